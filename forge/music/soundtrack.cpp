@@ -1,0 +1,4 @@
+// soundtrack: placeholder until the composed modules land; writes nothing.
+#include "forge/music/soundtrack.h"
+
+bool writesoundtrack(const std::string&) { return true; }
