@@ -2,3 +2,4 @@
 #include "forge/music/soundtrack.h"
 
 bool writesoundtrack(const std::string&) { return true; }
+bool listentosoundtrack(const std::string&, const std::string&) { return true; }
