@@ -1,0 +1,27 @@
+// fatal: display back to text mode, the message lines, exit status 1.
+#include "engine/fatal.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "pc/pcexit.h"
+
+static int32_t textmodecount = 0;
+
+void textmode3d() {
+  textmodecount += 1;
+  // The BIOS mode set (int 10h AH=00h, mode 3) lands here once pc/ offers it.
+}
+
+int32_t textmodecalls3d() { return textmodecount; }
+
+void fatal3d(bool totext, const char* fmt, ...) {
+  if (totext) {
+    textmode3d();
+  }
+  va_list args;
+  va_start(args, fmt);
+  std::vprintf(fmt, args);
+  va_end(args);
+  pcexit(1);
+}
