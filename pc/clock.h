@@ -24,11 +24,18 @@ uint64_t pcclocknow();
 void pcclockadvance(uint64_t ticks);
 void pcclockadvanceto(uint64_t when);
 
-// Listeners of the virtual clock, called on the advancing thread after time has moved. At most 8.
+// Listeners of the virtual clock, called on the advancing thread after time has moved. At most 8;
+// registering a listener twice keeps one registration. pcclockinit keeps the listeners.
 using pcclocklistener = void (*)(uint64_t now);
 void pcclockonadvance(pcclocklistener fn);
+void pcclockremovelistener(pcclocklistener fn);
+
+// Waits until the clock reads `when`: sleeps on the real clock, advances the virtual one (calling
+// its listeners). Returns at once when that time has passed.
+void pcclockwaituntil(uint64_t when);
 
 // Seconds since local midnight when the clock started (the BIOS tick count starts from it).
+// The virtual clock starts at midnight (0), so its runs repeat exactly.
 double pcclockmidnightseconds();
 
 // Refresh slots of the emulated display: slot k spans [k, k+1) / 70 s.
