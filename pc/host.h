@@ -1,0 +1,45 @@
+// host: the emulated display in an SDL2 window (or offscreen), presentation pacing and the keyboard.
+//
+// hostopen(options) opens the window; without it, or when no window can be opened, or when asked,
+// the display is offscreen: everything works, nothing is shown (tests, bench, capture).
+// The window shows the emulated display scaled by a whole factor with nearest-neighbour pixels,
+// stretched to the 4:3 picture of a CRT unless noaspect (320 x 200 shows as 4:3), as large as fits
+// the desktop unless scale is given. F11 or Alt+Enter toggles full screen.
+//
+// hostpresent() (the end of showframe) shows the display's current picture. Pacing: on the real
+// clock it first waits for the next 1/fpslimit s boundary (default 70, the emulated refresh; 0 =
+// no wait); on the virtual clock it advances time to the start of the next refresh slot. Either way
+// the picture then belongs to that slot, and the present hook (if set) receives it as 0x00RRGGBB
+// pixels with its size and slot. Must be called on the main thread (SDL events are pumped here).
+#pragma once
+#include <cstdint>
+
+struct hostoptions {
+  bool fullscreen = false;
+  int32_t scale = 0;       // whole factor; 0 = as large as fits the desktop
+  bool noaspect = false;   // square pixels instead of the 4:3 CRT picture
+  int32_t fpslimit = 70;   // presents per second on the real clock; 0 = no limit
+  bool offscreen = false;  // never open a window
+};
+
+// Returns true when a window opened, false when the display is offscreen (with a one-line note on
+// standard error when a window was wanted but could not be opened).
+bool hostopen(const hostoptions& options);
+void hostclose();
+bool hostwindowed();
+
+void hostpresent();
+
+// Called on every present (and every idle refresh slot, see keyboard.h) with the picture shown.
+// The pixels are valid during the call only. nullptr removes the hook.
+using hostpresenthook = void (*)(const uint32_t* rgb, int32_t width, int32_t height, uint64_t slot);
+void hostonpresent(hostpresenthook hook);
+
+// Number of presents since the process started (or since pcreset).
+uint64_t hostpresentcount();
+
+// Idle refresh slot: waits (real clock) or advances (virtual clock) to the next refresh slot and
+// hands the unchanged picture to the present hook. The key test calls it when the frame loop came
+// round without presenting.
+void hostidleslot();
+void hostreset();
