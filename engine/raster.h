@@ -1,0 +1,28 @@
+// raster: the triangle rasterizers of the 3D engine, one per drawing mode.
+//
+//   texface(workbuffer, tex, face);    // mode 4: texel copied, perspective-correct
+//   shadeface(workbuffer, tex, face);  // mode 5: texel through lighttable row s, perspective-correct
+//   glassface(workbuffer, tex, face);  // mode 10: shadeface's result averaged with what is there
+//   envface(workbuffer, tex, face);    // mode 3: texel copied, interpolated linearly (no z)
+//
+// workbuffer is xres x yres pixels (video/vmode.h), tex a 256 x 256 texture, face one triangle in
+// drawing coordinates (engine/drawfaces.h). All four walk the triangle the same way: rows from
+// ceil(top) up to but not including ceil(bottom), columns from ceil(left edge) up to but not
+// including ceil(right edge), clipped to the buffer. Texture coordinates and shades step as 16.16
+// fixed point whose bits 16-23 pick the texel column, row or lighttable row, so they wrap every
+// 256. The perspective members compute exact values every subdivlength (16) pixels and step
+// linearly in between. Written pixels carry the texel's top byte.
+//
+// Limits: only pixels inside the buffer are read or written. A triangle with a corner that is not
+// finite or lies 2^22 pixels or more off the origin is not drawn. Where 1/z extrapolates to zero
+// or below (far-oblique faces), the texels drawn are unspecified but no undefined arithmetic runs.
+// shadeface and glassface need maketables() to have run.
+#pragma once
+#include <cstdint>
+#include "engine/drawfaces.h"
+#include "engine/store.h"
+
+void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face);
+void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face);
+void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face);
+void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face);

@@ -1,0 +1,155 @@
+// rasterpersp: the perspective-correct rasterizers texface, shadeface and glassface.
+//
+// Along a span the walker hands over q = 1/z and U = u/z, V = v/z, S = s/z, all linear in screen
+// space. Every 16 pixels (a chunk) the exact u = U/q, v, s are formed at the chunk's two ends and
+// the chunk is stepped linearly between them in 16.16; the remainder under 16 is one last chunk.
+#include <cstdint>
+#include "engine/raster.h"
+#include "engine/rasterwalk.h"
+#include "fx/tables.h"
+
+namespace {
+
+// Texel (bits 16-23 of v, bits 16-23 of u) of a 256 x 256 texture.
+inline uint32_t texel(texture3d tex, uint32_t u, uint32_t v) {
+  return tex[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
+}
+
+// The texel's channels through lighttable row (s >> 16) & 255; the top byte stays the texel's.
+inline uint32_t shadetexel(uint32_t t, uint32_t s) {
+  const uint8_t* light = lighttable[(s >> 16) & 0xFFu];
+  return light[t & 0xFFu] | (static_cast<uint32_t>(light[(t >> 8) & 0xFFu]) << 8) |
+         (static_cast<uint32_t>(light[(t >> 16) & 0xFFu]) << 16) | (t & 0xFF000000u);
+}
+
+enum class persplook { copy, shade, glass };
+
+// The chunk length. subdivlength holds the same value once maketables has run; the constant keeps a
+// frame drawn before that from looping on chunks of 0 pixels.
+constexpr int chunk = 1 << subdivshift;
+
+// One span of n pixels from dst[0], attribute values at dst[0] in start (q, U, V[, S]).
+// Stepping is in uint32 so that coordinates wrap every 2^32 as well as every 256 texels.
+template <persplook look, int nattr>
+inline void perspspan(uint32_t* dst, int n, const float* start, const rastergradients<nattr>& grad,
+                      texture3d tex) {
+  constexpr bool shaded = look != persplook::copy;
+  float qa = start[0], ua_over = start[1], va_over = start[2];
+  float sa_over = shaded ? start[nattr - 1] : 0.0f;
+  float reciprocal = 1.0f / qa;
+  float ua = ua_over * reciprocal, va = va_over * reciprocal, sa = sa_over * reciprocal;
+  while (n > 0) {
+    const int c = n >= chunk ? chunk : n;
+    float qb, ub_over, vb_over, sb_over = 0.0f;
+    if (c == chunk) {
+      qb = qa + grad.g16[0];
+      ub_over = ua_over + grad.g16[1];
+      vb_over = va_over + grad.g16[2];
+      if (shaded) sb_over = sa_over + grad.g16[nattr - 1];
+    } else {
+      const float fc = static_cast<float>(c);
+      qb = qa + fc * grad.g[0];
+      ub_over = ua_over + fc * grad.g[1];
+      vb_over = va_over + fc * grad.g[2];
+      if (shaded) sb_over = sa_over + fc * grad.g[nattr - 1];
+    }
+    reciprocal = 1.0f / qb;  // the one division of the chunk, kept for the next chunk's start
+    const float ub = ub_over * reciprocal, vb = vb_over * reciprocal, sb = sb_over * reciprocal;
+
+    uint32_t u = static_cast<uint32_t>(rasterfixed(ua));
+    uint32_t v = static_cast<uint32_t>(rasterfixed(va));
+    uint32_t s = shaded ? static_cast<uint32_t>(rasterfixed(sa)) : 0u;
+    uint32_t du, dv, ds = 0;
+    if (c == chunk) {
+      // A full chunk divides by 16 with a shift (rounding toward minus infinity).
+      du = static_cast<uint32_t>(rasterfixed(ub - ua) >> subdivshift);
+      dv = static_cast<uint32_t>(rasterfixed(vb - va) >> subdivshift);
+      if (shaded) ds = static_cast<uint32_t>(rasterfixed(sb - sa) >> subdivshift);
+    } else {
+      const float fc = static_cast<float>(c);
+      du = static_cast<uint32_t>(rasterfixed((ub - ua) / fc));
+      dv = static_cast<uint32_t>(rasterfixed((vb - va) / fc));
+      if (shaded) ds = static_cast<uint32_t>(rasterfixed((sb - sa) / fc));
+    }
+
+    if constexpr (look == persplook::copy) {
+      uint32_t* p = dst;
+      for (int i = c >> 1; i > 0; i--) {  // two pixels an iteration
+        p[0] = texel(tex, u, v);
+        p[1] = texel(tex, u + du, v + dv);
+        u += du << 1;
+        v += dv << 1;
+        p += 2;
+      }
+      if (c & 1) *p = texel(tex, u, v);
+    } else if constexpr (look == persplook::shade) {
+      uint32_t* p = dst;
+      for (int i = c >> 1; i > 0; i--) {
+        p[0] = shadetexel(texel(tex, u, v), s);
+        p[1] = shadetexel(texel(tex, u + du, v + dv), s + ds);
+        u += du << 1;
+        v += dv << 1;
+        s += ds << 1;
+        p += 2;
+      }
+      if (c & 1) *p = shadetexel(texel(tex, u, v), s);
+    } else {
+      for (int i = 0; i < c; i++) {
+        const uint32_t t = texel(tex, u, v);
+        const uint32_t lit = shadetexel(t, s);
+        // Half of each channel of both, added: at most 127 + 127, nothing carries between channels.
+        dst[i] = ((lit >> 1) & 0x7F7F7Fu) + ((dst[i] >> 1) & 0x7F7F7Fu) + (t & 0xFF000000u);
+        u += du;
+        v += dv;
+        s += ds;
+      }
+    }
+
+    qa = qb;
+    ua_over = ub_over;
+    va_over = vb_over;
+    sa_over = sb_over;
+    ua = ub;
+    va = vb;
+    sa = sb;
+    dst += c;
+    n -= c;
+  }
+}
+
+// q = 1/z, then u, v (and s) over z at each corner: the values linear in screen space.
+template <int nattr>
+void perspcorners(const facesetup& face, float (&attr)[nattr][3]) {
+  for (int i = 0; i < 3; i++) {
+    const float q = 1.0f / face.z[i];
+    attr[0][i] = q;
+    attr[1][i] = face.u[i] * q;
+    attr[2][i] = face.v[i] * q;
+    if constexpr (nattr == 4) attr[3][i] = face.s[i] * q;
+  }
+}
+
+template <persplook look, int nattr>
+void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
+  float attr[nattr][3];
+  perspcorners(face, attr);
+  rasterwalk<nattr>(workbuffer, face, attr,
+                    [tex](uint32_t* row, int cl, int n, const float* start,
+                          const rastergradients<nattr>& grad) {
+                      perspspan<look, nattr>(row + cl, n, start, grad, tex);
+                    });
+}
+
+}  // namespace
+
+void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
+  perspface<persplook::copy, 3>(workbuffer, tex, face);
+}
+
+void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
+  perspface<persplook::shade, 4>(workbuffer, tex, face);
+}
+
+void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
+  perspface<persplook::glass, 4>(workbuffer, tex, face);
+}

@@ -1,0 +1,180 @@
+// rasterwalk: the triangle walker every rasterizer shares (internal to engine/raster*.cpp).
+//
+// rasterwalk<N>(workbuffer, face, attr, span) orders the corners by row, rejects what cannot draw,
+// steps a left and a right edge in 16.16 fixed point with sub-pixel prestep, carries N float
+// attributes down the left edge and calls span(row, cl, n, start, gradients) for every visible span:
+// pixels row[cl] .. row[cl + n - 1], 0 <= cl, cl + n <= xres, with the attribute values at pixel
+// cl in start[] and the per-pixel gradients (constant over the triangle) in gradients.
+//
+// Edge columns are kept in 64 bits: the same values as 32-bit 16.16 wherever that fits, and no
+// overflow for faces reaching far off the screen.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include "engine/drawfaces.h"
+#include "video/vmode.h"
+
+// Corners this far from the origin (in pixels) or not finite are not drawn: keeps every row count
+// and every 16.16 column far inside 64 bits and makes the walk over off-screen rows bounded.
+inline constexpr float rastercoordlimit = 4194304.0f;  // 2^22
+
+// Round to nearest, ties to even, of any |d| < 2^51: adding 1.5 x 2^52 leaves no fraction bits.
+inline double rasterroundeven(double d) { return (d + 0x1.8p52) - 0x1.8p52; }
+
+// A float value in 1/65536 units as a 16.16 integer, rounded to nearest. Values that do not fit in
+// 32 bits (and NaN) come out as 0: they only arise from 1/z extrapolated past zero, where the
+// texel drawn is meaningless anyway.
+inline int32_t rasterfixed(float f) {
+  if (!(f >= -2147483648.0f && f < 2147483648.0f)) return 0;
+  return static_cast<int32_t>(rasterroundeven(f));
+}
+
+template <int nattr>
+struct rastergradients {
+  float g[nattr];    // change per pixel along a row
+  float g16[nattr];  // change per subdivlength (16) pixels, for the perspective chunks
+};
+
+template <int nattr, typename spanfn>
+inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, const float (&attr)[nattr][3],
+                       spanfn&& span) {
+  const float* x = face.x;
+  const float* y = face.y;
+  for (int i = 0; i < 3; i++) {
+    if (!(std::fabs(x[i]) < rastercoordlimit && std::fabs(y[i]) < rastercoordlimit)) return;
+  }
+
+  // Top, middle, bottom by row; strict comparisons keep equal rows in corner order.
+  int t = 0, m = 1, b = 2;
+  if (y[0] > y[1]) std::swap(t, m);
+  if (y[t] > y[2]) std::swap(t, b);
+  if (y[m] > y[b]) std::swap(m, b);
+
+  // Rejections, in this order: one column, one row, wholly above, below, left, right.
+  const float cx0 = std::ceil(x[0]), cx1 = std::ceil(x[1]), cx2 = std::ceil(x[2]);
+  const float cyt = std::ceil(y[t]), cym = std::ceil(y[m]), cyb = std::ceil(y[b]);
+  const float fxres = static_cast<float>(xres), fyres = static_cast<float>(yres);
+  if (cx0 == cx1 && cx1 == cx2) return;
+  if (cyt == cyb) return;
+  if (cyb < 0.0f) return;
+  if (cyt >= fyres) return;
+  if (cx0 < 0.0f && cx1 < 0.0f && cx2 < 0.0f) return;
+  if (cx0 >= fxres && cx1 >= fxres && cx2 >= fxres) return;
+
+  // Corner columns in 16.16 (x * 65536 is exact in float, the cast truncates toward zero).
+  int64_t cornerx[3];
+  for (int i = 0; i < 3; i++) cornerx[i] = static_cast<int64_t>(x[i] * 65536.0f);
+  const float htm = y[m] - y[t], htb = y[b] - y[t], hmb = y[b] - y[m];
+
+  // A column step of 2^50 (2^34 pixels a row) only arises from a sliver a hair high, which has one
+  // row at most; the bound keeps the integer conversion defined.
+  auto columnstep = [](int64_t from, int64_t to, float h) {
+    double step = rasterroundeven(static_cast<double>(to - from) / static_cast<double>(h));
+    if (!(step > -0x1p50 && step < 0x1p50)) step = step < 0.0 ? -0x1p50 : 0x1p50;
+    return static_cast<int64_t>(step);
+  };
+  // An edge starts at the first row at or below its corner: trunc(X + step * p), p in [0, 1).
+  auto prestepcolumn = [](int64_t start, int64_t step, float p) {
+    return static_cast<int64_t>(static_cast<double>(start) + static_cast<double>(step) * p);
+  };
+
+  // Long edge t -> b, and the triangle's width at the middle row in 1/65536 pixel.
+  const int64_t dxlong = columnstep(cornerx[t], cornerx[b], htb);
+  float dalong[nattr];
+  for (int k = 0; k < nattr; k++) dalong[k] = (attr[k][b] - attr[k][t]) / htb;
+  const double width = static_cast<double>(cornerx[m]) -
+                       (static_cast<double>(cornerx[t]) + static_cast<double>(dxlong) * htm);
+  if (width == 0.0) return;
+  const bool middleleft = width < 0.0;
+
+  // Per-pixel gradients from the middle row, the widest: attribute difference across it / width.
+  rastergradients<nattr> grad;
+  const float perpixel = static_cast<float>(65536.0 / width);
+  for (int k = 0; k < nattr; k++) {
+    grad.g[k] = (attr[k][m] - (attr[k][t] + dalong[k] * htm)) * perpixel;
+    grad.g16[k] = grad.g[k] * 16.0f;
+  }
+
+  // The left edge carries the attributes, the right edge only its column.
+  int64_t xl = 0, dxl = 0, xr = 0, dxr = 0;
+  float al[nattr] = {}, dal[nattr] = {};
+  const float ptop = cyt - y[t];
+  const int64_t longx = prestepcolumn(cornerx[t], dxlong, ptop);
+  if (middleleft) {
+    xr = longx;
+    dxr = dxlong;
+  } else {
+    xl = longx;
+    dxl = dxlong;
+    for (int k = 0; k < nattr; k++) {
+      dal[k] = dalong[k];
+      al[k] = attr[k][t] + dalong[k] * ptop;
+    }
+  }
+
+  float start[nattr];
+  auto walkrows = [&](int row, int rowend) {
+    for (; row < rowend; row++) {
+      if (row >= yres) return false;
+      int64_t cr = (xr + 65535) >> 16;
+      if (cr > 0 && row >= 0) {
+        int64_t cl = (xl + 65535) >> 16;
+        float e = static_cast<float>(cl * 65536 - xl) * (1.0f / 65536.0f);
+        if (cl < 0) {
+          e -= static_cast<float>(cl);
+          cl = 0;
+        }
+        if (e == 0.0f) {
+          for (int k = 0; k < nattr; k++) start[k] = al[k];
+        } else {
+          for (int k = 0; k < nattr; k++) start[k] = al[k] + grad.g[k] * e;
+        }
+        if (cr > xres) cr = xres;
+        if (cr - cl > 0) {
+          span(workbuffer + static_cast<int64_t>(row) * xres, static_cast<int>(cl),
+               static_cast<int>(cr - cl), start, grad);
+        }
+      }
+      xl += dxl;
+      xr += dxr;
+      for (int k = 0; k < nattr; k++) al[k] += dal[k];
+    }
+    return true;
+  };
+
+  const int rowtop = static_cast<int>(cyt), rowmid = static_cast<int>(cym),
+            rowbottom = static_cast<int>(cyb);
+  if (rowtop < rowmid) {
+    const int64_t shortx = prestepcolumn(cornerx[t], columnstep(cornerx[t], cornerx[m], htm), ptop);
+    if (middleleft) {
+      dxl = columnstep(cornerx[t], cornerx[m], htm);
+      xl = shortx;
+      for (int k = 0; k < nattr; k++) {
+        dal[k] = (attr[k][m] - attr[k][t]) / htm;
+        al[k] = attr[k][t] + dal[k] * ptop;
+      }
+    } else {
+      dxr = columnstep(cornerx[t], cornerx[m], htm);
+      xr = shortx;
+    }
+    if (!walkrows(rowtop, rowmid)) return;
+  }
+  if (rowmid < rowbottom) {
+    const float pmid = cym - y[m];
+    const int64_t step = columnstep(cornerx[m], cornerx[b], hmb);
+    const int64_t shortx = prestepcolumn(cornerx[m], step, pmid);
+    if (middleleft) {
+      dxl = step;
+      xl = shortx;
+      for (int k = 0; k < nattr; k++) {
+        dal[k] = (attr[k][b] - attr[k][m]) / hmb;
+        al[k] = attr[k][m] + dal[k] * pmid;
+      }
+    } else {
+      dxr = step;
+      xr = shortx;
+    }
+    walkrows(rowmid, rowbottom);
+  }
+}
