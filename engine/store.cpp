@@ -2,7 +2,7 @@
 #include "engine/store.h"
 
 #include <cstddef>
-#include <new>
+#include <cstdlib>
 
 #include "engine/fatal.h"
 #include "engine/trackfile.h"
@@ -66,14 +66,13 @@ void failallocation3d(int n) { failingallocation = n > 0 ? allocationcount + n :
 
 int64_t allocations3d() { return allocationcount; }
 
-// Every engine allocation: count entries of T, or memerror(code). A negative count is an
-// allocation that cannot succeed.
-template <typename T>
-static T* alloc3d(int64_t count, int code) {
+void* allocarray3d(int64_t count, size_t size, int code) {
   allocationcount += 1;
-  T* array = nullptr;
+  void* array = nullptr;
+  // calloc refuses a count x size that overflows; a negative count cannot succeed. One element
+  // at least, so that a count of 0 still gives an array to hold.
   if (count >= 0 && allocationcount != failingallocation) {
-    array = new (std::nothrow) T[static_cast<std::size_t>(count)]();
+    array = std::calloc(count > 0 ? static_cast<size_t>(count) : 1, size);
   }
   if (array == nullptr) {
     memerror(code);
@@ -81,9 +80,16 @@ static T* alloc3d(int64_t count, int code) {
   return array;
 }
 
+void freearray3d(void* array) { std::free(array); }
+
+template <typename T>
+static T* alloc3d(int64_t count, int code) {
+  return static_cast<T*>(allocarray3d(count, sizeof(T), code));
+}
+
 template <typename T>
 static void release3d(T*& array) {
-  delete[] array;
+  std::free(const_cast<void*>(static_cast<const void*>(array)));
   array = nullptr;
 }
 

@@ -15,6 +15,7 @@
 // every failed allocation ends the program through memerror with the array's code. Nothing here is
 // thread-safe; the engine runs on the demo's one thread.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // A texture: 256 x 256 texels of 0x00RRGGBB, row-major, texel (c, r) = element r * 256 + c.
@@ -150,6 +151,12 @@ void freetrack(int slot);
 // Returns the store to its start state: everything released, counters 0, settings and cammatrix
 // at their start values. For tests and tools that run several scenes in one process.
 void resetstore3d();
+
+// Every engine allocation: count zeroed elements of size bytes (at least one), or memerror(code)
+// when the heap refuses, the count is negative or the test hook says so. Release with
+// freearray3d.
+void* allocarray3d(int64_t count, size_t size, int code);
+void freearray3d(void* array);
 
 // Test hook: the n-th engine allocation from now fails (1 = the next one); 0 turns it off.
 void failallocation3d(int n);

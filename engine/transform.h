@@ -27,5 +27,9 @@ void clipone3d(int a, int b, int c);
 int clipedge3d(int a, int b);
 void addface3d(int a, int b, int c);
 
+// True when the render list can take points more points, faces more faces and one more draw
+// entry (addlight3d asks for 2, 1 before it writes a light entry).
+bool listroom3d(int points, int faces);
+
 // projmatrix from cammatrix, xres, yres and zfactor (addlight3d builds it the same way).
 void buildprojmatrix3d();
