@@ -1,0 +1,99 @@
+// viewio: BMP textures in, stand-in textures, PNG frames out.
+#include "tools/view/viewio.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include "image/bmp.h"
+
+namespace {
+
+// A 256 x 256 24-bit BMP's pixels plus the two bytes the demo's files carry, and slack.
+uint8_t bmpbytes[256 * 256 * 3 + 1028];
+
+uint32_t grey(float level, float r, float g, float b) {
+  auto channel = [&](float c) {
+    const float v = level * c * 255.0f;
+    return static_cast<uint32_t>(v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v);
+  };
+  return channel(b) | (channel(g) << 8) | (channel(r) << 16);
+}
+
+// Distance of texel (c, r) from the texture's centre, in texels.
+float radius(int c, int r) {
+  const float dx = static_cast<float>(c) - 127.5f, dy = static_cast<float>(r) - 127.5f;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+bool loadtexture(const char* path, uint32_t* tex) {
+  std::memset(bmpbytes, 0, sizeof bmpbytes);
+  if (readbmp(path, bmpbytes, sizeof bmpbytes) != 0) {
+    std::printf("%s could not be found\n", path);
+    return false;
+  }
+  bmptopic(bmpbytes, tex, 256, 256);
+  return true;
+}
+
+void makechecker(uint32_t* tex) {
+  for (int r = 0; r < 256; r++) {
+    for (int c = 0; c < 256; c++) {
+      const bool cell = ((c >> 5) ^ (r >> 5)) & 1;
+      const bool line = (c & 31) == 0 || (r & 31) == 0;
+      const float shade = 0.55f + 0.45f * static_cast<float>(r) / 255.0f;
+      tex[r * 256 + c] = line ? 0x00E8F4FFu
+                         : cell ? grey(shade, 0.15f, 0.55f, 0.75f)
+                                : grey(shade, 0.10f, 0.20f, 0.45f);
+    }
+  }
+}
+
+void makeglow(uint32_t* tex) {
+  for (int r = 0; r < 256; r++) {
+    for (int c = 0; c < 256; c++) {
+      const float t = 1.0f - radius(c, r) / 110.0f;
+      tex[r * 256 + c] = t > 0.0f ? grey(t * t, 0.85f, 0.95f, 1.0f) : 0u;
+    }
+  }
+}
+
+void makering(uint32_t* tex) {
+  for (int r = 0; r < 256; r++) {
+    for (int c = 0; c < 256; c++) {
+      const float t = 1.0f - std::fabs(radius(c, r) - 100.0f) / 6.0f;
+      tex[r * 256 + c] = t > 0.0f ? grey(t * 0.6f, 0.6f, 0.8f, 1.0f) : 0u;
+    }
+  }
+}
+
+void makedisc(uint32_t* tex) {
+  for (int r = 0; r < 256; r++) {
+    for (int c = 0; c < 256; c++) {
+      const float t = 1.0f - radius(c, r) / 90.0f;
+      tex[r * 256 + c] = t > 0.0f ? grey(0.25f * std::sqrt(t), 0.8f, 0.5f, 1.0f) : 0u;
+    }
+  }
+}
+
+bool writepng(const char* path, const uint32_t* pixels, int w, int h) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h); i++) {
+    rgb[i * 3 + 0] = static_cast<uint8_t>(pixels[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB;
+  const bool written = png_image_write_to_file(&image, path, 0, rgb.data(), w * 3, nullptr) != 0;
+  png_image_free(&image);
+  return written;
+}
