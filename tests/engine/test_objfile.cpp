@@ -1,0 +1,234 @@
+// Tests of the object file reader: axes, corners, scale, uv, lights, limits and every failure.
+#include <string>
+#include <vector>
+
+#include "engine/objfile.h"
+#include "engine/store.h"
+#include "tests/engine/enginefixture.h"
+
+using objfiletest = engine3dtest;
+
+static const objpoint trianglepoints[] = {{1, 2, 3, 0.5f, 0.25f}, {4, 5, 6, 1, 2}, {7, 8, 9, -3, 255}};
+static const objface triangleface[] = {{0, 1, 2}};
+
+static forgebytes trianglefile(uint8_t uvflag) {
+  forgebytes file;
+  putobjsignature(file);
+  putobject(file, "tri", trianglepoints, triangleface, uvflag);
+  return file;
+}
+
+TEST_F(objfiletest, SwapsAxesAndCornersAndScales) {
+  loadscale = 3.0f;
+  readobjfile(fixturefile("swap.32d", trianglefile(1)).c_str());
+  ASSERT_EQ(numobjs, 1);
+  const obj3d& o = objtab[0];
+  EXPECT_STREQ(o.name, "tri");
+  EXPECT_EQ(o.npoints, 3);
+  EXPECT_EQ(o.nfaces, 1);
+  EXPECT_EQ(o.x[0], 3.0f);  // file (1, 2, 3) x 3 -> engine (3, 9, 6)
+  EXPECT_EQ(o.y[0], 9.0f);
+  EXPECT_EQ(o.z[0], 6.0f);
+  EXPECT_EQ(o.fa[0], 0);  // file (0, 1, 2) -> (0, 2, 1)
+  EXPECT_EQ(o.fb[0], 2);
+  EXPECT_EQ(o.fc[0], 1);
+  EXPECT_EQ(o.altmode, 0);
+}
+
+TEST_F(objfiletest, UvFlagOneCarriesCoordinatesOtherValuesDoNot) {
+  readobjfile(fixturefile("uv1.32d", trianglefile(1)).c_str());
+  EXPECT_EQ(objtab[0].hasuv, 1);
+  EXPECT_EQ(objtab[0].u[0], 0.5f * 65536.0f);
+  EXPECT_EQ(objtab[0].v[0], 0.25f * 65536.0f);
+  EXPECT_EQ(objtab[0].u[2], -3.0f * 65536.0f);  // not scaled by loadscale
+  EXPECT_EQ(objtab[0].v[2], 255.0f * 65536.0f);
+  for (uint8_t flag : {0, 2, 255}) {
+    forgebytes file = trianglefile(flag);
+    putobjlight(file, "after", 1, 2, 3, 0);  // read correctly only if the points took 12 bytes
+    readobjfile(fixturefile("uv0.32d", file).c_str());
+    EXPECT_EQ(objtab[0].hasuv, 0) << int(flag);
+    EXPECT_EQ(objtab[0].z[2], 8.0f * 8.0f) << int(flag);
+    EXPECT_EQ(numlights, 1) << int(flag);
+  }
+}
+
+TEST_F(objfiletest, SignatureAloneIsAnEmptyScene) {
+  forgebytes file;
+  putobjsignature(file);
+  numobjs = 3;
+  numtracks = 2;
+  readobjfile(fixturefile("empty.32d", file).c_str());
+  EXPECT_EQ(numobjs, 0);
+  EXPECT_EQ(numlights, 0);
+  EXPECT_EQ(numtracks, 0);
+}
+
+TEST_F(objfiletest, CamerasAndUnknownTagsArePassedOver) {
+  forgebytes file;
+  putobjsignature(file);
+  putobjcamera(file, "cam");
+  putbytes(file, "XXXXXX", 6);  // an unknown tag, skipped on its 6 bytes
+  putobject(file, "a", trianglepoints, triangleface, 0);
+  putobjcamera(file, "");
+  putobject(file, "b", trianglepoints, triangleface, 0);
+  putbytes(file, "3D-", 3);  // a short tag at the very end
+  readobjfile(fixturefile("tags.32d", file).c_str());
+  EXPECT_EQ(numobjs, 2);
+  EXPECT_STREQ(objtab[1].name, "b");
+}
+
+TEST_F(objfiletest, EnabledLightsOnlyWithSwappedScaledPosition) {
+  loadscale = 2.0f;
+  forgebytes file;
+  putobjsignature(file);
+  putobjlight(file, "on", 1, 2, 3, 0);
+  putobjlight(file, "off", 7, 7, 7, 1);  // read and dropped
+  putobjlight(file, "on2", 4, 5, 6, 0);
+  putobject(file, "next", trianglepoints, triangleface, 1);
+  readobjfile(fixturefile("lights.32d", file).c_str());
+  ASSERT_EQ(numlights, 2);
+  EXPECT_EQ(lighttab[0].x, 2.0f);
+  EXPECT_EQ(lighttab[0].y, 6.0f);
+  EXPECT_EQ(lighttab[0].z, 4.0f);
+  EXPECT_EQ(lighttab[0].flaresize, 2500.0f);
+  EXPECT_EQ(lighttab[1].y, 12.0f);
+  EXPECT_EQ(numobjs, 1);
+}
+
+TEST_F(objfiletest, FlareSizeIsRangeOverFourInIntegers) {
+  addlight(0, 0, 0, 10003);
+  lightrange = 10003.9f;
+  forgebytes file;
+  putobjsignature(file);
+  putobjlight(file, "l", 0, 0, 0, 0);
+  EXPECT_EQ(lighttab[0].flaresize, 2500.0f);
+  readobjfile(fixturefile("range.32d", file).c_str());
+  EXPECT_EQ(lighttab[0].flaresize, 2500.0f);
+}
+
+static forgebytes manyobjects(int count) {
+  forgebytes file;
+  putobjsignature(file);
+  for (int i = 0; i < count; i++) {
+    putobject(file, "o", std::span(trianglepoints, 1), {}, 0);
+  }
+  return file;
+}
+
+TEST_F(objfiletest, TwoHundredSixtyObjectsFitTheNextOneStops) {
+  readobjfile(fixturefile("260.32d", manyobjects(260)).c_str());
+  EXPECT_EQ(numobjs, 260);
+  const std::string path = fixturefile("261.32d", manyobjects(261));
+  const fatalresult result = runfatal([&] { readobjfile(path.c_str()); });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.textmode);
+  EXPECT_EQ(result.lines, "Wupz! Wake Up BreAd HeAd-> engine maxobjs: 260 ..objectfile objectoverflow\n");
+}
+
+TEST_F(objfiletest, ReadingAgainReleasesThePreviousScene) {
+  readobjfile(fixturefile("two.32d", manyobjects(2)).c_str());
+  readobjfile(fixturefile("one.32d", manyobjects(1)).c_str());
+  EXPECT_EQ(numobjs, 1);
+  EXPECT_EQ(objtab[1].x, nullptr);
+  EXPECT_EQ(objtab[1].fa, nullptr);
+}
+
+TEST_F(objfiletest, ElevenEnabledLightsStop) {
+  forgebytes file;
+  putobjsignature(file);
+  for (int i = 0; i < 11; i++) {
+    putobjlight(file, "l", 0, 0, 0, 0);
+  }
+  const std::string path = fixturefile("lights11.32d", file);
+  const fatalresult result = runfatal([&] { readobjfile(path.c_str()); });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.textmode);
+  EXPECT_EQ(result.lines, path + ": more than 10 enabled lights (DLIGHT chunks with flag 0)\n");
+}
+
+TEST_F(objfiletest, MissingFileAndWrongSignature) {
+  const std::string missing = ::testing::TempDir() + "nordlys_nothing_here.32d";
+  fatalresult result = runfatal([&] { readobjfile(missing.c_str()); });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(result.textmode);
+  EXPECT_EQ(result.lines, missing + " could not be found\n");
+  for (const char* start : {"Co2-File,", "Co2-Fil", ""}) {
+    forgebytes file;
+    putbytes(file, start, std::string(start).size());
+    const std::string path = fixturefile("notco2.32d", file);
+    result = runfatal([&] { readobjfile(path.c_str()); });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.textmode);
+    EXPECT_EQ(result.lines, "Eh... J\x92VLA DUST!!!!!!!! " + path + " var IKKE EN HELVETES CO2-fil!\n");
+  }
+}
+
+// Every cut inside a chunk stops with a line naming the file and the chunk, never a crash.
+TEST_F(objfiletest, FileEndingInsideAChunkStops) {
+  struct cutcase {
+    const char* tag;
+    forgebytes chunk;
+  };
+  std::vector<cutcase> cases(3);
+  cases[0].tag = "CAMERA";
+  putobjcamera(cases[0].chunk, "cam");
+  cases[1].tag = "3D-OBJ";
+  putobject(cases[1].chunk, "obj", trianglepoints, triangleface, 1);
+  cases[2].tag = "DLIGHT";
+  putobjlight(cases[2].chunk, "lamp", 1, 2, 3, 0);
+  for (const cutcase& c : cases) {
+    for (size_t keep = 6; keep < c.chunk.size(); keep++) {
+      SCOPED_TRACE(std::string(c.tag) + " cut at " + std::to_string(keep));
+      forgebytes file;
+      putobjsignature(file);
+      file.insert(file.end(), c.chunk.begin(), c.chunk.begin() + static_cast<long>(keep));
+      const std::string path = fixturefile("cut.32d", file);
+      const fatalresult result = runfatal([&] { readobjfile(path.c_str()); });
+      EXPECT_EQ(result.status, 1);
+      EXPECT_TRUE(result.textmode);
+      EXPECT_EQ(result.lines.rfind(path + ": ", 0), 0u) << result.lines;
+    }
+  }
+}
+
+// Counts the file cannot hold are refused before anything is allocated.
+TEST_F(objfiletest, ImpossibleCountsStop) {
+  struct countcase {
+    int32_t lastface, lastpoint;
+    const char* says;
+  };
+  const countcase cases[] = {
+      {-2, 0, "negative count"},
+      {0, -5, "negative count"},
+      {INT32_MAX, 0, "bytes remain"},
+      {INT32_MAX - 2, INT32_MAX - 2, "bytes remain"},
+      {0, 1000, "bytes remain"},
+  };
+  for (const countcase& c : cases) {
+    forgebytes file;
+    putobjsignature(file);
+    putbytes(file, "3D-OBJ", 6);
+    putname(file, "big");
+    file.push_back(0);
+    putint32(file, c.lastface);
+    putint32(file, c.lastpoint);
+    file.insert(file.end(), 48, 0);
+    const std::string path = fixturefile("counts.32d", file);
+    const int64_t allocations = allocations3d();
+    const fatalresult result = runfatal([&] { readobjfile(path.c_str()); });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.textmode);
+    EXPECT_NE(result.lines.find(c.says), std::string::npos) << result.lines;
+    EXPECT_EQ(allocations3d(), allocations) << result.lines;
+  }
+}
+
+TEST_F(objfiletest, EmptyObjectHasNoFacesOrPoints) {
+  forgebytes file;
+  putobjsignature(file);
+  putobject(file, "nothing", {}, {}, 1);
+  readobjfile(fixturefile("nothing.32d", file).c_str());
+  ASSERT_EQ(numobjs, 1);
+  EXPECT_EQ(objtab[0].nfaces, 0);
+  EXPECT_EQ(objtab[0].npoints, 0);
+}
