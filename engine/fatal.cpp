@@ -4,13 +4,14 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "pc/bios.h"
 #include "pc/pcexit.h"
 
 static int32_t textmodecount = 0;
 
 void textmode3d() {
   textmodecount += 1;
-  // The BIOS mode set (int 10h AH=00h, mode 3) lands here once pc/ offers it.
+  biossetmode(0x03);  // int 10h AH=00h: 80 x 25 text, so the message lines can be read
 }
 
 int32_t textmodecalls3d() { return textmodecount; }

@@ -10,7 +10,7 @@
 
 [[noreturn]] void fatal3d(bool totext, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-// Switches the display to text mode (BIOS mode 3).
+// Switches the display to text mode (BIOS mode 3, int 10h AH=00h).
 void textmode3d();
 
 // How often textmode3d has run, for tests.

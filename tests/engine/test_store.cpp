@@ -5,6 +5,8 @@
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "forge/lib/trackwriter.h"
+#include "pc/bios.h"
+#include "pc/display.h"
 #include "tests/engine/enginefixture.h"
 
 using storetest = engine3dtest;
@@ -122,6 +124,15 @@ TEST_F(storetest, OldTrackReaderReportsItsOwnCodes) {
     EXPECT_EQ(result.lines,
               "Reading track info (1 frames)\nMemory allotcation failure " + std::to_string(41 + n) + "....");
   }
+}
+
+TEST_F(storetest, MemErrorShowsTextModeBeforeItsLine) {
+  biossetmode(0x13);
+  const fatalresult result = runfatal([] { memerror(7); });
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
+  EXPECT_EQ(pcdisplay().mode, 0x03);
+  EXPECT_EQ(result.lines, "Memory allotcation failure 7....");
 }
 
 TEST_F(storetest, ImpossibleSizesStopWithTheirCode) {
