@@ -1,6 +1,7 @@
 // effects: crossfade, smear, addsat, mulmask and overlaypic, each a plain per-pixel loop with an
 // SSE2 body four pixels wide in front of it (the compiler vectorises none of them at -O2: byte
-// lanes inside 32-bit pixels, possible aliasing), the plain loop taking the last few pixels.
+// lanes inside 32-bit pixels, possible aliasing), the plain loop taking the last few pixels. Where
+// the processor has AVX2 an eight-pixel body (effectswide.cpp) goes first.
 //
 // The wide bodies are bit-exact with the table-driven loops: multable[w][c] is (w * c) >> 8, which a
 // 16-bit multiply and shift give per byte lane; every channel sum here fits 16 bits.
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "fx/effectswide.h"
 #include "fx/tables.h"
 #include "video/vmode.h"
 
@@ -18,6 +20,15 @@
 #endif
 
 namespace {
+
+bool processorhasavx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();  // this runs during static initialisation, before main
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 constexpr int32_t smearwidth = 320;  // smear and overlaypic: 200 rows of 320 pixels
 constexpr int32_t smearheight = 200;
@@ -49,28 +60,29 @@ inline uint32_t smearpixel(const uint32_t* source, int32_t k, int32_t offset) {
 
 }  // namespace
 
+bool fxuseavx2 = processorhasavx2();
+
 void crossfade(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
                int32_t weight) {
   if (count <= 0) return;
   weight = std::clamp(weight, 0, 255);
   const uint8_t* rowa = multable[weight];        // rows chosen once per call
   const uint8_t* rowb = multable[255 - weight];
-  int32_t i = 0;
+  int32_t i = fxuseavx2 ? crossfadeavx2(a, b, destination, count, weight) : 0;
 #if NORDLYS_FX_SSE2
-  // 16-bit lanes b, g, r, fourth: weights (w, w, w, 0) so the fourth byte comes out 0.
-  const __m128i weighta = _mm_set_epi16(0, int16_t(weight), int16_t(weight), int16_t(weight), 0,
-                                        int16_t(weight), int16_t(weight), int16_t(weight));
-  const int16_t inverse = int16_t(255 - weight);
-  const __m128i weightb = _mm_set_epi16(0, inverse, inverse, inverse, 0, inverse, inverse, inverse);
+  // Channel c unpacked into the high byte of a 16-bit lane is c << 8, and the high half of its
+  // product with w is (c * w) >> 8 = multable[w][c]. Lanes b, g, r, fourth take weights (w, w, w, 0),
+  // so the fourth byte comes out 0.
+  const int16_t wa = int16_t(weight), wb = int16_t(255 - weight);
+  const __m128i weighta = _mm_set_epi16(0, wa, wa, wa, 0, wa, wa, wa);
+  const __m128i weightb = _mm_set_epi16(0, wb, wb, wb, 0, wb, wb, wb);
   const __m128i zero = _mm_setzero_si128();
   for (; i + 4 <= count; i += 4) {
     const __m128i pa = load4(a + i), pb = load4(b + i);
-    auto half = [&](__m128i ca, __m128i cb) {
-      return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(ca, weighta), 8),
-                           _mm_srli_epi16(_mm_mullo_epi16(cb, weightb), 8));
-    };
-    const __m128i low = half(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
-    const __m128i high = half(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
+    const __m128i low = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, pa), weighta),
+                                      _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, pb), weightb));
+    const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(_mm_unpackhi_epi8(zero, pa), weighta),
+                                       _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, pb), weightb));
     store4(destination + i, _mm_packus_epi16(low, high));
   }
 #endif
@@ -99,7 +111,7 @@ void smear(const uint32_t* source, uint32_t* destination, int32_t offset) {
     }
   };
   smearheld(0, first);
-  int32_t k = first;
+  int32_t k = first + (fxuseavx2 ? smearavx2(source, destination, first, end - first, offset) : 0);
 #if NORDLYS_FX_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i keepfourth = _mm_set1_epi32(int32_t(~channelmask));
@@ -137,7 +149,7 @@ void addsat(const uint32_t* source, uint32_t* destination) {
   // Byte by byte, the fourth byte included. Source and destination may be the same buffer: each
   // byte is read before its own result is written.
   const int32_t count = framepixels();
-  int32_t i = 0;
+  int32_t i = fxuseavx2 ? addsatavx2(source, destination, count) : 0;
 #if NORDLYS_FX_SSE2
   for (; i + 4 <= count; i += 4) {
     store4(destination + i, _mm_adds_epu8(load4(source + i), load4(destination + i)));
@@ -156,23 +168,24 @@ void addsat(const uint32_t* source, uint32_t* destination) {
 
 void mulmask(const uint32_t* mask, uint32_t* destination) {
   const int32_t count = framepixels();
-  int32_t i = 0;
+  int32_t i = fxuseavx2 ? mulmaskavx2(mask, destination, count) : 0;
 #if NORDLYS_FX_SSE2
+  // As in crossfade, (c << 8) * m >> 16 = (c * m) >> 8. The fourth byte's lane is multiplied by 256,
+  // which gives it back unchanged.
   const __m128i zero = _mm_setzero_si128();
   const __m128i blue = _mm_set1_epi32(255);
-  const __m128i keepfourth = _mm_set1_epi32(int32_t(~channelmask));
-  const __m128i keepchannels = _mm_set1_epi32(int32_t(channelmask));
+  const __m128i fourthby256 = _mm_set1_epi32(256 << 16);
   for (; i + 4 <= count; i += 4) {
-    // m in both 16-bit halves of its pixel's lane, then each lane doubled: four lanes of m per pixel.
+    // Per pixel, 16-bit lanes (m, m) and (m, 256), interleaved: (m, m, m, 256) for each pixel.
     const __m128i m = _mm_and_si128(load4(mask + i), blue);
-    const __m128i m2 = _mm_or_si128(m, _mm_slli_epi32(m, 16));
-    const __m128i mlow = _mm_unpacklo_epi32(m2, m2), mhigh = _mm_unpackhi_epi32(m2, m2);
+    const __m128i lowpair = _mm_or_si128(m, _mm_slli_epi32(m, 16));
+    const __m128i highpair = _mm_or_si128(m, fourthby256);
+    const __m128i mlow = _mm_unpacklo_epi32(lowpair, highpair);
+    const __m128i mhigh = _mm_unpackhi_epi32(lowpair, highpair);
     const __m128i d = load4(destination + i);
-    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), mlow), 8);
-    const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), mhigh), 8);
-    const __m128i scaled = _mm_packus_epi16(low, high);
-    store4(destination + i,
-           _mm_or_si128(_mm_and_si128(d, keepfourth), _mm_and_si128(scaled, keepchannels)));
+    const __m128i low = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, d), mlow);
+    const __m128i high = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, d), mhigh);
+    store4(destination + i, _mm_packus_epi16(low, high));
   }
 #endif
   for (; i < count; i++) {
@@ -199,7 +212,7 @@ void overlaypic(const uint32_t* picture, uint32_t* destination, int32_t offset) 
     // firstx + n, both in row y.
     const uint32_t* from = picture + (y * smearwidth + firstx + offset);
     uint32_t* to = destination + (y * smearwidth + firstx);
-    int32_t n = 0;
+    int32_t n = fxuseavx2 ? overlayavx2(from, to, width) : 0;
 #if NORDLYS_FX_SSE2
     for (; n + 4 <= width; n += 4) {
       const __m128i p = load4(from + n);

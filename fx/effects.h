@@ -15,8 +15,15 @@
 // maketables() must have run first. smear and overlaypic always treat their buffers as 200 rows of
 // 320 pixels (the first 64,000 pixels, whatever xres and yres are); their callers provide at least
 // that many. They write the blue, green and red bytes only and leave the fourth byte as it was.
+//
+// The loops run eight pixels at a time with AVX2 where the processor has it, four with SSE2
+// otherwise, and one at a time for the last few; all give the same result bit for bit.
 #pragma once
 #include <cstdint>
+
+// True when the AVX2 bodies run: set at start-up from the processor. Setting it false holds the
+// effects to SSE2 (the tests run both); setting it true where there is no AVX2 is not allowed.
+extern bool fxuseavx2;
 
 // Per channel: multable[weight][a] + multable[255 - weight][b], at most 254, so nothing carries.
 // Writes count pixels (nothing when count <= 0). A weight outside 0..255 is held to that range.

@@ -25,18 +25,32 @@ std::vector<uint32_t> randompixels(size_t count, uint32_t seed) {
   return buffer;
 }
 
-// Sets the render size for one test and puts the previous one back.
-class effects : public ::testing::Test {
+bool processorhasavx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+// Runs each test once on the SSE2 bodies and once on the AVX2 bodies (where the processor has
+// them); sets the render size for one test and puts the previous one back.
+class effects : public ::testing::TestWithParam<bool> {
  protected:
   static void SetUpTestSuite() { maketables(); }
   void SetUp() override {
+    if (GetParam() && !processorhasavx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    savedwide = fxuseavx2;
+    fxuseavx2 = GetParam();
     savedxres = xres;
     savedyres = yres;
   }
   void TearDown() override {
+    fxuseavx2 = savedwide;
     xres = savedxres;
     yres = savedyres;
   }
+  bool savedwide = false;
   void setrendersize(int32_t w, int32_t h) {
     xres = w;
     yres = h;
@@ -61,7 +75,7 @@ struct crossfadecase {
   uint32_t expected;
 };
 
-TEST_F(effects, CrossfadeListedCases) {
+TEST_P(effects, CrossfadeListedCases) {
   const crossfadecase cases[] = {
       {0xFFFFFFFF, 0x00FFFFFF, 128, 0x00FDFDFD},  // 127 + 126; the fourth byte becomes 0
       {0x00FFFFFF, 0x00FFFFFF, 0, 0x00FEFEFE},    // 0 + 254
@@ -78,7 +92,7 @@ TEST_F(effects, CrossfadeListedCases) {
   }
 }
 
-TEST_F(effects, CrossfadeMatchesTheTableForEveryWeightAndValue) {
+TEST_P(effects, CrossfadeMatchesTheTableForEveryWeightAndValue) {
   // Pixel i carries channel values i, 255 - i and 7i (mod 256): every value on every channel.
   constexpr int32_t count = 259;  // not a multiple of 4: the plain tail runs too
   std::vector<uint32_t> a(count), b = randompixels(count, 1), out(count);
@@ -95,7 +109,7 @@ TEST_F(effects, CrossfadeMatchesTheTableForEveryWeightAndValue) {
   }
 }
 
-TEST_F(effects, CrossfadeWritesNothingForNoPixelsAndHoldsTheWeight) {
+TEST_P(effects, CrossfadeWritesNothingForNoPixelsAndHoldsTheWeight) {
   std::vector<uint32_t> a(8, 0x00FFFFFF), b(8, 0), out(8, 0x12345678);
   crossfade(a.data(), b.data(), out.data(), 0, 128);
   crossfade(a.data(), b.data(), out.data(), -5, 128);
@@ -121,7 +135,7 @@ uint32_t smearformula(const std::vector<uint32_t>& source, int64_t k, int64_t of
   return result;
 }
 
-TEST_F(effects, SmearMatchesTheFormulaWithHeldEdges) {
+TEST_P(effects, SmearMatchesTheFormulaWithHeldEdges) {
   // A source of exactly 64,000 pixels: under ASan any read outside it fails the test.
   const std::vector<uint32_t> source = randompixels(pixels, 2);
   const std::vector<uint32_t> before = randompixels(pixels, 3);
@@ -136,7 +150,7 @@ TEST_F(effects, SmearMatchesTheFormulaWithHeldEdges) {
   }
 }
 
-TEST_F(effects, SmearAtTheEdgesTakesTheNearestPixelInside) {
+TEST_P(effects, SmearAtTheEdgesTakesTheNearestPixelInside) {
   // Only the first and the last pixel are bright. At offset 5 every neighbour before index 0 is
   // pixel 0 and every one past 63,999 is pixel 63,999.
   std::vector<uint32_t> source(pixels, 0), out(pixels, 0);
@@ -160,14 +174,14 @@ TEST_F(effects, SmearAtTheEdgesTakesTheNearestPixelInside) {
   for (const expectation& c : cases) EXPECT_EQ(out[c.k], c.value) << "pixel " << c.k;
 }
 
-TEST_F(effects, SmearOfAUniformPictureAtOffsetZeroKeepsItsColour) {
+TEST_P(effects, SmearOfAUniformPictureAtOffsetZeroKeepsItsColour) {
   const std::vector<uint32_t> source(pixels, 0x00336699);
   std::vector<uint32_t> out(pixels, 0xFF000000);
   smear(source.data(), out.data(), 0);
   for (int32_t k = 0; k < pixels; k++) ASSERT_EQ(out[k], 0xFF336699u) << k;  // fourth byte kept
 }
 
-TEST_F(effects, SmearAndOverlayTouchOnlyTheFirst64000PixelsOfALargerFrame) {
+TEST_P(effects, SmearAndOverlayTouchOnlyTheFirst64000PixelsOfALargerFrame) {
   setrendersize(640, 480);
   constexpr size_t framesize = 640 * 480;
   std::vector<uint32_t> source(framesize, 0x00FFFFFF), frame(framesize, 0x00123456);
@@ -191,7 +205,7 @@ struct pixelpair {
   uint32_t source, destination, expected;
 };
 
-TEST_F(effects, AddsatSaturatesEachByteOnItsOwn) {
+TEST_P(effects, AddsatSaturatesEachByteOnItsOwn) {
   const pixelpair cases[] = {
       {0x00F01010, 0x00201010, 0x00FF2020},  // red 0x110 saturates, blue and green add
       {0x000000F0, 0x00000020, 0x000000FF},  // a saturated blue leaves the rest at their sums
@@ -206,7 +220,7 @@ TEST_F(effects, AddsatSaturatesEachByteOnItsOwn) {
   }
 }
 
-TEST_F(effects, AddsatMatchesTheFormulaAndAddsABufferOntoItself) {
+TEST_P(effects, AddsatMatchesTheFormulaAndAddsABufferOntoItself) {
   setrendersize(321, 7);  // 2,247 pixels: the plain tail runs too
   const size_t count = 321 * 7;
   const std::vector<uint32_t> source = randompixels(count + 1, 4), before = randompixels(count + 1, 5);
@@ -246,7 +260,7 @@ uint32_t mulmaskformula(uint32_t mask, uint32_t d) {
   return result;
 }
 
-TEST_F(effects, MulmaskScalesByTheMaskBlueByteAndKeepsTheFourth) {
+TEST_P(effects, MulmaskScalesByTheMaskBlueByteAndKeepsTheFourth) {
   const pixelpair cases[] = {
       {0x00000080, 0x7FFF8001, 0x7F7F4000},  // blue 128 halves, rounding down
       {0xFFFFFF00, 0x7FFF8001, 0x7F000000},  // blue 0 blacks; the mask's other bytes unread
@@ -260,7 +274,7 @@ TEST_F(effects, MulmaskScalesByTheMaskBlueByteAndKeepsTheFourth) {
   }
 }
 
-TEST_F(effects, MulmaskMatchesTheFormulaForEveryMaskAndValue) {
+TEST_P(effects, MulmaskMatchesTheFormulaForEveryMaskAndValue) {
   // Pixel n: mask value n >> 8, channel values n, 255 - n and 3n (mod 256); one spare pixel after.
   setrendersize(256, 256);
   const size_t count = 65536;
@@ -296,7 +310,7 @@ void overlayformula(const std::vector<uint32_t>& picture, std::vector<uint32_t>&
   }
 }
 
-TEST_F(effects, OverlayKeysOutEveryPixelWithAZeroChannel) {
+TEST_P(effects, OverlayKeysOutEveryPixelWithAZeroChannel) {
   struct keycase {
     uint32_t pixel;
     bool drawn;
@@ -313,7 +327,7 @@ TEST_F(effects, OverlayKeysOutEveryPixelWithAZeroChannel) {
   }
 }
 
-TEST_F(effects, OverlayOffsetsSelectTheColumnsDrawn) {
+TEST_P(effects, OverlayOffsetsSelectTheColumnsDrawn) {
   struct offsetcase {
     int32_t offset;
     int32_t firstcolumn, lastcolumn;  // destination columns written; first > last: none
@@ -345,7 +359,7 @@ TEST_F(effects, OverlayOffsetsSelectTheColumnsDrawn) {
   }
 }
 
-TEST_F(effects, OverlayMatchesTheFormulaOnARandomPicture) {
+TEST_P(effects, OverlayMatchesTheFormulaOnARandomPicture) {
   // Channels drawn from {0, 1, 2, 255}: about four in ten pixels have a zero channel.
   std::mt19937 random(7);
   const uint8_t values[4] = {0, 1, 2, 255};
@@ -362,5 +376,10 @@ TEST_F(effects, OverlayMatchesTheFormulaOnARandomPicture) {
     ASSERT_EQ(out, expected);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(bodies, effects, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "avx2" : "sse2";
+                         });
 
 }  // namespace

@@ -1,0 +1,117 @@
+// effectswide: AVX2 bodies of the effects. The same arithmetic as the SSE2 bodies of effects.cpp,
+// two 128-bit halves at once: unpack and pack work within each half, so pixel order is kept.
+#include "fx/effectswide.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#define NORDLYS_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+NORDLYS_AVX2 inline __m256i load8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+NORDLYS_AVX2 inline void store8(uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+constexpr int32_t channelmask = 0x00FFFFFF;
+
+}  // namespace
+
+NORDLYS_AVX2 int32_t crossfadeavx2(const uint32_t* a, const uint32_t* b, uint32_t* destination,
+                                   int32_t count, int32_t weight) {
+  // (c << 8) * w >> 16 = (c * w) >> 8 = multable[w][c]; the fourth lane's weight 0 clears it.
+  const int16_t wa = int16_t(weight), wb = int16_t(255 - weight);
+  const __m256i weighta = _mm256_set_epi16(0, wa, wa, wa, 0, wa, wa, wa, 0, wa, wa, wa, 0, wa, wa, wa);
+  const __m256i weightb = _mm256_set_epi16(0, wb, wb, wb, 0, wb, wb, wb, 0, wb, wb, wb, 0, wb, wb, wb);
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i pa = load8(a + i), pb = load8(b + i);
+    const __m256i low = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, pa), weighta),
+                                         _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, pb), weightb));
+    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, pa), weighta),
+                                          _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, pb), weightb));
+    store8(destination + i, _mm256_packus_epi16(low, high));
+  }
+  return i;
+}
+
+NORDLYS_AVX2 int32_t smearavx2(const uint32_t* source, uint32_t* destination, int32_t first,
+                               int32_t count, int32_t offset) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i keepchannels = _mm256_set1_epi32(channelmask);
+  int32_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    const int32_t k = first + n;
+    const __m256i right = load8(source + k + offset), left = load8(source + k - offset);
+    const __m256i up = load8(source + k - 320), down = load8(source + k + 320);
+    // Four channel values of at most 255 sum to 1,020: 16-bit lanes hold it.
+    const __m256i low = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_unpacklo_epi8(right, zero), _mm256_unpacklo_epi8(left, zero)),
+        _mm256_add_epi16(_mm256_unpacklo_epi8(up, zero), _mm256_unpacklo_epi8(down, zero)));
+    const __m256i high = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_unpackhi_epi8(right, zero), _mm256_unpackhi_epi8(left, zero)),
+        _mm256_add_epi16(_mm256_unpackhi_epi8(up, zero), _mm256_unpackhi_epi8(down, zero)));
+    const __m256i averaged = _mm256_packus_epi16(_mm256_srli_epi16(low, 2), _mm256_srli_epi16(high, 2));
+    // Blue, green and red from the average, the fourth byte from the destination as it was.
+    const __m256i old = load8(destination + k);
+    store8(destination + k, _mm256_blendv_epi8(old, averaged, keepchannels));
+  }
+  return n;
+}
+
+NORDLYS_AVX2 int32_t addsatavx2(const uint32_t* source, uint32_t* destination, int32_t count) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    store8(destination + i, _mm256_adds_epu8(load8(source + i), load8(destination + i)));
+  }
+  return i;
+}
+
+NORDLYS_AVX2 int32_t mulmaskavx2(const uint32_t* mask, uint32_t* destination, int32_t count) {
+  // (c << 8) * m >> 16 = (c * m) >> 8; the fourth lane is multiplied by 256 and so kept.
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i blue = _mm256_set1_epi32(255);
+  const __m256i fourthby256 = _mm256_set1_epi32(256 << 16);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i m = _mm256_and_si256(load8(mask + i), blue);
+    const __m256i lowpair = _mm256_or_si256(m, _mm256_slli_epi32(m, 16));
+    const __m256i highpair = _mm256_or_si256(m, fourthby256);
+    const __m256i mlow = _mm256_unpacklo_epi32(lowpair, highpair);
+    const __m256i mhigh = _mm256_unpackhi_epi32(lowpair, highpair);
+    const __m256i d = load8(destination + i);
+    const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), mlow);
+    const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), mhigh);
+    store8(destination + i, _mm256_packus_epi16(low, high));
+  }
+  return i;
+}
+
+NORDLYS_AVX2 int32_t overlayavx2(const uint32_t* from, uint32_t* to, int32_t count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i fourthset = _mm256_set1_epi32(int32_t(0xFF000000));
+  const __m256i keepchannels = _mm256_set1_epi32(channelmask);
+  int32_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    const __m256i p = load8(from + n);
+    // Opaque lanes: no zero among the three channel bytes (the fourth is forced non-zero).
+    const __m256i zerobytes = _mm256_cmpeq_epi8(_mm256_or_si256(p, fourthset), zero);
+    const __m256i opaque = _mm256_and_si256(_mm256_cmpeq_epi32(zerobytes, zero), keepchannels);
+    store8(to + n, _mm256_blendv_epi8(load8(to + n), p, opaque));
+  }
+  return n;
+}
+
+#else  // no AVX2 on this architecture: fxuseavx2 is always false and these are never called
+
+int32_t crossfadeavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
+int32_t smearavx2(const uint32_t*, uint32_t*, int32_t, int32_t, int32_t) { return 0; }
+int32_t addsatavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
+int32_t mulmaskavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
+int32_t overlayavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
+
+#endif

@@ -1,0 +1,17 @@
+// effectswide: the AVX2 bodies of the effects, eight pixels wide, for processors that have AVX2.
+//
+// Used by effects.cpp only. Each body does the whole multiples of eight pixels of its range and
+// returns how many pixels it did; the caller finishes the rest with its SSE2 and plain loops.
+// Callable only when fxuseavx2 (fx/effects.h) is true. Bit-exact with the plain loops.
+#pragma once
+#include <cstdint>
+
+int32_t crossfadeavx2(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
+                      int32_t weight);
+// Pixels first .. first + count - 1 of a 320-wide smear whose four neighbours all lie inside.
+int32_t smearavx2(const uint32_t* source, uint32_t* destination, int32_t first, int32_t count,
+                  int32_t offset);
+int32_t addsatavx2(const uint32_t* source, uint32_t* destination, int32_t count);
+int32_t mulmaskavx2(const uint32_t* mask, uint32_t* destination, int32_t count);
+// One row's run: from[n] onto to[n] for n < count, colour-keyed.
+int32_t overlayavx2(const uint32_t* from, uint32_t* to, int32_t count);
