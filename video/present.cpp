@@ -91,6 +91,9 @@ void doubleframe(const uint32_t* source, uint32_t* destination) {
   doublepixels(source, destination, xres, yres);
 }
 
+// Framebuffer 0 is none (a failed vbesetmode): linear 0 is the interrupt table, never display memory.
+static uint8_t* displaymemory(uint32_t bytes) { return framebuffer == 0 ? nullptr : pcresolve(framebuffer, bytes); }
+
 void convertframe(const uint32_t* source) {
   if (!source || screenxres <= 0 || screenyres <= 0) return;
   int64_t pixels = int64_t(screenxres) * screenyres;
@@ -100,9 +103,9 @@ void convertframe(const uint32_t* source) {
   if (mode == 0x13) {
     if (uint8_t* vga = pcresolve(pcvgawindow, uint32_t(n))) convertgrey(source, vga, n);
   } else if (bpp == 8) {
-    if (uint8_t* fb = pcresolve(framebuffer, bytes)) convertgrey(source, fb, n);
+    if (uint8_t* fb = displaymemory(bytes)) convertgrey(source, fb, n);
   }
-  uint8_t* fb = bpp == 8 || bytes == 0 ? nullptr : pcresolve(framebuffer, bytes);
+  uint8_t* fb = bpp == 8 || bytes == 0 ? nullptr : displaymemory(bytes);
   if (!fb) return;
   switch (bpp) {
     case 15: convert15(source, reinterpret_cast<uint16_t*>(fb), n); break;
@@ -119,7 +122,7 @@ void showframe(const uint32_t* frame) {
     if (bpp == 32) {
       // At 32 bits the doubled frame is the display's own format: straight into display memory.
       uint32_t bytes = uint32_t(screenxres) * uint32_t(screenyres) * 4;
-      if (uint8_t* fb = pcresolve(framebuffer, bytes)) doubleframe(frame, reinterpret_cast<uint32_t*>(fb));
+      if (uint8_t* fb = displaymemory(bytes)) doubleframe(frame, reinterpret_cast<uint32_t*>(fb));
       hostpresent();
       return;
     }
