@@ -3,8 +3,9 @@
 // lanes inside 32-bit pixels, possible aliasing), the plain loop taking the last few pixels. Where
 // the processor has AVX2 an eight-pixel body (effectswide.cpp) goes first.
 //
-// The wide bodies are bit-exact with the table-driven loops: multable[w][c] is (w * c) >> 8, which a
-// 16-bit multiply and shift give per byte lane; every channel sum here fits 16 bits.
+// The wide bodies are bit-exact with the table-driven loops: multable[w][c] is (w * c) >> 8, the
+// high half of the 16-bit product of c << 8 and w, per channel lane; every channel sum here fits
+// 16 bits.
 #include "fx/effects.h"
 
 #include <algorithm>
