@@ -1,0 +1,70 @@
+// Tests that a whole frame of the geometry stage (clearlist3d to sortlist3d) allocates nothing:
+// every operator new of the program is counted, and so is every engine allocation.
+#include <cstdlib>
+#include <new>
+
+#include "engine/camera.h"
+#include "engine/objfile.h"
+#include "engine/sort.h"
+#include "engine/store.h"
+#include "engine/transform.h"
+#include "tests/engine/enginefixture.h"
+
+static long newcalls = 0;
+
+void* operator new(std::size_t size) {
+  newcalls += 1;
+  if (void* block = std::malloc(size > 0 ? size : 1)) {
+    return block;
+  }
+  throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+using frameheaptest = engine3dtest;
+
+TEST_F(frameheaptest, FrameOfAPopulatedSceneAllocatesNothing) {
+  initlist3d(40000, 40000, 260);
+  // A grid of 20 x 20 points in three objects, lit by three lights, seen by a moving camera.
+  for (int obj = 0; obj < 3; obj++) {
+    std::vector<testpoint3d> points;
+    std::vector<std::array<int32_t, 3>> faces;
+    for (int r = 0; r < 20; r++) {
+      for (int c = 0; c < 20; c++) {
+        points.push_back({c * 40.0f - 400, r * 40.0f - 400, 50.0f + obj * 100 + r * 10, 0, 0, 0, 0, -8257536});
+        if (r > 0 && c > 0) {
+          const int p = r * 20 + c;
+          faces.push_back({p - 21, p - 20, p});
+          faces.push_back({p - 21, p, p - 1});
+        }
+      }
+    }
+    setobject3d(obj, points, faces);
+  }
+  for (int j = 0; j < 3; j++) addlight(j * 100.0f, 0, 300, 10000);
+  alloctrack(0, 3);
+  for (int f = 0; f < 3; f++) {
+    tracktab[0].ch[0][f] = f * 10.0f;
+    tracktab[0].ch[4][f] = 1000.0f;
+  }
+  const long newbefore = newcalls;
+  const int64_t enginebefore = allocations3d();
+  int faces = 0;
+  for (int frame = 0; frame < 3; frame++) {
+    clearlist3d();
+    setcamera(0, frame);
+    for (int obj = 0; obj < numobjs; obj++) {
+      addobj3d(obj, -tracktab[0].ch[0][frame], -tracktab[0].ch[2][frame], -tracktab[0].ch[1][frame],
+               obj == 1 ? drawmodeglass : drawmodeshade, nullptr);
+    }
+    sortlist3d();
+    faces += numfaces;
+  }
+  EXPECT_EQ(newcalls, newbefore);
+  EXPECT_EQ(allocations3d(), enginebefore);
+  EXPECT_GT(faces, 1000);  // the frames did real work, clipping included
+  delete new int(7);        // and the counter does see an allocation
+  EXPECT_EQ(newcalls, newbefore + 1);
+}

@@ -1,0 +1,103 @@
+// Tests of the depth sort: the worked permutations, and the same permutation as the recursive
+// procedure on many key patterns.
+#include <random>
+#include <vector>
+
+#include "engine/sort.h"
+#include "engine/store.h"
+#include "tests/engine/enginefixture.h"
+
+struct sorttest : engine3dtest {
+  void SetUp() override {
+    engine3dtest::SetUp();
+    initlist3d(50000, 4, 4);
+  }
+  // Faces 0 .. n - 1 with these keys, faceorder the identity.
+  static void setkeys(const std::vector<int32_t>& keys) {
+    numfaces = static_cast<int32_t>(keys.size());
+    for (int32_t n = 0; n < numfaces; n++) {
+      facedepth[n] = keys[n];
+      faceorder[n] = n;
+    }
+  }
+  static std::vector<int32_t> order() { return std::vector<int32_t>(faceorder, faceorder + numfaces); }
+};
+
+// The procedure as written, recursion and all, on a plain array.
+static void referencesort(std::vector<int32_t>& order, const std::vector<int32_t>& keys, int lo, int hi) {
+  const int32_t pivot = keys[order[(lo + hi) / 2]];
+  int i = lo, j = hi;
+  while (i <= j) {
+    while (keys[order[i]] > pivot) i++;
+    while (keys[order[j]] < pivot) j--;
+    if (i <= j) {
+      std::swap(order[i], order[j]);
+      i++;
+      j--;
+    }
+  }
+  if (lo < j) referencesort(order, keys, lo, j);
+  if (i < hi) referencesort(order, keys, i, hi);
+}
+
+TEST_F(sorttest, WorkedExamples) {
+  struct sortcase {
+    std::vector<int32_t> keys;
+    std::vector<int32_t> order;
+  };
+  const sortcase cases[] = {
+      {{}, {}},
+      {{42}, {0}},
+      {{5, 9, 7}, {1, 2, 0}},
+      {{3, 3, 3}, {2, 1, 0}},
+      {{9, 9, 7, 7, 5}, {1, 0, 3, 2, 4}},
+      {{9, 8, 7, 6, 5, 4}, {0, 1, 2, 3, 4, 5}},
+  };
+  for (const sortcase& c : cases) {
+    setkeys(c.keys);
+    sortlist3d();
+    EXPECT_EQ(order(), c.order) << ::testing::PrintToString(c.keys);
+  }
+}
+
+TEST_F(sorttest, SamePermutationAsTheRecursiveProcedure) {
+  std::mt19937 random(1234);
+  struct pattern {
+    const char* name;
+    int count;
+    int32_t spread;  // keys drawn from 0 .. spread - 1
+  };
+  const pattern patterns[] = {{"few ties", 1000, 1 << 30}, {"many ties", 1000, 7}, {"all equal", 500, 1},
+                              {"frame sized", 40000, 20000}, {"two faces", 2, 2}};
+  for (const pattern& p : patterns) {
+    for (int round = 0; round < 5; round++) {
+      std::vector<int32_t> keys(p.count);
+      for (int32_t& key : keys) key = static_cast<int32_t>(random() % p.spread) - p.spread / 2;
+      setkeys(keys);
+      sortlist3d();
+      std::vector<int32_t> expected(p.count);
+      for (int n = 0; n < p.count; n++) expected[n] = n;
+      referencesort(expected, keys, 0, p.count - 1);
+      ASSERT_EQ(order(), expected) << p.name << " round " << round;
+    }
+  }
+}
+
+// Already ordered either way, and a saw-tooth: the stack stays bounded and the order is right.
+TEST_F(sorttest, OrderedInputsOfAFullFrame) {
+  for (int kind = 0; kind < 3; kind++) {
+    std::vector<int32_t> keys(40000);
+    for (int n = 0; n < 40000; n++) keys[n] = kind == 0 ? n : kind == 1 ? -n : n % 2 ? n : -n;
+    setkeys(keys);
+    sortlist3d();
+    for (int k = 0; k + 1 < numfaces; k++) {
+      ASSERT_GE(facedepth[faceorder[k]], facedepth[faceorder[k + 1]]) << kind << " at " << k;
+    }
+  }
+}
+
+TEST_F(sorttest, SubrangeOnlyMovesItsOwnEntries) {
+  setkeys({1, 2, 3, 4, 5});
+  quicksort3d(1, 3);
+  EXPECT_EQ(order(), (std::vector<int32_t>{0, 3, 2, 1, 4}));
+}
