@@ -65,6 +65,6 @@ TEST_F(frameheaptest, FrameOfAPopulatedSceneAllocatesNothing) {
   EXPECT_EQ(newcalls, newbefore);
   EXPECT_EQ(allocations3d(), enginebefore);
   EXPECT_GT(faces, 1000);  // the frames did real work, clipping included
-  delete new int(7);        // and the counter does see an allocation
+  ::operator delete(::operator new(4));  // and the counter does see an allocation
   EXPECT_EQ(newcalls, newbefore + 1);
 }
