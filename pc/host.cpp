@@ -27,6 +27,7 @@ struct hoststate {
   hostpresenthook hook = nullptr;
   uint64_t presents = 0;
   bool presentedsincekeytest = true;
+  uint64_t lastboundary = 0;     // index of the 1/fpslimit s period of the last present
 };
 
 hoststate host;
@@ -135,10 +136,18 @@ void showslot(uint64_t slot) {
   if (host.hook) host.hook(picture.data(), d.width, d.height, slot);
 }
 
-// The next 1/n s boundary after now, in ticks: ceil((k + 1) * rate / n) for the current k.
-uint64_t nextboundary(uint64_t now, uint32_t n) {
-  uint64_t k = now * n / pcclockrate + 1;
-  return (k * pcclockrate + n - 1) / n;
+// Real-clock pacing to n presents a second: period k spans [ceil(k * rate / n), ceil((k + 1) * rate / n)).
+// A present waits for the period after the last present's; one that comes late (a slow frame) goes
+// out at once in the period it is in, so jitter does not cost a frame and lateness is not caught up.
+void pacepresent(uint32_t n) {
+  uint64_t now = pcclocknow();
+  uint64_t k = now * n / pcclockrate;
+  if (k > host.lastboundary || k + 1 < host.lastboundary) {  // late, or the clock was restarted
+    host.lastboundary = k;
+    return;
+  }
+  host.lastboundary += 1;
+  pcclockwaituntil((host.lastboundary * pcclockrate + n - 1) / n);
 }
 
 }  // namespace
@@ -190,7 +199,7 @@ void hostpresent() {
   if (pcclockisvirtual()) {
     pcclockwaituntil(pcrefreshstart(pcrefreshslot(pcclocknow()) + 1));
   } else if (host.options.fpslimit > 0) {
-    pcclockwaituntil(nextboundary(pcclocknow(), uint32_t(host.options.fpslimit)));
+    pacepresent(uint32_t(host.options.fpslimit));
   }
   showslot(pcrefreshslot(pcclocknow()));
   ++host.presents;
@@ -208,6 +217,7 @@ void hostidleslot() {
 
 void hostreset() {
   host.presents = 0;
+  host.lastboundary = 0;
   host.presentedsincekeytest = true;
 }
 

@@ -1,6 +1,19 @@
 #!/usr/bin/env bash
 # Sets up, builds and plays the demo in a window. Extra arguments go to the program.
+# Until the demo program exists, plays the moving test picture instead, in build/play/ with the
+# mode its vmode.cfg names; NORDLYS_VMODE="640x480x16 --double" (any nordlys-vmode name) picks one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" "$root/build"
-exec "$root/build/nordlys" --data "$root/build/data" "$@"
+if [ -x "$root/build/nordlys" ]; then
+  exec "$root/build/nordlys" --data "$root/build/data" "$@"
+fi
+mkdir -p "$root/build/play"
+cd "$root/build/play"
+if [ -n "${NORDLYS_VMODE:-}" ]; then
+  # shellcheck disable=SC2086  # the mode name and its flag are separate words
+  "$root/build/nordlys-vmode" $NORDLYS_VMODE
+elif [ ! -f vmode.cfg ]; then
+  "$root/build/nordlys-vmode" 320x200x32
+fi
+exec "$root/build/nordlys-testpicture" "$@"
