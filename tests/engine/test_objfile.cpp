@@ -232,3 +232,73 @@ TEST_F(objfiletest, EmptyObjectHasNoFacesOrPoints) {
   EXPECT_EQ(objtab[0].nfaces, 0);
   EXPECT_EQ(objtab[0].npoints, 0);
 }
+
+// A written scene comes back value for value: objects with and without uv, lights, cameras.
+TEST_F(objfiletest, WrittenSceneReadsBackValueForValue) {
+  loadscale = 1.0f;
+  std::vector<objpoint> points;
+  std::vector<objface> faces;
+  for (int i = 0; i < 50; i++) {
+    points.push_back({i * 1.5f, -i * 0.25f, i * 3.0f + 0.125f, i / 256.0f, 1.0f - i / 64.0f});
+    if (i >= 2) faces.push_back({i - 2, i - 1, i});
+  }
+  const std::string longname(300, 'n');
+  forgebytes file;
+  putobjsignature(file);
+  putobjcamera(file, "c");
+  putobject(file, longname, points, faces, 1);
+  putobjlight(file, "l", -1, -2, -3, 0);
+  putobject(file, "plain", points, faces, 0);
+  readobjfile(fixturefile("roundtrip.32d", file).c_str());
+  ASSERT_EQ(numobjs, 2);
+  EXPECT_EQ(std::string(objtab[0].name), std::string(255, 'n'));
+  for (int obj = 0; obj < 2; obj++) {
+    const obj3d& o = objtab[obj];
+    ASSERT_EQ(o.npoints, 50);
+    ASSERT_EQ(o.nfaces, 48);
+    for (int i = 0; i < 50; i++) {
+      EXPECT_EQ(o.x[i], points[i].x);
+      EXPECT_EQ(o.y[i], points[i].z);
+      EXPECT_EQ(o.z[i], points[i].y);
+      if (obj == 0) {
+        EXPECT_EQ(o.u[i], points[i].u * 65536.0f);
+        EXPECT_EQ(o.v[i], points[i].v * 65536.0f);
+      }
+    }
+    for (int f = 0; f < 48; f++) {
+      EXPECT_EQ(o.fa[f], faces[f].a);
+      EXPECT_EQ(o.fb[f], faces[f].c);
+      EXPECT_EQ(o.fc[f], faces[f].b);
+    }
+  }
+  ASSERT_EQ(numlights, 1);
+  EXPECT_EQ(lighttab[0].y, -3.0f);
+}
+
+// Corrupted files either read or stop with status 1; none crashes, hangs or reads out of bounds.
+TEST_F(objfiletest, CorruptedFilesStopCleanly) {
+  forgebytes good;
+  putobjsignature(good);
+  putobjcamera(good, "cam");
+  putobject(good, "a", trianglepoints, triangleface, 1);
+  putobjlight(good, "l", 1, 2, 3, 0);
+  putobject(good, "b", trianglepoints, triangleface, 0);
+  uint32_t seed = 99;
+  auto random = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int stopped = 0;
+  for (int round = 0; round < 300; round++) {
+    forgebytes file = good;
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int k = 0; k < changes; k++) {
+      file[9 + random() % (file.size() - 9)] = static_cast<uint8_t>(random() >> 24);
+    }
+    if (round % 5 == 0) file.resize(9 + random() % (file.size() - 9));
+    const std::string path = fixturefile("corrupt.32d", file);
+    const fatalresult result = runfatal([&] { readobjfile(path.c_str()); });
+    if (result.status != -1) {
+      EXPECT_EQ(result.status, 1) << "round " << round;
+      stopped++;
+    }
+  }
+  EXPECT_GT(stopped, 0);
+}
