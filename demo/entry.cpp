@@ -1,0 +1,95 @@
+// entry: start-up in its designed order, the scene script, and shutdown.
+#include "demo/entry.h"
+
+#include <cstdio>
+
+#include "demo/assets.h"
+#include "demo/keys.h"
+#include "demo/script.h"
+#include "engine/store.h"
+#include "fx/tables.h"
+#include "pc/pcexit.h"
+#include "video/video.h"
+#include "video/vmode.h"
+
+namespace {
+
+constexpr int32_t designxres = 320;
+constexpr int32_t designyres = 200;
+
+void startup() {
+  createmapbuffers();
+  initsound();
+  detectsound();
+  if (musicerror == 0) {
+    playingmodule = loadmodule("absf.xm");
+    soundcheck();
+    setamplify(200);
+    soundcheck();
+  }
+  loadscale = 3.0f;
+  createpicturebuffers();
+  initlist3d(40000, 40000, 260);
+  std::printf("Hei, no kj0rer vi !\n");
+  trackframes = readobjset("bally.32d", "bally.tja");
+  loadtextures();
+  checkrendersize("vmode.cfg");
+  initvideo("vmode.cfg");
+  loadpictures();
+  // drawfront and drawback keep their start values 1 and 0: one winding outside mode 10.
+  maketables();
+  createframes();
+  rescalepictures();
+  lenstex1 = flare32tex;
+  lenstex2 = flaretex;
+  focal = 0.74f;
+  zoffset = 0.0f;
+  // Objects 1, 2 and 3 of the ball set are the glass ones.
+  for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
+  // The music starts after all loading.
+  if (playingmodule) playmodule(playingmodule);
+}
+
+void shutdown() {
+  closevideo();
+  stopmodule();
+  if (playingmodule) freemodule(playingmodule);
+  playingmodule = {};
+  for (; timerregistrations > 0; timerregistrations--) removetimer(frametick);
+  freeobjs();
+  freelist3d();
+  freetrack(0);
+  // The engine kept the lens images for the run; they go with the buffers.
+  lenstex1 = nullptr;
+  lenstex2 = nullptr;
+  freeassets();
+}
+
+}  // namespace
+
+void checkrendersize(const char* configname) {
+  if (readvmodecfg(configname) != 0) return;
+  if (xres == designxres && yres == designyres) return;
+  std::printf("%s: a render size of %ix%i is not supported; the demo renders at 320x200 "
+              "(a 320x200 mode, or 640x400 with pixel doubling)\n",
+              configname, xres, yres);
+  pcexit(1);
+}
+
+void resetdemo() {
+  resetrandom();
+  flowoffset = 0;
+  picturesread = 0;
+  trackframes = 0;
+  timerregistrations = 0;
+  demoscene = 0;
+  for (scenerecord& record : scenelog) record = {};
+}
+
+int32_t rundemo() {
+  resetdemo();
+  startup();
+  runscript();
+  shutdown();
+  return 0;
+}

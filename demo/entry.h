@@ -1,0 +1,26 @@
+// entry: the whole run of the demo: start-up in its fixed order, the scene script, shutdown.
+//
+//   pcreset();  hostopen(options);   // the emulated PC and its window (or offscreen)
+//   int status = rundemo();          // reads every file from the current directory
+//
+// rundemo() returns 0 after a normal end. Fatal conditions end the process through pcexit with
+// their own message and status: a missing picture ("COuLDn'T finD ThA FiLeZ\n", 0), a missing raw
+// map ("raw file not found\n", 1), the music player's errors (its text, 0), a render size other
+// than 320 x 200 in vmode.cfg (one line, 1, while the display is still in text mode), and the
+// errors of the video, image and engine layers. Nothing is released on those paths; a later
+// rundemo in the same process (tests) starts over from the driver's initial state.
+//
+// Limits: the scene script is laid out for a 320 x 200 render size only; the music player, the
+// clock and the display must be set up by the caller (real or virtual clock, window or offscreen).
+#pragma once
+#include <cstdint>
+
+int32_t rundemo();
+
+// Refuses, with one line and exit status 1, a vmode.cfg whose render size (after doubling) is not
+// 320 x 200. A file that cannot be read is left for initvideo to report.
+void checkrendersize(const char* configname);
+
+// Puts the driver's own state back to where a run starts: the random generator, flowoffset, the
+// scene log, the frame clock registrations count.
+void resetdemo();

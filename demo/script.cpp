@@ -1,0 +1,308 @@
+// script: the ten scenes, their transitions and the module switches.
+#include "demo/script.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <span>
+
+#include "demo/assets.h"
+#include "demo/keys.h"
+#include "engine/frame3d.h"
+#include "engine/store.h"
+#include "fx/effects.h"
+#include "pc/memory.h"
+#include "pc/pcexit.h"
+#include "video/present.h"
+#include "video/vga.h"
+#include "video/vmode.h"
+
+modulehandle playingmodule{};
+int32_t trackframes = 0;
+int32_t flowoffset = 0;
+int32_t timerregistrations = 0;
+int32_t demoscene = 0;
+scenerecord scenelog[11];
+
+namespace {
+
+// The frame clock's periods in 1193180 Hz timer ticks: 50 ticks a second, then 10 more twice.
+constexpr uint32_t firstclockperiod = 23863;
+constexpr uint32_t laterclockperiod = 119318;
+
+// Per-object drawing modes of scene 2, rebuilt every frame from the objects' altmode.
+uint8_t ballmodes[maxobjs];
+
+constexpr uint8_t texturedmode[1] = {drawmodetex};
+constexpr uint8_t glassmode[1] = {drawmodeglass};
+
+uint16_t pos() { return static_cast<uint16_t>(musicpos); }
+uint16_t row() { return static_cast<uint16_t>(musicrow); }
+float clock() { return static_cast<float>(framecount); }
+int32_t framepixels() { return xres * yres; }
+
+void addframeclock(uint32_t period) {
+  addtimer(frametick, period);
+  timerregistrations++;
+}
+
+void clearframe(uint32_t* frame) { std::memset(frame, 0, size_t(framepixels()) * 4); }
+
+void drawobjects(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
+  const texture3d textures[3] = {objtex[0], objtex[1], objtex[2]};
+  drawframe3d(target, frame, modes, textures, lightflaretex);
+}
+
+void ballframe() {
+  for (int32_t i = 0; i < numobjs && i < maxobjs; i++) {
+    ballmodes[i] = objtab[i].altmode ? drawmodeglass : drawmodeshade;
+  }
+  const size_t count = numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0;
+  // Drawn over the last frame: the balls leave trails that the masks darken.
+  drawobjects(workbuffer, cameraframe(clock(), trackframes), std::span(ballmodes, count));
+  if (row() < 32) mulmask(voxlhframe, workbuffer);
+  if (pos() > 4 && row() > 32) mulmask(allahpic, workbuffer);
+  addsat(scratchframe, workbuffer);
+  showframe(workbuffer);
+}
+
+void flowframe3() {
+  flowlookup();
+  crossfade(scratchframe, nogsf32frame, flowframe, framepixels(), 90);
+  if (row() < 32) addsat(grimmyframe, flowframe);
+  showframe(flowframe);
+  flowoffset = static_cast<int32_t>(static_cast<uint32_t>(flowoffset) + 5u);
+}
+
+void yoframe() {
+  clearframe(renderbuffer);
+  const texture3d blured[1] = {bluredtex};
+  // The camera runs at half the frame clock; the product is exact in double.
+  drawframe3d(renderbuffer, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured,
+              lightflaretex);
+  crossfade(nogsf32frame, renderbuffer, scratchframe, framepixels(), 160);
+  smear(scratchframe, workbuffer, nextrandom() % 20);
+  loveoverlay();
+  showframe(workbuffer);
+}
+
+void strframe() {
+  clearframe(renderbuffer);
+  drawobjects(renderbuffer, cameraframe(clock(), trackframes), glassmode);
+  crossfade(jen2frame, renderbuffer, workbuffer, framepixels(), swingweight(clock()));
+  showframe(workbuffer);
+}
+
+void flashframe() {
+  // Two reads of the row: nothing is shown at row 16 of a half, both pictures if it changes between.
+  if (row() % 32 < 16) showframe(dhcp1pic);
+  if (row() % 32 > 16) showframe(dhcp2pic);
+}
+
+void yomanframe() {
+  clearframe(renderbuffer);
+  const uint32_t ticks = pcpeek32(pcbiosticks);
+  drawobjects(renderbuffer, loopframe(ticks, trackframes), texturedmode);
+  balleoverlay();
+  showframe(renderbuffer);
+}
+
+void beginscene(int32_t scene) {
+  demoscene = scene;
+  scenelog[scene] = {true, pos(), row(), clock(), 0};
+}
+
+// The frame loop: both tests come before any work of the frame.
+void runscene(int32_t scene) {
+  beginscene(scene);
+  for (;;) {
+    if (keypending()) break;
+    if (pos() >= sceneend[scene]) break;
+    sceneframe(scene);
+    scenelog[scene].frames++;
+  }
+}
+
+void runfinalscene() {
+  beginscene(10);
+  while (!keypending()) {
+    sceneframe(10);
+    scenelog[10].frames++;
+  }
+}
+
+// Loads name as the playing module with amplification 200, unless the player is already in error.
+void loadplaying(const char* name) {
+  if (musicerror != 0) return;
+  playingmodule = loadmodule(name);
+  soundcheck();
+  setamplify(200);
+  soundcheck();
+}
+
+void dropplaying() {
+  stopmodule();
+  // The handle is forgotten once freed, so a switch that loads nothing (the player in error)
+  // leaves nothing to free twice, neither at the next switch nor at shutdown.
+  if (playingmodule) freemodule(playingmodule);
+  playingmodule = {};
+}
+
+}  // namespace
+
+int32_t cameraframe(double clock, int32_t n) {
+  if (!(clock > 0.0)) return 0;
+  // Compared before the conversion, so a huge clock cannot overflow it.
+  if (clock >= double(n)) return n > 0 ? n - 1 : 0;
+  return static_cast<int32_t>(clock);
+}
+
+int32_t loopframe(uint32_t ticks, int32_t n) {
+  // A track without frames would divide by zero: it stands on frame 0.
+  if (n <= 0) return 0;
+  return static_cast<int32_t>(ticks % static_cast<uint32_t>(n));
+}
+
+int32_t swingweight(float clock) {
+  // 0.05 is the float32 0.05000000074505806; the product of two floats is exact in double.
+  const double phase = double(clock) * double(0.05f);
+  return static_cast<int32_t>(std::sin(phase) * 110.0 + 128.0);
+}
+
+void flowlookup() {
+  // Unsigned arithmetic: the phase only matters modulo 256 and may grow without bound.
+  const uint32_t phase = static_cast<uint32_t>(flowoffset);
+  const int32_t count = framepixels();
+  for (int32_t i = 0; i < count; i++) {
+    const uint32_t h = heimap[i];
+    const uint32_t k = (h - phase) & 255u;
+    // h + sinetab[k] is at most 455: truncate, then wrap to a texel column.
+    const uint32_t u = static_cast<uint32_t>(static_cast<float>(h) + sinetab[k]) & 255u;
+    const uint32_t v = (uint32_t(yomap[i]) - phase) & 255u;
+    scratchframe[i] = lookuptex[v * 256 + u];
+  }
+}
+
+void loveoverlay() {
+  enum rowtest : uint8_t { firsthalf, secondhalf, anyrow };
+  struct loverow {
+    uint16_t pos;
+    rowtest rows;
+    uint32_t** picture;
+  };
+  static const loverow rows[] = {
+      {15, firsthalf, &love1pic}, {15, secondhalf, &love2pic}, {16, anyrow, &love3pic},
+      {17, firsthalf, &love1pic}, {17, secondhalf, &love2pic}, {18, anyrow, &love3pic},
+  };
+  for (const loverow& test : rows) {
+    if (pos() != test.pos) continue;
+    const uint16_t r = row();
+    const bool rowfits = test.rows == anyrow || (test.rows == firsthalf ? r < 32 : r > 32);
+    if (rowfits) overlaypic(*test.picture, workbuffer, 0);
+  }
+}
+
+bool balleoffset(uint16_t p, uint16_t r, int32_t& offset) {
+  // offset = slope x R + start, in signed 32-bit arithmetic (R is at most 65535).
+  struct ballerow {
+    uint16_t pos;
+    int32_t slope;
+    int32_t start;
+  };
+  static constexpr ballerow rows[] = {
+      {5, 4, -256}, {6, -4, 0}, {7, -4, 256}, {8, 4, 0}, {9, 4, -256}, {10, -4, 0},
+  };
+  for (const ballerow& b : rows) {
+    if (b.pos == p) {
+      offset = b.slope * int32_t(r) + b.start;
+      return true;
+    }
+  }
+  return false;
+}
+
+void balleoverlay() {
+  const uint16_t p = pos();
+  int32_t offset = 0;
+  if (!balleoffset(p, row(), offset)) return;
+  uint32_t* picture = p <= 6 ? ballepic : p <= 8 ? balle4pic : balle3fpic;
+  overlaypic(picture, renderbuffer, offset);
+}
+
+void sceneframe(int32_t scene) {
+  switch (scene) {
+    case 1:
+      smear(sos4frame, workbuffer, nextrandom() % 20);
+      addsat(dekorframe, workbuffer);
+      showframe(workbuffer);
+      break;
+    case 2: ballframe(); break;
+    case 3: flowframe3(); break;
+    case 4:
+      smear(quispic, workbuffer, nextrandom() % 10);
+      showframe(workbuffer);
+      waitretrace();
+      break;
+    case 5: yoframe(); break;
+    case 6: strframe(); break;
+    case 7:
+    case 9: flashframe(); break;
+    case 8: yomanframe(); break;
+    case 10: showframe(jen3frame); break;
+    default: break;
+  }
+}
+
+void soundcheck() {
+  const int32_t code = musicerror;
+  if (code != 0) {
+    printsounderror(code);
+    pcexit(0);
+  }
+}
+
+void firstmoduleswitch() {
+  dropplaying();
+  // jen1 stays on the display while the next module loads.
+  showframe(jen1frame);
+  loadplaying("absf2.xm");
+  loadpic("bah.bmp", objtex[0], 256, 256);
+  loadpic("dhcp1.bmp", quispic, 320, 200);
+  loadpic("dhcp2.bmp", allahpic, 320, 200);
+  detectsound();
+  if (playingmodule) playmodule(playingmodule);
+  trackframes = readobjset("str.32d", "str.tja");
+  addframeclock(laterclockperiod);
+  framecount = 0.0f;
+}
+
+void secondmoduleswitch() {
+  dropplaying();
+  loadplaying("fight.xm");
+  detectsound();
+  if (playingmodule) playmodule(playingmodule);
+}
+
+void runscript() {
+  runscene(1);
+  addframeclock(firstclockperiod);
+  framecount = 0.0f;
+  runscene(2);
+  runscene(3);
+  runscene(4);
+  addframeclock(laterclockperiod);
+  trackframes = readobjset("yo.32d", "yo.tja");
+  framecount = 0.0f;
+  runscene(5);
+  firstmoduleswitch();
+  runscene(6);
+  runscene(7);
+  loadscale = 5.0f;
+  nearz = 200.0f;
+  trackframes = readobjset("yoman.32d", "yoman.tja");
+  runscene(8);
+  runscene(9);
+  secondmoduleswitch();
+  runfinalscene();
+  demoscene = 11;
+}

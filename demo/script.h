@@ -1,0 +1,69 @@
+// script: the scene script: ten scenes in order, their per-frame pipelines, the transitions and the
+// two module switches.
+//
+//   runscript();   // after start-up (demo/entry.h); returns when the final picture ends by a key
+//
+// Every scene but the last is a frame loop: key test, then musicpos against the scene's end
+// position, then one frame built and presented. The final scene has only the key test. Between
+// scenes the transitions read the next object set, register frametick again and reset framecount,
+// and twice switch the module, with no test at all, so a pending key ends every later scene at once
+// while every file is still read.
+//
+// The scene frames and their pieces are callable on their own (tests set musicpos, musicrow and
+// framecount and look at the frames). They need the buffers of demo/assets.h, initlist3d and
+// maketables, and the scene script's 320 x 200 render size.
+#pragma once
+#include <cstdint>
+
+#include "music/music.h"
+
+// The module that is playing, from loadmodule to freemodule; null while none is held.
+extern modulehandle playingmodule;
+
+extern int32_t trackframes;   // N: frame count of the object set last read
+extern int32_t flowoffset;    // the flow scene's phase, +5 a frame; its low 8 bits are used
+extern int32_t timerregistrations;  // frametick registrations made, removed again at shutdown
+
+// Which scene is running: 0 during start-up, 1 .. 10, 11 after the final scene.
+extern int32_t demoscene;
+
+// What each scene saw when it began, and how many frames it built (1 .. 10; 0 is unused).
+struct scenerecord {
+  bool started;
+  uint16_t startpos;      // musicpos at the scene's start
+  uint16_t startrow;
+  float startclock;       // framecount at the scene's start
+  uint32_t frames;        // frames built
+};
+extern scenerecord scenelog[11];
+
+// The scene end positions in their module's order list (scenes 1 .. 9).
+constexpr uint16_t sceneend[10] = {0, 4, 8, 12, 13, 18, 3, 5, 12, 16};
+
+void runscript();
+
+// One frame of scene 1 .. 10, presented (scenes 7 and 9 may present none or both pictures).
+void sceneframe(int32_t scene);
+
+// Camera frame from a clock value: truncated toward zero, held on frame n - 1 once past the track.
+int32_t cameraframe(double clock, int32_t n);
+// Scene 8's camera frame from the BIOS tick count: ticks mod n (0 for a track without frames).
+int32_t loopframe(uint32_t ticks, int32_t n);
+// Scene 6's cross-fade weight of jen2frame: sin(framecount x 0.05) x 110 + 128, truncated.
+int32_t swingweight(float clock);
+
+// The flow lookup of scene 3: heimap, yomap and sinetab through lookuptex into scratchframe.
+void flowlookup();
+// Scene 5's word overlays onto workbuffer, chosen by the music position (six tests, each reading
+// musicpos and musicrow afresh).
+void loveoverlay();
+// Scene 8's sliding overlay onto renderbuffer at positions 5 to 10.
+void balleoverlay();
+// Offset of the balle overlay at position p and row r; false for a position without one.
+bool balleoffset(uint16_t p, uint16_t r, int32_t& offset);
+
+// The two module switches and the music check of start-up: a non-zero musicerror prints the
+// player's text and ends the run with status 0.
+void soundcheck();
+void firstmoduleswitch();
+void secondmoduleswitch();
