@@ -89,6 +89,9 @@ static void readobject(infile3d& file, const char* filename) {
             filename, k, static_cast<long long>(pointcount), static_cast<long long>(facecount),
             static_cast<long long>(needed), static_cast<long long>(fileleft3d(file)));
   }
+  if (facecount > INT32_MAX - 2 || pointcount > INT32_MAX - 2) {
+    fatal3d(true, "%s: object %i is too large for the engine\n", filename, k);
+  }
   allocobj(k, lastface + 3, lastpoint + 3);
   o.nfaces = lastface + 1;
   o.npoints = lastpoint + 1;
