@@ -1,0 +1,143 @@
+// canvas: float RGB surfaces, colour ramps, blur, and the BMP and PNG writers.
+#include "forge/canvas.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+
+canvas makecanvas(int w, int h, rgb fill) {
+  canvas c;
+  c.w = w;
+  c.h = h;
+  c.px.assign(static_cast<size_t>(w) * static_cast<size_t>(h), fill);
+  return c;
+}
+
+rgb ramp(std::span<const colourstop> stops, float t) {
+  if (t <= stops.front().t) return stops.front().c;
+  for (size_t i = 1; i < stops.size(); ++i) {
+    if (t <= stops[i].t) {
+      float f = (t - stops[i - 1].t) / (stops[i].t - stops[i - 1].t);
+      return mix(stops[i - 1].c, stops[i].c, f);
+    }
+  }
+  return stops.back().c;
+}
+
+static uint32_t packchannel(float v) {
+  float s = std::nearbyint(v * 255.0f);
+  if (!(s > 0.0f)) return 0;  // also catches NaN
+  return s >= 255.0f ? 255u : static_cast<uint32_t>(s);
+}
+
+uint32_t packrgb(rgb c) { return packchannel(c.r) << 16 | packchannel(c.g) << 8 | packchannel(c.b); }
+
+std::vector<uint32_t> packcanvas(const canvas& c) {
+  std::vector<uint32_t> out(c.px.size());
+  for (size_t i = 0; i < c.px.size(); ++i) out[i] = packrgb(c.px[i]);
+  return out;
+}
+
+// One box pass along a line of n samples at stride, into tmp and back.
+static void boxline(rgb* line, size_t stride, int n, int radius, bool wrap, std::vector<rgb>& tmp) {
+  tmp.resize(static_cast<size_t>(n));
+  float inv = 1.0f / static_cast<float>(2 * radius + 1);
+  for (int i = 0; i < n; ++i) {
+    rgb sum{0.0f, 0.0f, 0.0f};
+    for (int k = -radius; k <= radius; ++k) {
+      int j = i + k;
+      if (wrap) {
+        j %= n;
+        if (j < 0) j += n;
+      } else {
+        j = j < 0 ? 0 : (j >= n ? n - 1 : j);
+      }
+      sum = sum + line[static_cast<size_t>(j) * stride];
+    }
+    tmp[static_cast<size_t>(i)] = sum * inv;
+  }
+  for (int i = 0; i < n; ++i) line[static_cast<size_t>(i) * stride] = tmp[static_cast<size_t>(i)];
+}
+
+void blurcanvas(canvas& c, int radius, int passes, bool wrap) {
+  std::vector<rgb> tmp;
+  for (int p = 0; p < passes; ++p) {
+    for (int y = 0; y < c.h; ++y) boxline(&c.px[static_cast<size_t>(y) * c.w], 1, c.w, radius, wrap, tmp);
+    for (int x = 0; x < c.w; ++x) boxline(&c.px[static_cast<size_t>(x)], static_cast<size_t>(c.w), c.h, radius, wrap, tmp);
+  }
+}
+
+static void put16(forgebytes& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+forgebytes bmpbytes(std::span<const uint32_t> pixels, int w, int h) {
+  const int32_t datasize = w * h * 3;
+  const int32_t offset = 54;
+  forgebytes out;
+  out.reserve(static_cast<size_t>(offset + datasize + 2));
+  out.push_back('B');
+  out.push_back('M');
+  putint32(out, offset + datasize + 2);  // the 2 trailing bytes count, so the reader gets every pixel
+  put16(out, 0);
+  put16(out, 0);
+  putint32(out, offset);
+  putint32(out, 40);  // BITMAPINFOHEADER
+  putint32(out, w);
+  putint32(out, h);  // positive: bottom row first
+  put16(out, 1);     // planes
+  put16(out, 24);    // bits per pixel
+  putint32(out, 0);  // uncompressed
+  putint32(out, datasize);
+  putint32(out, 2835);  // 72 dpi
+  putint32(out, 2835);
+  putint32(out, 0);
+  putint32(out, 0);
+  for (int y = h - 1; y >= 0; --y) {
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+      out.push_back(static_cast<uint8_t>(p));
+      out.push_back(static_cast<uint8_t>(p >> 8));
+      out.push_back(static_cast<uint8_t>(p >> 16));
+    }
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+bool writepng(const std::string& path, std::span<const uint32_t> pixels, int w, int h) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::fprintf(stderr, "nordlys-forge: cannot write %s\n", path.c_str());
+    return false;
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  bool ok = png && info;
+  if (ok && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        row[static_cast<size_t>(x) * 3] = static_cast<uint8_t>(p >> 16);
+        row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(p >> 8);
+        row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(p);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  } else {
+    ok = false;
+  }
+  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) std::fprintf(stderr, "nordlys-forge: cannot write %s\n", path.c_str());
+  return ok;
+}

@@ -1,0 +1,31 @@
+// nordlys-forge: writes the demo's asset set (pictures, raw maps, object sets, vmode.cfg and the
+// soundtrack) into a data folder, and shows it: a contact sheet, track frames, the soundtrack.
+//
+//   nordlys-forge build/data                       # the whole set
+//   nordlys-forge build/data --sheet sheet.png     # and a contact sheet of it
+//   nordlys-forge build/data --frames frames/      # start, middle, end of every camera track
+//   nordlys-forge build/data --listen listen/      # the modules rendered to WAV with spectrograms
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "forge/assets.h"
+#include "forge/music/soundtrack.h"
+#include "forge/sheet.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"nordlys-forge: makes the Nordlys asset set"};
+  std::string datadir = "data", sheetpath, framesdir, listendir;
+  app.add_option("datadir", datadir, "folder to write the asset set into")->capture_default_str();
+  app.add_option("--sheet", sheetpath, "write a contact sheet PNG of the set");
+  app.add_option("--frames", framesdir, "write start, middle and end frames of every camera track");
+  app.add_option("--listen", listendir, "render the soundtrack's modules to WAV and spectrograms");
+  CLI11_PARSE(app, argc, argv);
+
+  if (!writevisuals(datadir)) return 1;
+  if (!writesoundtrack(datadir)) return 1;
+  if (!sheetpath.empty() && !writesheet(sheetpath, datadir)) return 1;
+  if (!framesdir.empty() && !writetrackframes(framesdir, datadir)) return 1;
+  if (!listendir.empty() && !listentosoundtrack(datadir, listendir)) return 1;
+  return 0;
+}

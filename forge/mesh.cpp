@@ -1,0 +1,99 @@
+// mesh: vector helpers, oriented faces, and the sphere, torus and capsule surfaces.
+#include "forge/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr float twopi = 6.28318530717958647692f;
+constexpr float pi = 3.14159265358979323846f;
+}  // namespace
+
+float length(vec3 a) { return std::sqrt(dot(a, a)); }
+
+vec3 normalize(vec3 a) {
+  float l = length(a);
+  return l > 0.0f ? a * (1.0f / l) : vec3{0, 0, 0};
+}
+
+frame3 frameabout(vec3 axis) {
+  vec3 w = normalize(axis);
+  vec3 helper = std::fabs(w.z) < 0.9f ? vec3{0, 0, 1} : vec3{1, 0, 0};
+  vec3 u = normalize(cross(helper, w));
+  vec3 v = cross(w, u);
+  return {u, v, w};
+}
+
+void addoriented(mesh& m, const std::vector<vec3>& out, int a, int b, int c) {
+  auto pos = [&](int i) { return vec3{m.points[i].x, m.points[i].y, m.points[i].z}; };
+  vec3 n = cross(pos(b) - pos(a), pos(c) - pos(a));
+  // Area below a millionth of a square unit: a collapsed cell at a pole.
+  if (dot(n, n) < 1e-12f) return;
+  vec3 o = out[a] + out[b] + out[c];
+  if (dot(n, o) >= 0.0f)
+    m.faces.push_back({a, b, c});
+  else
+    m.faces.push_back({a, c, b});
+}
+
+mesh spheremesh(std::string name, vec3 centre, vec3 r, int slices, int stacks, float uvrepeat) {
+  return gridmesh(std::move(name), slices, stacks, uvrepeat > 0.0f, [&](float fu, float fv) {
+    float lon = fu * twopi, lat = fv * pi;
+    vec3 d{std::sin(lat) * std::cos(lon), std::sin(lat) * std::sin(lon), std::cos(lat)};
+    vec3 p{centre.x + r.x * d.x, centre.y + r.y * d.y, centre.z + r.z * d.z};
+    // The outward direction of an ellipsoid: the gradient of its implicit form.
+    vec3 out{d.x / r.x, d.y / r.y, d.z / r.z};
+    return surfacepoint{p, out, fu * 256.0f * uvrepeat, fv * 128.0f * uvrepeat};
+  });
+}
+
+mesh torusmesh(std::string name, vec3 centre, frame3 f, float big, float small, int segs, int sides, float uvrepeat) {
+  return gridmesh(std::move(name), segs, sides, uvrepeat > 0.0f, [&](float fu, float fv) {
+    float a = fu * twopi, b = fv * twopi;
+    vec3 radial = f.u * std::cos(a) + f.v * std::sin(a);
+    vec3 out = radial * std::cos(b) + f.w * std::sin(b);
+    return surfacepoint{centre + radial * big + out * small, out, fu * 256.0f * uvrepeat, fv * 256.0f};
+  });
+}
+
+mesh capsulemesh(std::string name, vec3 a, float ra, vec3 b, float rb, int sides, int caprows, float uvrepeat) {
+  frame3 f = frameabout(b - a);
+  int rows = 2 * caprows + 1;
+  return gridmesh(std::move(name), sides, rows, uvrepeat > 0.0f, [&](float fu, float fv) {
+    int row = static_cast<int>(std::lround(fv * static_cast<float>(rows)));
+    // Rows 0 .. caprows: the cap at b, from its pole to its equator; the rest: the cap at a.
+    bool top = row <= caprows;
+    float theta = top ? (pi * 0.5f) * static_cast<float>(row) / static_cast<float>(caprows)
+                      : pi * 0.5f + (pi * 0.5f) * static_cast<float>(row - caprows - 1) / static_cast<float>(caprows);
+    float lon = fu * twopi;
+    vec3 out = (f.u * std::cos(lon) + f.v * std::sin(lon)) * std::sin(theta) + f.w * std::cos(theta);
+    vec3 p = (top ? b : a) + out * (top ? rb : ra);
+    return surfacepoint{p, out, fu * 256.0f * uvrepeat, fv * 256.0f};
+  });
+}
+
+void appendmesh(mesh& a, const mesh& b) {
+  int base = static_cast<int>(a.points.size());
+  a.points.insert(a.points.end(), b.points.begin(), b.points.end());
+  for (objface f : b.faces) a.faces.push_back({f.a + base, f.b + base, f.c + base});
+}
+
+vec3 rotatepoint(vec3 p, const frame3& f) { return f.u * p.x + f.v * p.y + f.w * p.z; }
+
+void rotatemesh(mesh& m, const frame3& f) {
+  for (objpoint& p : m.points) {
+    vec3 q = rotatepoint({p.x, p.y, p.z}, f);
+    p.x = q.x;
+    p.y = q.y;
+    p.z = q.z;
+  }
+}
+
+vec3 meshcentre(const mesh& m) {
+  vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+  for (const objpoint& p : m.points) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+  return (lo + hi) * 0.5f;
+}

@@ -1,0 +1,93 @@
+// motifs: night sky, stars, aurora, ridges, the eight-petal star and the snowflake.
+#include "forge/motifs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "forge/noise.h"
+
+rgb nightsky(float y, float hy) {
+  static constexpr colourstop sky[] = {{0.0f, hexrgb(0x02030A)}, {0.55f, hexrgb(0x071430)},
+                                       {0.85f, hexrgb(0x0C2C48)}, {1.0f, hexrgb(0x1C5060)}};
+  return ramp(sky, y / hy);
+}
+
+float stars(float x, float y, float cell, float density, uint32_t seed) {
+  float gx = x / cell, gy = y / cell;
+  int ix = static_cast<int>(std::floor(gx)), iy = static_cast<int>(std::floor(gy));
+  float light = 0.0f;
+  for (int j = -1; j <= 1; ++j) {
+    for (int i = -1; i <= 1; ++i) {
+      uint32_t h = hash3(ix + i, iy + j, seed);
+      if (static_cast<float>(h & 1023) >= density * 1024.0f) continue;
+      float px = static_cast<float>(ix + i) + static_cast<float>((h >> 10) & 255) / 256.0f;
+      float py = static_cast<float>(iy + j) + static_cast<float>((h >> 18) & 255) / 256.0f;
+      float dx = (px - gx) * cell, dy = (py - gy) * cell;
+      // Brightness falls off as a power law: many faint stars, a few bright ones.
+      float b = static_cast<float>((h >> 26) & 63) / 63.0f;
+      b = 0.15f + 0.85f * b * b * b;
+      light += b * std::exp(-(dx * dx + dy * dy) * (1.6f / (0.35f + b)));
+    }
+  }
+  return light;
+}
+
+rgb aurora(float x, float y, float baseline, float height, float strength, uint32_t seed) {
+  // The foot of the curtain wanders slowly; the folds are where it moves fastest.
+  float foot = baseline + 18.0f * fbm(x / 90.0f, 0.3f, 64, 3, seed) + 6.0f * fbm(x / 25.0f, 1.7f, 64, 2, seed + 5);
+  float above = foot - y;  // > 0 above the foot
+  if (above < -6.0f) return {0.0f, 0.0f, 0.0f};
+  float edge = above < 0.0f ? std::exp(above * 0.6f) : 1.0f;
+  float rise = above < 0.0f ? 1.0f : std::exp(-above / height);
+  // Rays: fine vertical structure that drifts a little with height.
+  float rays = 0.55f + 0.45f * fbm(x / 3.5f + y / 60.0f, y / 200.0f, 256, 3, seed + 11);
+  float body = 0.6f + 0.4f * fbm(x / 40.0f, y / 40.0f, 64, 3, seed + 23);
+  float i = strength * edge * rise * rays * rays * body;
+  float top = std::clamp(above / (height * 2.2f), 0.0f, 1.0f);
+  static constexpr colourstop hue[] = {{0.0f, hexrgb(0x60FF9A)}, {0.35f, hexrgb(0x20D890)},
+                                       {0.7f, hexrgb(0x5A50D0)}, {1.0f, hexrgb(0xC040B0)}};
+  return ramp(hue, top) * i;
+}
+
+float ridgeline(float x, float base, float amplitude, uint32_t seed) {
+  return base + amplitude * (ridged(x / 110.0f, 0.5f, 1024, 5, seed) - 0.35f);
+}
+
+float eightstar(float x, float y, float radius) {
+  // Fold into the first sixteenth: the petals point along the axes and the diagonals.
+  float r = std::sqrt(x * x + y * y) / radius;
+  float a = std::atan2(y, x);
+  float sector = twopi / 8.0f;
+  float f = std::fabs(std::remainder(a, sector)) / (sector * 0.5f);  // 0 on a petal's axis, 1 between
+  // A petal narrows from its base to a point at the tip; the centre holds a small square hole.
+  float petal = r - (1.0f - 0.62f * std::pow(f, 0.8f));
+  float hole = 0.16f - std::max(std::fabs(x), std::fabs(y)) / radius;
+  return std::max(petal, hole) * radius;
+}
+
+static float segment(float px, float py, float ax, float ay, float bx, float by) {
+  float vx = bx - ax, vy = by - ay, wx = px - ax, wy = py - ay;
+  float t = std::clamp((wx * vx + wy * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+  float dx = wx - vx * t, dy = wy - vy * t;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+float snowflake(float x, float y, float radius) {
+  // Fold into one arm along +x: six-fold rotation, then mirror.
+  float r = std::sqrt(x * x + y * y);
+  float a = std::atan2(y, x);
+  float sector = twopi / 6.0f;
+  a = std::fabs(std::remainder(a, sector));
+  float px = r * std::cos(a), py = r * std::sin(a);
+  float d = segment(px, py, 0.0f, 0.0f, radius, 0.0f);
+  // Two pairs of branches at 60 degrees, and a small hexagon ring near the centre.
+  const float c = 0.5f, s = 0.8660254f;
+  for (float at : {0.42f, 0.68f}) {
+    float len = radius * (at < 0.5f ? 0.32f : 0.22f);
+    d = std::min(d, segment(px, py, radius * at, 0.0f, radius * at + len * c, len * s));
+  }
+  d = std::min(d, std::fabs(px - radius * 0.2f) + std::max(0.0f, py - radius * 0.12f));
+  return d;
+}
+
+float glow(float d, float width) { return d <= 0.0f ? 1.0f : std::exp2(-d / width); }

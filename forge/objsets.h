@@ -1,0 +1,48 @@
+// objsets: the four object sets of the show (objects, lights, camera track) and their files.
+//
+//   for (const objectset& s : objectsets()) {
+//     sceneset scene = s.make();                 // in memory, file axes (up = z)
+//     objectsetfiles f = makeobjectset(s);       // the .32d and .tja bytes
+//   }
+//
+// Each set is shaped for the way the demo draws it (object i gets texture i mod 3; in "bally.32d"
+// objects 1, 2, 3 are half transparent; every light glows with flare2.bmp) and kept inside the
+// engine's budget: points + 2 x faces + 2 x lights at most 40,000 (every face clipped at once
+// still fits), objects + lights at most 260 draw entries, at most 10 lights.
+#pragma once
+#include <vector>
+
+#include "forge/lib/trackwriter.h"
+#include "forge/mesh.h"
+
+struct sceneset {
+  std::vector<mesh> objects;
+  std::vector<vec3> lights;
+  std::vector<trackframe> track;
+};
+
+struct objectset {
+  const char* objfile;    // "bally.32d"
+  const char* trackfile;  // "bally.tja"
+  float loadscale;        // what the demo sets before reading it
+  float nearz;            // the near plane the demo draws it with
+  int minframes;          // frames the scene needs before the camera would stop
+  bool loops;             // the scene wraps around the track instead of stopping
+  int scene;              // the scene that shows it
+  sceneset (*make)();
+};
+
+constexpr int numobjectsets = 4;
+const std::vector<objectset>& objectsets();
+
+struct objectsetfiles {
+  forgebytes objbytes;
+  forgebytes trackbytes;
+};
+objectsetfiles makeobjectset(const objectset& set);
+objectsetfiles writesetbytes(const sceneset& scene);
+
+sceneset makebally();
+sceneset makeyo();
+sceneset makestr();
+sceneset makeyoman();

@@ -1,0 +1,21 @@
+// sheet: looking at the forge's output: the contact sheet and single frames of every track.
+//
+//   writesheet("docs/contactsheet.png", "build/data");   // every picture with its name, and a
+//                                                        // frame of each object set
+//   writetrackframes("frames", "build/data");            // start, middle, end of every track
+//
+// Both read the data folder through the demo's own readers (readbmp, bmptopic, readobjfile,
+// readtjafile, calcnormals) and draw the object sets through the engine's drawframe3d with the
+// modes and textures the scene script uses, at 320 x 200. They use the engine store, so they
+// reset it before and after. False, after a line on stderr, when a file is missing or unwritable.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+bool writesheet(const std::string& pngpath, const std::string& datadir);
+bool writetrackframes(const std::string& outdir, const std::string& datadir);
+
+// One 320 x 200 frame of object set s (index into objectsets()) at camera frame f, drawn as its
+// scene draws it (on black). The set and its textures are read from datadir.
+std::vector<uint32_t> rendersetframe(const std::string& datadir, int s, int f);

@@ -1,0 +1,211 @@
+// text: FreeType glyph layout into coverage masks, and the mask operations the pictures use.
+#include "forge/text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "pc/pcexit.h"
+
+namespace {
+
+constexpr const char* fontfiles[] = {"DejaVuSans.ttf",       "DejaVuSans-Bold.ttf", "DejaVuSansCondensed-Bold.ttf",
+                                     "DejaVuSerif.ttf",      "DejaVuSerif-Bold.ttf", "DejaVuSans-ExtraLight.ttf",
+                                     "DejaVuSansMono.ttf"};
+constexpr int numfonts = sizeof fontfiles / sizeof fontfiles[0];
+
+// The library and the faces stay open for the run; released at exit.
+struct fonthost {
+  FT_Library library = nullptr;
+  FT_Face faces[numfonts] = {};
+  ~fonthost() {
+    for (FT_Face f : faces)
+      if (f) FT_Done_Face(f);
+    if (library) FT_Done_FreeType(library);
+  }
+};
+
+fonthost host;
+
+[[noreturn]] void fontfail(const std::string& what) {
+  std::printf("nordlys-forge: %s\n", what.c_str());
+  pcexit(1);
+}
+
+FT_Face openface(fontname font) {
+  if (!host.library && FT_Init_FreeType(&host.library) != 0) fontfail("FreeType cannot start");
+  FT_Face& face = host.faces[font];
+  if (!face) {
+    std::string path = std::string("/usr/share/fonts/truetype/dejavu/") + fontfiles[font];
+    if (FT_New_Face(host.library, path.c_str(), 0, &face) != 0) {
+      face = nullptr;
+      fontfail("font not found: " + path + " (install fonts-dejavu-core)");
+    }
+  }
+  return face;
+}
+
+}  // namespace
+
+alphamask makemask(int w, int h) {
+  alphamask m;
+  m.w = w;
+  m.h = h;
+  m.a.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0.0f);
+  return m;
+}
+
+alphamask textmask(fontname font, int pixelsize, std::string_view text, int padding, int tracking) {
+  FT_Face face = openface(font);
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelsize));
+  // First pass: the ink's extent on a pen line at y = 0 (y down), in whole pixels.
+  struct placed {
+    FT_UInt glyph;
+    int penx;
+  };
+  std::vector<placed> glyphs;
+  int penx = 0, left = 1 << 30, right = -(1 << 30), top = 1 << 30, bottom = -(1 << 30);
+  FT_UInt previous = 0;
+  for (char ch : text) {
+    FT_UInt g = FT_Get_Char_Index(face, static_cast<unsigned char>(ch));
+    if (previous && g && FT_HAS_KERNING(face)) {
+      FT_Vector k;
+      FT_Get_Kerning(face, previous, g, FT_KERNING_DEFAULT, &k);
+      penx += static_cast<int>(k.x >> 6);
+    }
+    if (FT_Load_Glyph(face, g, FT_LOAD_RENDER) != 0) fontfail("cannot render a glyph");
+    FT_GlyphSlot s = face->glyph;
+    if (s->bitmap.width > 0 && s->bitmap.rows > 0) {
+      left = std::min(left, penx + s->bitmap_left);
+      right = std::max(right, penx + s->bitmap_left + static_cast<int>(s->bitmap.width));
+      top = std::min(top, -s->bitmap_top);
+      bottom = std::max(bottom, -s->bitmap_top + static_cast<int>(s->bitmap.rows));
+    }
+    glyphs.push_back({g, penx});
+    penx += static_cast<int>(s->advance.x >> 6) + tracking;
+    previous = g;
+  }
+  if (right <= left) return makemask(2 * padding + 1, 2 * padding + 1);
+  alphamask m = makemask(right - left + 2 * padding, bottom - top + 2 * padding);
+  for (const placed& p : glyphs) {
+    FT_Load_Glyph(face, p.glyph, FT_LOAD_RENDER);
+    FT_GlyphSlot s = face->glyph;
+    int ox = p.penx + s->bitmap_left - left + padding, oy = -s->bitmap_top - top + padding;
+    for (unsigned r = 0; r < s->bitmap.rows; ++r) {
+      for (unsigned c = 0; c < s->bitmap.width; ++c) {
+        float a = static_cast<float>(s->bitmap.buffer[r * static_cast<unsigned>(s->bitmap.pitch) + c]) / 255.0f;
+        float& d = m.a[static_cast<size_t>(oy + static_cast<int>(r)) * m.w + static_cast<size_t>(ox + static_cast<int>(c))];
+        d = std::min(1.0f, d + a);
+      }
+    }
+  }
+  return m;
+}
+
+alphamask textmaskfit(fontname font, int pixelsize, std::string_view text, int padding, int maxwidth, int tracking) {
+  alphamask m = textmask(font, pixelsize, text, padding, tracking);
+  int ink = m.w - 2 * padding;
+  if (ink <= maxwidth) return m;
+  int size = pixelsize * maxwidth / ink;
+  return textmask(font, size, text, padding, tracking * size / pixelsize);
+}
+
+static float maskat(const alphamask& m, int x, int y) {
+  if (x < 0 || y < 0 || x >= m.w || y >= m.h) return 0.0f;
+  return m.a[static_cast<size_t>(y) * m.w + x];
+}
+
+alphamask stretchmask(const alphamask& m, float sx, float sy) {
+  int w = std::max(1, static_cast<int>(std::lround(m.w * sx))), h = std::max(1, static_cast<int>(std::lround(m.h * sy)));
+  alphamask out = makemask(w, h);
+  for (int y = 0; y < h; ++y) {
+    float fy = (static_cast<float>(y) + 0.5f) / sy - 0.5f;
+    int y0 = static_cast<int>(std::floor(fy));
+    float wy = fy - static_cast<float>(y0);
+    for (int x = 0; x < w; ++x) {
+      float fx = (static_cast<float>(x) + 0.5f) / sx - 0.5f;
+      int x0 = static_cast<int>(std::floor(fx));
+      float wx = fx - static_cast<float>(x0);
+      float top = maskat(m, x0, y0) * (1.0f - wx) + maskat(m, x0 + 1, y0) * wx;
+      float bot = maskat(m, x0, y0 + 1) * (1.0f - wx) + maskat(m, x0 + 1, y0 + 1) * wx;
+      out.a[static_cast<size_t>(y) * w + x] = top * (1.0f - wy) + bot * wy;
+    }
+  }
+  return out;
+}
+
+alphamask growmask(const alphamask& m, int radius) {
+  alphamask out = makemask(m.w, m.h);
+  for (int y = 0; y < m.h; ++y) {
+    for (int x = 0; x < m.w; ++x) {
+      float best = 0.0f;
+      for (int j = -radius; j <= radius; ++j) {
+        for (int i = -radius; i <= radius; ++i) {
+          // Soft round brush: full inside the radius, fading over the last pixel.
+          float d = std::sqrt(static_cast<float>(i * i + j * j));
+          float w = std::clamp(static_cast<float>(radius) + 0.5f - d, 0.0f, 1.0f);
+          best = std::max(best, maskat(m, x + i, y + j) * w);
+        }
+      }
+      out.a[static_cast<size_t>(y) * m.w + x] = best;
+    }
+  }
+  return out;
+}
+
+alphamask blurmask(const alphamask& m, int radius) {
+  alphamask out = m;
+  std::vector<float> tmp;
+  float inv = 1.0f / static_cast<float>(2 * radius + 1);
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < m.h; ++y) {
+      tmp.assign(static_cast<size_t>(m.w), 0.0f);
+      for (int x = 0; x < m.w; ++x) {
+        float s = 0.0f;
+        for (int k = -radius; k <= radius; ++k) s += maskat(out, x + k, y);
+        tmp[static_cast<size_t>(x)] = s * inv;
+      }
+      std::copy(tmp.begin(), tmp.end(), out.a.begin() + static_cast<std::ptrdiff_t>(y) * m.w);
+    }
+    for (int x = 0; x < m.w; ++x) {
+      tmp.assign(static_cast<size_t>(m.h), 0.0f);
+      for (int y = 0; y < m.h; ++y) {
+        float s = 0.0f;
+        for (int k = -radius; k <= radius; ++k) s += maskat(out, x, y + k);
+        tmp[static_cast<size_t>(y)] = s * inv;
+      }
+      for (int y = 0; y < m.h; ++y) out.a[static_cast<size_t>(y) * m.w + x] = tmp[static_cast<size_t>(y)];
+    }
+  }
+  return out;
+}
+
+void paintmask(canvas& c, const alphamask& m, int x, int y, rgb colour, float opacity) {
+  for (int j = 0; j < m.h; ++j) {
+    int cy = y + j;
+    if (cy < 0 || cy >= c.h) continue;
+    for (int i = 0; i < m.w; ++i) {
+      int cx = x + i;
+      if (cx < 0 || cx >= c.w) continue;
+      rgb& d = c.px[static_cast<size_t>(cy) * c.w + cx];
+      d = mix(d, colour, m.a[static_cast<size_t>(j) * m.w + i] * opacity);
+    }
+  }
+}
+
+void addmask(canvas& c, const alphamask& m, int x, int y, rgb colour) {
+  for (int j = 0; j < m.h; ++j) {
+    int cy = y + j;
+    if (cy < 0 || cy >= c.h) continue;
+    for (int i = 0; i < m.w; ++i) {
+      int cx = x + i;
+      if (cx < 0 || cx >= c.w) continue;
+      rgb& d = c.px[static_cast<size_t>(cy) * c.w + cx];
+      d = d + colour * m.a[static_cast<size_t>(j) * m.w + i];
+    }
+  }
+}

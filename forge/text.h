@@ -1,0 +1,54 @@
+// text: type set with FreeType in the DejaVu fonts, as coverage masks to paint, grow and blur.
+//
+//   alphamask m = textmask(fontbold, 72, "NORDLYS", 8);     // 72-pixel em, 8 pixels of padding
+//   m = stretchmask(m, 1.0f, 1.2f);       // drawn for a 320 x 240 picture shown at 320 x 200
+//   paintmask(c, growmask(m, 2), x, y, hexrgb(0x050810), 1.0f);   // a dark outline
+//   paintmask(c, m, x, y, hexrgb(0xE0F4FF), 1.0f);
+//
+// Text is ASCII, set on one line with kerning; the mask is the ink's bounding box plus padding on
+// every side. The fonts are read from /usr/share/fonts/truetype/dejavu/; a missing font ends the
+// program with a message (exit status 1).
+#pragma once
+#include <string_view>
+#include <vector>
+
+#include "forge/canvas.h"
+
+enum fontname { fontsans, fontbold, fontcondensedbold, fontserif, fontserifbold, fontlight, fontmono };
+
+struct alphamask {
+  int w = 0, h = 0;
+  std::vector<float> a;  // coverage 0 .. 1, row-major
+};
+
+alphamask textmask(fontname font, int pixelsize, std::string_view text, int padding, int tracking = 0);
+// The same, set smaller when the ink would be wider than maxwidth pixels.
+alphamask textmaskfit(fontname font, int pixelsize, std::string_view text, int padding, int maxwidth, int tracking = 0);
+alphamask makemask(int w, int h);
+
+// Bilinear resample to round(w * sx) x round(h * sy).
+alphamask stretchmask(const alphamask& m, float sx, float sy);
+// Round dilation by radius pixels (an outline when painted under the mask).
+alphamask growmask(const alphamask& m, int radius);
+// Three box passes of the radius: a soft glow.
+alphamask blurmask(const alphamask& m, int radius);
+
+// Blends colour over the canvas by coverage x opacity, the mask's top-left at (x, y).
+void paintmask(canvas& c, const alphamask& m, int x, int y, rgb colour, float opacity);
+// Adds colour x coverage onto the canvas (glows).
+void addmask(canvas& c, const alphamask& m, int x, int y, rgb colour);
+// Blends shade(fx, fy) over the canvas by coverage, fx and fy the position across the mask (0 .. 1).
+template <typename shader>
+void shademask(canvas& c, const alphamask& m, int x, int y, shader shade) {
+  for (int j = 0; j < m.h; ++j) {
+    int cy = y + j;
+    if (cy < 0 || cy >= c.h) continue;
+    for (int i = 0; i < m.w; ++i) {
+      int cx = x + i;
+      float a = m.a[static_cast<size_t>(j) * m.w + i];
+      if (cx < 0 || cx >= c.w || a <= 0.0f) continue;
+      rgb& d = c.px[static_cast<size_t>(cy) * c.w + cx];
+      d = mix(d, shade(static_cast<float>(i) / static_cast<float>(m.w), static_cast<float>(j) / static_cast<float>(m.h)), a);
+    }
+  }
+}

@@ -1,0 +1,206 @@
+// textures: the tileable 256 x 256 textures, the light and lens images and the trail masks.
+#include <algorithm>
+#include <cmath>
+
+#include "forge/motifs.h"
+#include "forge/noise.h"
+#include "forge/pictures.h"
+
+// A colour from the cosine palette a + b cos(2 pi (c t + d)), per channel.
+static rgb cospalette(float t, rgb a, rgb b, rgb c, rgb d) {
+  return {a.r + b.r * std::cos(twopi * (c.r * t + d.r)), a.g + b.g * std::cos(twopi * (c.g * t + d.g)),
+          a.b + b.b * std::cos(twopi * (c.b * t + d.b))};
+}
+
+// Two rounds of domain warping (fbm displaced by fbm), tileable with the base period.
+static float warped(float s, float t, int period, uint32_t seed, float amount) {
+  float x = s * period, y = t * period;
+  float qx = fbm(x, y, period, 5, seed), qy = fbm(x + 5.2f, y + 1.3f, period, 5, seed + 1);
+  // Displacements of whole periods keep the wrap: the sample point moves, the lattice does not.
+  float rx = fbm(x + amount * qx + 1.7f, y + amount * qy + 9.2f, period, 5, seed + 2);
+  float ry = fbm(x + amount * qx + 8.3f, y + amount * qy + 2.8f, period, 5, seed + 3);
+  return fbm(x + amount * rx, y + amount * ry, period, 6, seed + 4);
+}
+
+canvas makelava() {
+  static constexpr colourstop hot[] = {{0.0f, hexrgb(0x080000)}, {0.35f, hexrgb(0x5A0A02)}, {0.55f, hexrgb(0xC02A04)},
+                                       {0.72f, hexrgb(0xFF7A10)}, {0.88f, hexrgb(0xFFD050)}, {1.0f, hexrgb(0xFFF6C0)}};
+  return texturefrom([](float s, float t) {
+    float n = warped(s, t, 4, 101, 2.5f);
+    float crust = ridged(s * 8, t * 8, 8, 4, 107);
+    float heat = 0.5f + 0.55f * n + 0.35f * (crust - 0.5f);
+    return ramp(hot, heat);
+  });
+}
+
+canvas makecaltex2() {
+  return texturefrom([](float s, float t) {
+    // Ice plates: cells of slightly different blues, bright cracks where two cells meet.
+    float wx = 0.35f * fbm(s * 4, t * 4, 4, 3, 203), wy = 0.35f * fbm(s * 4 + 3.1f, t * 4, 4, 3, 204);
+    worleycells w = worley(s * 8 + wx, t * 8 + wy, 8, 201);
+    float tint = static_cast<float>(w.id & 255) / 255.0f;
+    float frost = 0.5f + 0.5f * fbm(s * 16, t * 16, 16, 4, 202);
+    rgb plate = mix(hexrgb(0x0A2A5C), hexrgb(0x3A86C0), 0.3f + 0.5f * tint) * (0.7f + 0.5f * frost);
+    float crack = 1.0f - smoothstep(0.0f, 0.08f, w.f2 - w.f1);
+    float sheen = std::exp(-w.f1 * 3.0f) * 0.25f;
+    return plate + hexrgb(0xD8F4FF) * (0.9f * crack + sheen);
+  });
+}
+
+canvas makecaltex5() {
+  return texturefrom([](float s, float t) {
+    // Caustics: the thin bright network where cells of two warped cellular layers meet.
+    float wx = 0.5f * fbm(s * 3, t * 3, 3, 4, 301), wy = 0.5f * fbm(s * 3 + 7.7f, t * 3, 3, 4, 302);
+    worleycells a = worley(s * 6 + wx, t * 6 + wy, 6, 303);
+    worleycells b = worley(s * 11 - wy * 1.5f, t * 11 + wx * 1.5f, 11, 304);
+    float la = std::pow(1.0f - smoothstep(0.0f, 0.22f, a.f2 - a.f1), 2.0f);
+    float lb = std::pow(1.0f - smoothstep(0.0f, 0.18f, b.f2 - b.f1), 2.0f);
+    float depth = 0.5f + 0.5f * fbm(s * 2, t * 2, 2, 3, 305);
+    rgb water = mix(hexrgb(0x0E5A78), hexrgb(0x20A0A8), depth);
+    return water + hexrgb(0xB8FFF4) * (0.75f * la) + hexrgb(0xFFE8A0) * (0.45f * lb) + hexrgb(0xFFFFFF) * (0.5f * la * lb);
+  });
+}
+
+canvas makemetal1() {
+  // Chrome: bands of reflected sky, horizon and ground, periodic down the texture, then fine
+  // brushing along the rows.
+  static constexpr colourstop bands[] = {
+      {0.00f, hexrgb(0x101828)}, {0.16f, hexrgb(0x3C6C9C)}, {0.30f, hexrgb(0xC8E8FF)}, {0.36f, hexrgb(0xFFFFFF)},
+      {0.44f, hexrgb(0x6088B0)}, {0.58f, hexrgb(0x1A2030)}, {0.70f, hexrgb(0x8A6A40)}, {0.78f, hexrgb(0xE8C890)},
+      {0.86f, hexrgb(0x505868)}, {1.00f, hexrgb(0x101828)}};
+  return texturefrom([](float s, float t) {
+    float wave = 0.04f * std::sin(twopi * s) + 0.02f * fbm(s * 4, t * 4, 4, 3, 401);
+    float band = t + wave;
+    band -= std::floor(band);
+    float brush = fbm(s * 2, t * 96, 2, 1, 402) * 0.6f + gradnoisexy(s * 4, t * 192, 4, 192, 403) * 0.4f;
+    return ramp(bands, band) * (0.88f + 0.12f * brush);
+  });
+}
+
+canvas makenogsf() {
+  // Aurora marble: warped noise through night blue, green and violet, bright where it folds.
+  static constexpr colourstop hue[] = {{0.0f, hexrgb(0x040C28)}, {0.3f, hexrgb(0x0C3C60)}, {0.5f, hexrgb(0x18A080)},
+                                       {0.65f, hexrgb(0x70F0B0)}, {0.8f, hexrgb(0x6050C8)}, {1.0f, hexrgb(0xE070D0)}};
+  return texturefrom([](float s, float t) {
+    float n = warped(s, t, 3, 501, 3.0f);
+    float fold = ridged(s * 6 + n, t * 6, 6, 3, 502);
+    return ramp(hue, 0.5f + 0.75f * n) * (0.8f + 0.4f * fold) + hexrgb(0xC0FFE0) * (0.3f * std::pow(fold, 8.0f));
+  });
+}
+
+canvas makebah() {
+  // Knitted wool: 64 x 64 stitches, a repeat of eight-petal stars and dots in ice white and gold on
+  // deep blue; each stitch is a small V of yarn with its own shading.
+  return texturefrom([](float s, float t) {
+    int sx = static_cast<int>(s * 64.0f), sy = static_cast<int>(t * 64.0f);
+    float fx = s * 64.0f - static_cast<float>(sx), fy = t * 64.0f - static_cast<float>(sy);
+    int cx = (sx & 15) - 8, cy = (sy & 15) - 8;
+    float px = static_cast<float>(cx) + 0.5f, py = static_cast<float>(cy) + 0.5f;
+    bool star = eightstar(px, py, 7.2f) < 0.0f;
+    bool dot = std::abs(cx + 8 - 8) == 8 && std::abs(cy + 8 - 8) == 8;  // stitch (0, 0) of each repeat
+    bool rowband = ((sy + 8) & 15) == 0 && (sx & 1) == 0;
+    rgb yarn = hexrgb(0x0E1E48);
+    if (star) yarn = ((sx >> 4) + (sy >> 4)) & 1 ? hexrgb(0xE8F0FF) : hexrgb(0xF0C860);
+    if (dot || rowband) yarn = hexrgb(0xC02848);
+    // The V: two slanted strands; darker in the groove between them and at the stitch ends.
+    float strand = std::fabs(std::fabs(fx - 0.5f) * 2.0f - (1.0f - fy) * 0.9f);
+    float shade = 1.0f - 0.45f * smoothstep(0.15f, 0.5f, strand) - 0.25f * std::pow(std::fabs(fy - 0.5f) * 2.0f, 3.0f);
+    float fuzz = 0.9f + 0.1f * gradnoise(s * 128, t * 128, 128, 601);
+    return yarn * (shade * fuzz);
+  });
+}
+
+canvas makeblured() {
+  canvas c = texturefrom([](float s, float t) {
+    // Diagonal bands, whole turns across the texture so they wrap, bent by slow noise.
+    float bend = 0.12f * fbm(s * 2, t * 2, 2, 3, 701);
+    float phase = s + t * 2.0f + bend;
+    return cospalette(phase, {0.5f, 0.45f, 0.55f}, {0.45f, 0.4f, 0.4f}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.33f, 0.67f});
+  });
+  blurcanvas(c, 6, 3, true);
+  return c;
+}
+
+canvas makelava2() {
+  return texturefrom([](float s, float t) {
+    // Colour runs over the whole palette with the warped field; veins and fine grain on top keep
+    // it detailed at every scale of the flow's tunnel.
+    float n = warped(s, t, 4, 801, 3.5f);
+    float detail = fbm(s * 32, t * 32, 32, 3, 802);
+    float veins = ridged(s * 8 + n, t * 8 - n, 8, 4, 803);
+    rgb c = cospalette(1.1f * n + 0.15f * detail, {0.5f, 0.45f, 0.55f}, {0.5f, 0.45f, 0.45f}, {1.0f, 1.0f, 1.0f},
+                       {0.0f, 0.33f, 0.67f});
+    return c * (0.45f + 0.6f * veins) + hexrgb(0xFFF0D0) * (0.3f * std::pow(veins, 8.0f));
+  });
+}
+
+// Radius from the texture's centre in units of the half width (1 at the middle of an edge).
+static float centreradius(float s, float t) {
+  float x = (s - 0.5f) * 2.0f + 1.0f / 256.0f, y = (t - 0.5f) * 2.0f + 1.0f / 256.0f;
+  return std::sqrt(x * x + y * y);
+}
+
+canvas makeflare2() {
+  return texturefrom([](float s, float t) {
+    float x = (s - 0.5f) * 2.0f + 1.0f / 256.0f, y = (t - 0.5f) * 2.0f + 1.0f / 256.0f;
+    float r = std::sqrt(x * x + y * y);
+    // Everything fades to black by r = 0.9: the glow ends well inside the texture.
+    float window = 1.0f - smoothstep(0.45f, 0.9f, r);
+    float core = std::exp(-r * r / 0.004f);
+    float halo = std::exp(-r * r / 0.05f) * 0.75f + std::exp(-r / 0.22f) * 0.35f;
+    float rays = (std::exp(-std::fabs(y) / 0.012f) + std::exp(-std::fabs(x) / 0.012f)) * std::exp(-r / 0.35f) * 0.5f;
+    rgb c = hexrgb(0xFFFFFF) * core + hexrgb(0x9CFFE0) * halo + hexrgb(0xC8E8FF) * rays;
+    return c * window;
+  });
+}
+
+canvas makeflare32() {
+  return texturefrom([](float s, float t) {
+    float r = centreradius(s, t);
+    // A thin ring with its colours split a little, as a lens does.
+    auto ring = [&](float at) { return std::exp(-(r - at) * (r - at) / 0.0012f); };
+    float inner = std::exp(-r * r / 0.2f) * 0.06f;
+    rgb c = rgb{0.85f * ring(0.74f), 0.75f * ring(0.72f), 0.95f * ring(0.70f)} + hexrgb(0x6090FF) * inner;
+    return c * (1.0f - smoothstep(0.8f, 0.95f, r));
+  });
+}
+
+canvas makeflare() {
+  return texturefrom([](float s, float t) {
+    float x = std::fabs((s - 0.5f) * 2.0f + 1.0f / 256.0f), y = std::fabs((t - 0.5f) * 2.0f + 1.0f / 256.0f);
+    // Hexagon with flat top and bottom: distance in the hexagon's own norm.
+    float d = std::max(y, x * 0.8660254f + y * 0.5f);
+    float body = 1.0f - smoothstep(0.56f, 0.62f, d);
+    float rim = std::exp(-(d - 0.58f) * (d - 0.58f) / 0.0008f);
+    float fill = 0.14f + 0.08f * d;
+    return hexrgb(0x8870FF) * (fill * body) + hexrgb(0xB0C0FF) * (0.16f * rim);
+  });
+}
+
+canvas makevoxlh() {
+  return texturefrom([](float s, float t) {
+    // Curtains of long trails: vertical ribbons that keep the frame (255), with faster fades
+    // between them and toward the top and bottom edges.
+    float x = s + 0.06f * fbm(s * 2, t * 2, 2, 3, 901);
+    float ribbon = 0.5f + 0.5f * std::cos(twopi * x * 5.0f);
+    ribbon = std::pow(ribbon, 0.6f);
+    float edge = 1.0f - std::pow(std::fabs(t - 0.5f) * 2.0f, 4.0f);
+    float m = (150.0f + 105.0f * ribbon) * (0.82f + 0.18f * edge);
+    float v = std::min(255.0f, m) / 255.0f;
+    return rgb{v, v, v};
+  });
+}
+
+canvas makeallah() {
+  return picturefrom(320, 200, [](float x, float y) {
+    // A spiral of six arms around the centre: trails wind inward along the arms.
+    float dx = x - 160.0f, dy = (y - 100.0f) * 1.2f;
+    float r = std::sqrt(dx * dx + dy * dy);
+    float a = std::atan2(dy, dx);
+    float arm = 0.5f + 0.5f * std::cos(6.0f * a + r / 14.0f);
+    float centre = std::exp(-r / 40.0f);
+    float m = 150.0f + 100.0f * arm * (1.0f - centre) + 105.0f * centre;
+    float v = std::min(255.0f, m) / 255.0f;
+    return rgb{v, v, v};
+  });
+}
