@@ -124,8 +124,10 @@ void addface3d(int a, int b, int c) {
   // Twice the signed screen area; y grows upward, so a non-positive w is the front winding.
   const float w = (x[a] - x[b]) * (y[b] - y[c]) - (x[b] - x[c]) * (y[a] - y[b]);
   const bool accepted = (w <= 0.0f && drawfront == 1) || (w >= -1.0f && drawback == 1);
-  if (!accepted) {
-    return;  // a NaN w fails both tests
+  // A NaN w fails both tests; an infinite one (a corner projected to infinity) is dropped too,
+  // so that no infinite screen coordinate reaches the rasterizers.
+  if (!accepted || !std::isfinite(w)) {
+    return;
   }
   float zmax = z[a];
   if (z[b] > zmax) zmax = z[b];

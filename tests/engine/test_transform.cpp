@@ -151,6 +151,10 @@ TEST_F(transformtest, CullingFollowsDrawFrontAndDrawBack) {
   setpoints({{0, 0, 200}, {0, 1, 200}, {NAN, 0, 200}});
   addface3d(0, 1, 2);
   EXPECT_EQ(numfaces, 0);  // a NaN winding is dropped
+  clearlist3d();
+  setpoints({{0, 0, 200}, {0, 1, 200}, {-INFINITY, 0, 200}});
+  addface3d(0, 1, 2);
+  EXPECT_EQ(numfaces, 0);  // and so is an infinite one
 }
 
 TEST_F(transformtest, GlassModeDrawsBothWindingsAndRestoresTheSettings) {
