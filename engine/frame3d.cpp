@@ -9,12 +9,14 @@
 
 namespace {
 
-// The frame as the track can serve it: -1 when slot 0 holds no track.
+// The frame as the track can serve it, 0 .. n - 1 of a track of n frames (its channels hold n + 1
+// entries, the last of which no record fills); -1 when slot 0 holds no track.
 int trackframe(int frame) {
   const track3d& track = tracktab[0];
   if (numtracks < 1 || track.nentries < 1) return -1;
+  const int last = track.nentries >= 2 ? track.nentries - 2 : 0;
   if (frame < 0) return 0;
-  return frame < track.nentries ? frame : track.nentries - 1;
+  return frame < last ? frame : last;
 }
 
 }  // namespace

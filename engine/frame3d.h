@@ -8,7 +8,7 @@
 // glowtex and adds it with the same translation, then sortlist3d, drawfaces(target),
 // drawflares(target). target is xres x yres and is drawn over, not cleared.
 //
-// Limits: the frame is held inside the loaded track (0 .. nentries - 1 of slot 0); with no track
+// Limits: the frame is held inside the loaded track (frames 0 .. n - 1 of slot 0); with no track
 // loaded the camera keeps its matrix and stands at the origin. No modes means mode 4, no textures
 // means none (textured faces are then not drawn). Needs initlist3d and, for the shading modes,
 // maketables.
