@@ -3,6 +3,13 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 #include "pc/host.h"
 #include "pc/memory.h"
 #include "video/vmode.h"
@@ -44,31 +51,117 @@ void doublepixels(const uint32_t* source, uint32_t* destination, int32_t width, 
 }
 
 // r + g + b is at most 765, so the grey level is at most 191.
-void convertgrey(const uint32_t* src, uint8_t* dst, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    uint32_t p = src[i];
-    dst[i] = uint8_t(((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF)) >> 2);
+static inline uint8_t greyof(uint32_t p) { return uint8_t(((p & 0xFF) + (p >> 8 & 0xFF) + (p >> 16 & 0xFF)) >> 2); }
+static inline uint16_t rgb15of(uint32_t p) { return uint16_t((p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F)); }
+static inline uint16_t rgb16of(uint32_t p) { return uint16_t((p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F)); }
+
+#if defined(__SSE2__)
+// Four pixels at a time in 32-bit lanes. Grey: with x = p & 0x00FF00FF, x + (x >> 16) holds b + r in
+// its low half; adding g gives the sum in bits 0..9 (r's copy sits at bit 16 and up, masked after
+// the shift).
+static inline __m128i greylanes(__m128i v) {
+  const __m128i br = _mm_set1_epi32(0x00FF00FF), low = _mm_set1_epi32(0xFF);
+  __m128i x = _mm_and_si128(v, br);
+  __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), low);
+  __m128i sum = _mm_add_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 16)), g);
+  return _mm_and_si128(_mm_srli_epi32(sum, 2), low);
+}
+static inline __m128i fieldslanes(__m128i v, int rshift, int rmask, int gshift, int gmask) {
+  __m128i r = _mm_and_si128(_mm_srli_epi32(v, rshift), _mm_set1_epi32(rmask));
+  __m128i g = _mm_and_si128(_mm_srli_epi32(v, gshift), _mm_set1_epi32(gmask));
+  __m128i b = _mm_and_si128(_mm_srli_epi32(v, 3), _mm_set1_epi32(0x1F));
+  // Sign-extend the 16-bit result so the signed pack keeps it exactly (0xFFFF stays 0xFFFF).
+  __m128i w = _mm_or_si128(_mm_or_si128(r, g), b);
+  return _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
+}
+static inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels a step: pmaddubsw with weights 1, 1, 1, 0 gives b + g and r per pixel, phaddw adds
+// the pair, so each 16-bit lane holds r + g + b (at most 765) for one pixel.
+__attribute__((target("ssse3"))) static int32_t convertgreyssse3(const uint32_t* src, uint8_t* dst, int32_t n) {
+  const __m128i weights = _mm_set1_epi32(0x00010101);
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i s0 = _mm_hadd_epi16(_mm_maddubs_epi16(load4(src + i), weights), _mm_maddubs_epi16(load4(src + i + 4), weights));
+    __m128i s1 = _mm_hadd_epi16(_mm_maddubs_epi16(load4(src + i + 8), weights), _mm_maddubs_epi16(load4(src + i + 12), weights));
+    __m128i grey = _mm_packus_epi16(_mm_srli_epi16(s0, 2), _mm_srli_epi16(s1, 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), grey);
   }
+  return i;
+}
+static const bool hasssse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+void convertgrey(const uint32_t* src, uint8_t* dst, int32_t n) {
+  int32_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (hasssse3) i = convertgreyssse3(src, dst, n);
+#endif
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    __m128i lo = _mm_packs_epi32(greylanes(load4(src + i)), greylanes(load4(src + i + 4)));
+    __m128i hi = _mm_packs_epi32(greylanes(load4(src + i + 8)), greylanes(load4(src + i + 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = greyof(src[i]);
 }
 
 void convert15(const uint32_t* src, uint16_t* dst, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    uint32_t p = src[i];
-    dst[i] = uint16_t((p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F));
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    __m128i a = fieldslanes(load4(src + i), 9, 0x7C00, 6, 0x03E0);
+    __m128i b = fieldslanes(load4(src + i + 4), 9, 0x7C00, 6, 0x03E0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(a, b));
   }
+#endif
+  for (; i < n; ++i) dst[i] = rgb15of(src[i]);
 }
 
 void convert16(const uint32_t* src, uint16_t* dst, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    uint32_t p = src[i];
-    dst[i] = uint16_t((p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) {
+    __m128i a = fieldslanes(load4(src + i), 8, 0xF800, 5, 0x07E0);
+    __m128i b = fieldslanes(load4(src + i + 4), 8, 0xF800, 5, 0x07E0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(a, b));
   }
+#endif
+  for (; i < n; ++i) dst[i] = rgb16of(src[i]);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels into 48 bytes: each group of four drops its fourth bytes (pshufb), and the four
+// 12-byte groups are stitched into three 16-byte stores.
+__attribute__((target("ssse3"))) static int32_t convert24ssse3(const uint32_t* src, uint8_t* dst, int32_t n) {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int32_t i = 0;
+  for (; i + 16 <= n; i += 16, dst += 48) {
+    __m128i a = _mm_shuffle_epi8(load4(src + i), pack);
+    __m128i b = _mm_shuffle_epi8(load4(src + i + 4), pack);
+    __m128i c = _mm_shuffle_epi8(load4(src + i + 8), pack);
+    __m128i d = _mm_shuffle_epi8(load4(src + i + 12), pack);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+  }
+  return i;
+}
+#endif
 
 // Four pixels B,G,R packed into three 32-bit words (12 bytes) per step; the tail pixels go byte by
 // byte, so nothing is written past byte 3n.
 void convert24(const uint32_t* src, uint8_t* dst, int32_t n) {
   int32_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (hasssse3) {
+    i = convert24ssse3(src, dst, n);
+    dst += 3 * i;
+  }
+#endif
   for (; i + 4 <= n; i += 4, dst += 12) {
     uint32_t a = src[i] & 0xFFFFFF, b = src[i + 1] & 0xFFFFFF;
     uint32_t c = src[i + 2] & 0xFFFFFF, d = src[i + 3] & 0xFFFFFF;

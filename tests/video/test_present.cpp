@@ -64,10 +64,36 @@ TEST(Conversion, EveryFormatIsBitExactOnThePixelTable) {
   }
 }
 
+// The wide paths (16 and 8 pixels a step) against the formulas, pixel by pixel, over counts that
+// leave every possible tail.
+TEST(Conversion, WidePathsMatchTheFormulaOnEveryPixel) {
+  std::vector<uint32_t> src(1024 + 15);
+  uint32_t state = 12345;
+  for (uint32_t& p : src) p = state = state * 1103515245u + 12345u;
+  for (const pixelcase& c : pixels) src[size_t(&c - pixels.data()) * 37] = c.pixel;
+  for (int32_t n : {1024 + 15, 1024 + 8, 1024, 17}) {
+    std::vector<uint8_t> grey(static_cast<size_t>(n)), rgb24(static_cast<size_t>(3 * n));
+    std::vector<uint16_t> rgb15(static_cast<size_t>(n)), rgb16(static_cast<size_t>(n));
+    convertgrey(src.data(), grey.data(), n);
+    convert15(src.data(), rgb15.data(), n);
+    convert16(src.data(), rgb16.data(), n);
+    convert24(src.data(), rgb24.data(), n);
+    for (int32_t i = 0; i < n; ++i) {
+      uint32_t p = src[size_t(i)], r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+      ASSERT_EQ(grey[size_t(i)], (r + g + b) >> 2) << i;
+      ASSERT_EQ(rgb15[size_t(i)], ((r >> 3) << 10) + ((g >> 3) << 5) + (b >> 3)) << i;
+      ASSERT_EQ(rgb16[size_t(i)], ((r >> 3) << 11) + ((g >> 2) << 5) + (b >> 3)) << i;
+      ASSERT_EQ(rgb24[size_t(3 * i)], b) << i;
+      ASSERT_EQ(rgb24[size_t(3 * i + 1)], g) << i;
+      ASSERT_EQ(rgb24[size_t(3 * i + 2)], r) << i;
+    }
+  }
+}
+
 // Every pixel count from 2 up, around the 4-pixel step: first pixel at 0..2, last at 3n-3..3n-1,
 // not a byte beyond.
 TEST(Conversion, TwentyFourBitsWritesExactlyThreeBytesAPixel) {
-  for (int32_t n = 2; n <= 14; n += 2) {
+  for (int32_t n = 2; n <= 40; n += 2) {
     std::vector<uint32_t> src(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) src[size_t(i)] = 0xEE000000u | uint32_t(i + 1) * 0x010203u;
     std::vector<uint8_t> dst(size_t(3 * n + 8), 0xCC);
