@@ -1,0 +1,78 @@
+// The command line of build/nordlys: defaults as designed, each option, refusals, the data folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo/options.h"
+#include "tests/support/runcapture.h"
+
+namespace {
+
+// Parses args as the program would; returns CLI11's exit code (0 = parsed).
+int parse(std::vector<std::string> args, demooptions& options, std::string* help = nullptr) {
+  CLI::App app{"test"};
+  adddemooptions(app, options);
+  std::vector<const char*> argv{"nordlys"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  try {
+    app.parse(int(argv.size()), const_cast<char**>(argv.data()));
+  } catch (const CLI::ParseError& e) {
+    if (help) *help = app.help();
+    return e.get_exit_code();
+  }
+  return 0;
+}
+
+TEST(options, noArgumentsKeepTheDesignedRun) {
+  demooptions options;
+  ASSERT_EQ(parse({}, options), 0);
+  EXPECT_TRUE(options.data.empty());
+  EXPECT_FALSE(options.host.fullscreen);
+  EXPECT_EQ(options.host.scale, 0);
+  EXPECT_FALSE(options.host.noaspect);
+  EXPECT_EQ(options.host.fpslimit, 70);
+  EXPECT_FALSE(options.host.offscreen);
+}
+
+TEST(options, everyOptionReachesItsSetting) {
+  demooptions options;
+  ASSERT_EQ(parse({"--data", "build/data", "--fullscreen", "--scale", "3", "--no-aspect", "--fps-limit", "0"},
+                  options),
+            0);
+  EXPECT_EQ(options.data, "build/data");
+  EXPECT_TRUE(options.host.fullscreen);
+  EXPECT_EQ(options.host.scale, 3);
+  EXPECT_TRUE(options.host.noaspect);
+  EXPECT_EQ(options.host.fpslimit, 0);
+}
+
+TEST(options, badValuesAreRefusedAndHelpNamesEveryOption) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--scale", "0"}, {"--scale", "x"}, {"--fps-limit", "-1"}, {"--data"}, {"--capture"}, {"extra"}};
+  for (const auto& args : refused) {
+    demooptions options;
+    EXPECT_NE(parse(args, options), 0) << args[0];
+  }
+  demooptions options;
+  std::string help;
+  EXPECT_EQ(parse({"--help"}, options, &help), 0);
+  for (const char* name : {"--data", "--fullscreen", "--scale", "--no-aspect", "--fps-limit"}) {
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+}
+
+TEST(options, aMissingDataFolderEndsWithStatusOne) {
+  const std::filesystem::path home = std::filesystem::current_path();
+  demooptions options;
+  options.data = testfolder() + "/nothing-here";
+  EXPECT_EQ(enterdatadir(options), 1);
+  EXPECT_EQ(std::filesystem::current_path(), home);
+  options.data = testfolder();
+  EXPECT_EQ(enterdatadir(options), 0);
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(options.data));
+  std::filesystem::current_path(home);
+}
+
+}  // namespace

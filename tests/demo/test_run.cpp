@@ -1,0 +1,252 @@
+// Whole runs of the demo on the virtual clock, offscreen, with the silent output: start-up order and
+// its failures, keys, a module that never ends a scene, and every scene at its music position.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "demo/assets.h"
+#include "demo/entry.h"
+#include "demo/script.h"
+#include "engine/store.h"
+#include "pc/display.h"
+#include "pc/host.h"
+#include "pc/keyboard.h"
+#include "pc/timer.h"
+#include "tests/demo/demofiles.h"
+#include "tests/support/pcfixture.h"
+#include "tests/support/runcapture.h"
+#include "video/video.h"
+#include "video/vmode.h"
+
+namespace {
+
+// The present hook's view of a run. The hook also sees the idle refresh slots of key tests that
+// came round without presenting, so presents are counted by the host (hostpresentcount).
+struct runwatch {
+  bool sawjen1 = false;        // the display showed jen1frame at some slot
+  int32_t keyatscene = 0;      // press a key at the second slot this scene shows (0: never)
+  int32_t slotsinscene = 0;
+  uint64_t keyafter = 0;       // ... or once this many frames were presented (0: never)
+};
+runwatch watch;
+
+void watchpresent(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
+  if (jen1frame && width == 320 && height == 200 && !watch.sawjen1) {
+    bool same = true;
+    for (int32_t i = 0; i < 64000 && same; i++) same = rgb[i] == (jen1frame[i] & 0xFFFFFF);
+    watch.sawjen1 = same;
+  }
+  // The first slot of a scene may be the idle one of its first key test, before any frame.
+  if (watch.keyatscene != 0 && demoscene == watch.keyatscene && ++watch.slotsinscene >= 2) pckeypress();
+  // Called before the host counts this present.
+  if (watch.keyafter != 0 && hostpresentcount() + 1 >= watch.keyafter) pckeypress();
+}
+
+class demorun : public pcfixture {
+ protected:
+  void SetUp() override {
+    pcfixture::SetUp();
+    resetstore3d();
+    mode = 0x13;
+    xres = 320;
+    yres = 200;
+    bpp = 8;
+    pixeldoubling = 0;
+    folder = testfolder();
+    home = std::filesystem::current_path();
+    watch = {};
+    hostonpresent(watchpresent);
+  }
+  void TearDown() override {
+    hostonpresent(nullptr);
+    std::filesystem::current_path(home);
+    closevideo();
+    freeassets();
+    resetstore3d();
+    // A run that ended early leaves its module and frame clock registrations behind.
+    stopmodule();
+    if (playingmodule) freemodule(playingmodule);
+    playingmodule = nullptr;
+    pctimerreset();
+    musicerror = 0;
+    framecount = 0.0f;
+    pcfixture::TearDown();
+  }
+  void files(const demofilesetup& setup = {}) {
+    ASSERT_TRUE(writedemofiles(folder, setup));
+    std::filesystem::current_path(folder);
+  }
+  void remove(const char* name) { std::filesystem::remove(folder + "/" + name); }
+  capturedrun run() {
+    return runcapturing([] {
+      const int32_t status = rundemo();
+      if (status != 0) pcexit(status);
+    });
+  }
+  std::string folder;
+  std::filesystem::path home;
+};
+
+TEST_F(demorun, keyBeforeTheMusicLoadsEverythingAndShowsOnlyJen1) {
+  files();
+  pckeypress();
+  const capturedrun r = run();
+  EXPECT_FALSE(r.exited) << r.out;
+  EXPECT_NE(r.out.find("Hei, no kj0rer vi !\n"), std::string::npos);
+  EXPECT_EQ(picturesread, 32);  // 30 files, caltex5 and lava twice
+  EXPECT_EQ(hostpresentcount(), 1u);
+  EXPECT_TRUE(watch.sawjen1);
+  for (int32_t scene = 1; scene <= 10; scene++) {
+    EXPECT_TRUE(scenelog[scene].started) << scene;
+    EXPECT_EQ(scenelog[scene].frames, 0u) << scene;
+  }
+  EXPECT_EQ(demoscene, 11);
+  EXPECT_EQ(timerregistrations, 0);
+  EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
+}
+
+// Where each missing file ends the start-up: its message, its status, how many pictures were read
+// by then, and whether the display had left text mode.
+TEST_F(demorun, missingFilesStopStartUpWhereTheyAreRead) {
+  struct testcase {
+    const char* missing;
+    int status;
+    const char* message;
+    int32_t pictures;
+    bool displayset;
+  };
+  const testcase cases[] = {
+      {"bally.32d", 1, nullptr, 0, false},
+      {"bally.tja", 1, nullptr, 0, false},
+      {"lava.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 0, false},
+      {"nogsf.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 7, false},
+      {"flare2.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 8, true},
+      {"love3.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 23, true},
+      {"cpix.hei", 1, "raw file not found\n", 24, true},
+      {"cpix.yo", 1, "raw file not found\n", 24, true},
+      {"jen3.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 28, true},
+      {"vmode.cfg", 1, "config file error!?\n", 8, false},
+  };
+  for (const testcase& c : cases) {
+    SCOPED_TRACE(c.missing);
+    TearDown();
+    SetUp();
+    files();
+    remove(c.missing);
+    pckeypress();
+    const capturedrun r = run();
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, c.status);
+    if (c.message) {
+      EXPECT_TRUE(r.out.ends_with(c.message)) << r.out;
+    }
+    EXPECT_EQ(picturesread, c.pictures);
+    EXPECT_EQ(pcdisplay().kind != pcdisplaytext, c.displayset);
+    EXPECT_EQ(hostpresentcount(), 0u);
+    EXPECT_EQ(demoscene, 0);  // the script never began: the music was not started
+  }
+}
+
+TEST_F(demorun, renderSizesOtherThan320x200AreRefusedInTextMode) {
+  struct testcase {
+    demofilesetup setup;
+    bool accepted;
+  };
+  const testcase cases[] = {
+      {{.vmodemode = 0x101, .vmodewidth = 640, .vmodeheight = 480, .vmodebpp = 8}, false},
+      {{.vmodemode = 0x121, .vmodewidth = 640, .vmodeheight = 480, .vmodebpp = 32, .vmodedoubling = 1}, false},
+      {{.vmodemode = 0x134, .vmodewidth = 320, .vmodeheight = 240, .vmodebpp = 32}, false},
+      {{.vmodemode = 0x143, .vmodewidth = 640, .vmodeheight = 400, .vmodebpp = 32, .vmodedoubling = 1}, true},
+      {{.vmodemode = 0x13, .vmodewidth = 320, .vmodeheight = 200, .vmodebpp = 8}, true},
+  };
+  for (const testcase& c : cases) {
+    SCOPED_TRACE(c.setup.vmodemode);
+    TearDown();
+    SetUp();
+    files(c.setup);
+    pckeypress();
+    const capturedrun r = run();
+    if (c.accepted) {
+      EXPECT_FALSE(r.exited) << r.out;
+      EXPECT_EQ(hostpresentcount(), 1u);
+    } else {
+      EXPECT_TRUE(r.exited);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.out.find("320x200"), std::string::npos) << r.out;
+      EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
+      EXPECT_EQ(picturesread, 8);
+    }
+  }
+}
+
+TEST_F(demorun, aSceneWhoseEndTheModuleNeverReachesRunsUntilAKey) {
+  files({.shortorders = 2});
+  watch.keyafter = 120;
+  const capturedrun r = run();
+  EXPECT_FALSE(r.exited) << r.out;
+  EXPECT_EQ(scenelog[1].frames, 120u);
+  for (int32_t scene = 2; scene <= 10; scene++) EXPECT_EQ(scenelog[scene].frames, 0u) << scene;
+  EXPECT_EQ(hostpresentcount(), 121u);  // and jen1 at the module switch
+}
+
+// Where each scene begins: the end position of the scene before it, or 0 in a fresh module.
+void expectscenesinorder() {
+  const uint16_t startpos[11] = {0, 0, 4, 8, 12, 13, 0, 3, 5, 12, 0};
+  for (int32_t scene = 1; scene <= 10; scene++) {
+    EXPECT_TRUE(scenelog[scene].started) << scene;
+    EXPECT_EQ(scenelog[scene].startpos, startpos[scene]) << scene;
+    EXPECT_GT(scenelog[scene].frames, 0u) << scene;
+  }
+  // The frame clock restarts for the 3D scenes.
+  EXPECT_EQ(scenelog[2].startclock, 0.0f);
+  EXPECT_EQ(scenelog[5].startclock, 0.0f);
+  EXPECT_EQ(scenelog[6].startclock, 0.0f);
+  EXPECT_EQ(demoscene, 11);
+}
+
+TEST_F(demorun, everySceneStartsAtItsMusicPositionInOrder) {
+  files();
+  watch.keyatscene = 10;
+  const capturedrun r = run();
+  ASSERT_FALSE(r.exited) << r.out;
+  expectscenesinorder();
+  EXPECT_EQ(timerregistrations, 0);
+}
+
+// The asset set the forge builds into data/ of the build folder (the tests run there), played
+// through on the virtual clock: some 260 seconds of show, a key at the final picture.
+TEST_F(demorun, theRealAssetSetPlaysFromTheFirstSceneToTheLast) {
+  const std::filesystem::path data = home / "data";
+  if (!std::filesystem::exists(data / "fight.xm")) GTEST_SKIP() << "no asset set in " << data;
+  std::filesystem::current_path(data);
+  watch.keyatscene = 10;
+  const capturedrun r = run();
+  ASSERT_FALSE(r.exited) << r.out;
+  expectscenesinorder();
+}
+
+TEST_F(demorun, missingModulesEndTheRunWithThePlayersText) {
+  struct testcase {
+    const char* missing;
+    int32_t pictures;
+  };
+  const testcase cases[] = {{"absf.xm", 0}, {"absf2.xm", 29}, {"fight.xm", 32}};
+  for (const testcase& c : cases) {
+    SCOPED_TRACE(c.missing);
+    TearDown();
+    SetUp();
+    files();
+    remove(c.missing);
+    pckeypress();
+    const capturedrun r = run();
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.out.ends_with("Hei, no kj0rer vi !\n"));
+    EXPECT_EQ(picturesread, c.pictures);
+  }
+}
+
+}  // namespace
