@@ -49,5 +49,10 @@ void hostaudiostop();
 // Frames heard by clock time now since hostaudiostart (frozen while stopped).
 uint64_t hostaudioheard(uint64_t now);
 
+// Absolute frame count at clock time ticks: ceil(ticks x rate / 1193180), the first frame whose time
+// is at or after it. The silent output's frame n after a start at t0 is absolute frame
+// hostaudioframeat(t0) + n.
+uint64_t hostaudioframeat(uint64_t ticks);
+
 // false keeps the SDL device closed for good (tests, bench, capture, a no-sound option).
 void hostaudioallowdevice(bool allow);

@@ -9,6 +9,9 @@
 // chip's period, and when it reaches the registration's period the period is taken off (the rest
 // stays, so the average rate is exact) and the callback runs. The service passes every 65536 ticks
 // of chip time on to the BIOS handler, so the tick count keeps its rate under any period.
+// A change of the smallest period reprograms the chip at once (the new period counts from then);
+// the part of the cycle gone by is credited to the registrations and the BIOS, so nothing is lost.
+// A registration that joins a cycle under way is owed only the rest of that cycle.
 //
 //   pctimerstart();                        // once, after pcclockinit; idempotent
 //   pctimeradd(frametick, 23863);          // ~50 calls a second
@@ -46,7 +49,7 @@ bool pctimerremove(pctimercallback fn);
 bool pctimerchange(pctimercallback fn, uint32_t period);
 int pctimercount();  // registrations in use
 
-uint32_t pctimerperiod();          // channel 0's current period
+uint32_t pctimerperiod();          // channel 0's period
 uint64_t pctimerinterrupts();      // IRQ 0 raised since pctimerreset
 // The clock time of the interrupt being serviced (during a callback), else of the last one.
 uint64_t pctimerirqtime();
