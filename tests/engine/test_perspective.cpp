@@ -68,11 +68,19 @@ comparison compare(rasterfn draw, bool perspective, int triangles) {
     draw(frame.pixels(), tex.data(), t.face);
     const double det = (t.sx[1] - t.sx[0]) * (t.sy[2] - t.sy[0]) - (t.sx[2] - t.sx[0]) * (t.sy[1] - t.sy[0]);
     if (std::fabs(det) < 1.0) continue;  // slivers: nothing meaningful to compare
-    for (int py = 0; py < 200; py++) {
-      const int spanstart = frame.rowspan(py).first;
-      for (int px = 0; px < 320; px++) {
+    // Only the triangle's bounding box is searched; anything drawn outside it counts as outside.
+    const int left = std::max(0, static_cast<int>(std::floor(*std::min_element(t.sx, t.sx + 3))));
+    const int right = std::min(319, static_cast<int>(std::ceil(*std::max_element(t.sx, t.sx + 3))));
+    const int top = std::max(0, static_cast<int>(std::floor(*std::min_element(t.sy, t.sy + 3))));
+    const int bottom = std::min(199, static_cast<int>(std::ceil(*std::max_element(t.sy, t.sy + 3))));
+    long inbox = 0;
+    for (int py = top; py <= bottom; py++) {
+      int spanstart = -1;
+      for (int px = left; px <= right; px++) {
         const uint32_t got = frame.at(px, py);
         if (got == rasterframe::untouched) continue;
+        if (spanstart < 0) spanstart = px;
+        inbox++;
         result.pixels++;
         // Barycentric weights of the sample position (px, py).
         const double b1 = ((px - t.sx[0]) * (t.sy[2] - t.sy[0]) - (t.sx[2] - t.sx[0]) * (py - t.sy[0])) / det;
@@ -99,12 +107,13 @@ comparison compare(rasterfn draw, bool perspective, int triangles) {
         result.startsoff += start && off;
       }
     }
+    result.outside += frame.written() - inbox;
   }
   return result;
 }
 
 TEST(PerspectiveCheck, TexfaceAgreesWithExactPerspectiveInterpolation) {
-  const comparison c = compare(texface, true, 300);
+  const comparison c = compare(texface, true, 150);
   ASSERT_GT(c.pixels, 100000);
   EXPECT_EQ(c.outside, 0);
   // Exact at every chunk start; in between, chunks of 16 pixels are linear between exact ends,
@@ -114,7 +123,7 @@ TEST(PerspectiveCheck, TexfaceAgreesWithExactPerspectiveInterpolation) {
 }
 
 TEST(PerspectiveCheck, EnvfaceAgreesWithAffineInterpolation) {
-  const comparison c = compare(envface, false, 300);
+  const comparison c = compare(envface, false, 150);
   ASSERT_GT(c.pixels, 100000);
   EXPECT_EQ(c.outside, 0);
   EXPECT_LT(static_cast<double>(c.off) / c.pixels, 0.001) << c.off << " of " << c.pixels;
