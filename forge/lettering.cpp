@@ -149,7 +149,7 @@ canvas makejen3() {
     rgb sky = nightsky(y, 200.0f) * 0.8f;
     sky = sky + hexrgb(0xE8F0FF) * (0.8f * stars(x, y, 6.0f, 0.5f, 1601));
     sky = sky + aurora(x, y, 58.0f, 22.0f, 0.8f, 1602);
-    float ridge = 200.0f - ridgeline(x, 14.0f, 30.0f, 1603);
+    float ridge = 200.0f - ridgeline(x, 6.0f, 16.0f, 1603);
     if (y > ridge) sky = hexrgb(0x020308);
     return sky;
   });

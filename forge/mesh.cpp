@@ -26,9 +26,11 @@ frame3 frameabout(vec3 axis) {
 
 void addoriented(mesh& m, const std::vector<vec3>& out, int a, int b, int c) {
   auto pos = [&](int i) { return vec3{m.points[i].x, m.points[i].y, m.points[i].z}; };
-  vec3 n = cross(pos(b) - pos(a), pos(c) - pos(a));
-  // Area below a millionth of a square unit: a collapsed cell at a pole.
-  if (dot(n, n) < 1e-12f) return;
+  vec3 e1 = pos(b) - pos(a), e2 = pos(c) - pos(a);
+  vec3 n = cross(e1, e2);
+  // A collapsed cell at a pole (its corners equal up to float rounding of sin(pi)): the sine of
+  // its angle at a is below 1e-4.
+  if (dot(n, n) <= 1e-8f * dot(e1, e1) * dot(e2, e2)) return;
   vec3 o = out[a] + out[b] + out[c];
   if (dot(n, o) >= 0.0f)
     m.faces.push_back({a, b, c});

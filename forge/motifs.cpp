@@ -36,16 +36,19 @@ rgb aurora(float x, float y, float baseline, float height, float strength, uint3
   // The foot of the curtain wanders slowly; the folds are where it moves fastest.
   float foot = baseline + 18.0f * fbm(x / 90.0f, 0.3f, 64, 3, seed) + 6.0f * fbm(x / 25.0f, 1.7f, 64, 2, seed + 5);
   float above = foot - y;  // > 0 above the foot
-  if (above < -6.0f) return {0.0f, 0.0f, 0.0f};
-  float edge = above < 0.0f ? std::exp(above * 0.6f) : 1.0f;
-  float rise = above < 0.0f ? 1.0f : std::exp(-above / height);
-  // Rays: fine vertical structure that drifts a little with height.
-  float rays = 0.55f + 0.45f * fbm(x / 3.5f + y / 60.0f, y / 200.0f, 256, 3, seed + 11);
-  float body = 0.6f + 0.4f * fbm(x / 40.0f, y / 40.0f, 64, 3, seed + 23);
-  float i = strength * edge * rise * rays * rays * body;
-  float top = std::clamp(above / (height * 2.2f), 0.0f, 1.0f);
-  static constexpr colourstop hue[] = {{0.0f, hexrgb(0x60FF9A)}, {0.35f, hexrgb(0x20D890)},
-                                       {0.7f, hexrgb(0x5A50D0)}, {1.0f, hexrgb(0xC040B0)}};
+  if (above < -8.0f) return {0.0f, 0.0f, 0.0f};
+  // A sharp lower hem, a long soft fade upward, taller where the curtain is bright.
+  float folds = smoothstep(-0.35f, 0.6f, fbm(x / 55.0f, 4.1f, 64, 3, seed + 31));
+  float tall = height * (0.6f + 0.9f * folds);
+  float edge = above < 0.0f ? std::exp(above * 0.7f) : 1.0f;
+  float rise = above < 0.0f ? 1.0f : std::exp(-above / tall) * (1.0f - std::exp(-above / 3.0f) * 0.4f);
+  // Rays: fine vertical structure that leans a little with height.
+  float rays = 0.6f + 0.4f * fbm(x / 2.5f + y / 50.0f, y / 300.0f, 256, 3, seed + 11);
+  float hem = above > 0.0f ? 1.0f + 1.3f * std::exp(-above / 5.0f) : 2.3f;
+  float i = 1.6f * strength * edge * rise * hem * rays * rays * (0.15f + 0.85f * folds);
+  float top = std::clamp(above / (tall * 2.0f), 0.0f, 1.0f);
+  static constexpr colourstop hue[] = {{0.0f, hexrgb(0x80FFB0)}, {0.3f, hexrgb(0x20E090)},
+                                       {0.65f, hexrgb(0x4068D0)}, {1.0f, hexrgb(0xC040B0)}};
   return ramp(hue, top) * i;
 }
 

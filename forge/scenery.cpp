@@ -11,18 +11,19 @@ static rgb fjord(float x, float y, float horizon, uint32_t seed, float aurorastr
   auto sky = [&](float sy) {
     rgb c = nightsky(sy, horizon);
     c = c + hexrgb(0xE8F0FF) * (0.9f * stars(x, sy, 6.0f, 0.55f, seed) * smoothstep(horizon, horizon * 0.3f, sy));
-    c = c + aurora(x, sy, horizon * 0.62f, 26.0f, aurorastrength, seed + 1);
-    c = c + aurora(x + 140.0f, sy, horizon * 0.38f, 18.0f, aurorastrength * 0.55f, seed + 2);
+    c = c + aurora(x, sy, horizon * 0.6f, 30.0f, aurorastrength * 1.2f, seed + 1);
+    c = c + aurora(x + 140.0f, sy, horizon * 0.3f, 16.0f, aurorastrength * 0.4f, seed + 2);
     return c;
   };
-  float far = horizon - ridgeline(x, 18.0f, 40.0f, seed + 3);
+  float far = horizon - ridgeline(x, 14.0f, 52.0f, seed + 3);
   float near = horizon - ridgeline(x + 500.0f, 6.0f, 26.0f, seed + 4) + 8.0f * std::sin(x / 70.0f);
   if (y < horizon) {
     if (y > near) return hexrgb(0x02040A);
     if (y > far) {
-      // Far ridge: snow lit faintly green by the aurora, darker in the gullies.
-      float snow = 0.5f + 0.5f * fbm(x / 9.0f, y / 5.0f, 256, 3, seed + 5);
-      return mix(hexrgb(0x0A1A26), hexrgb(0x4A7A80), snow * smoothstep(far + 14.0f, far, y));
+      // Far ridge: snow lit faintly green by the aurora, streaked down the slopes.
+      float snow = smoothstep(-0.1f, 0.5f, fbm(x / 6.0f + y / 14.0f, y / 3.0f, 256, 4, seed + 5));
+      float fade = smoothstep(far + 22.0f, far + 1.0f, y);
+      return mix(hexrgb(0x060E16), hexrgb(0x5A8A90), snow * fade);
     }
     return sky(y);
   }
@@ -32,7 +33,7 @@ static rgb fjord(float x, float y, float horizon, uint32_t seed, float aurorastr
   float my = horizon - depth - ripple * (1.0f + depth * 0.1f);
   rgb c = my > far ? hexrgb(0x08141C) : sky(std::max(0.0f, my));
   if (my > near) c = hexrgb(0x010206);
-  return c * (0.55f - 0.3f * std::min(1.0f, depth / 60.0f)) + hexrgb(0x020610);
+  return c * (0.75f - 0.35f * std::min(1.0f, depth / 60.0f)) + hexrgb(0x020610);
 }
 
 canvas makesos4() {
