@@ -1,0 +1,472 @@
+// player: libxmp behind the demo's music operations, the heard-position timeline and the mix ring.
+#include "music/player.h"
+
+#include <xmp.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "music/xmcheck.h"
+#include "pc/clock.h"
+#include "pc/hostaudio.h"
+#include "pc/timer.h"
+
+std::atomic<uint16_t> musicpos{0};
+std::atomic<uint16_t> musicrow{0};
+std::atomic<int32_t> musicerror{0};
+
+struct musicmodule {
+  bool used = false;
+  xmp_context xmp = nullptr;  // null for a module with more than 64 channels (libxmp refuses it)
+  uint16_t channels = 0;
+};
+
+namespace {
+
+constexpr int maxmodules = 4;
+constexpr uint32_t ringframes = 1u << 16;  // 1.37 s at 48 kHz
+constexpr uint32_t ringmask = ringframes - 1;
+constexpr int maxevents = 1024;
+constexpr int maxchannels = 64;
+constexpr uint32_t publishperiod = pcclockrate / 1000;  // the output's registration: 1 ms
+constexpr int32_t maxamplify = 500;
+
+// A row's first tick, as mixed: published when its first frame is heard.
+struct rowevent {
+  uint64_t frame;  // stream frame of the tick's first sample
+  uint16_t pos;
+  uint16_t row;    // row index + 1
+  int32_t loops;
+};
+
+// The playing state, guarded by playerlock (the audio thread mixes, the timer thread publishes).
+// Frames are kept in a ring indexed by absolute frame (frame a at a x 1193180 / rate ticks);
+// the playback's stream frame n is absolute frame startframe + n.
+struct playback {
+  musicmodule* module = nullptr;
+  bool playing = false;
+  hostaudioformat output{};
+  uint64_t startframe = 0;
+  uint64_t mixed = 0;           // stream frames mixed
+  uint64_t ringend = 0;         // absolute frame up to which the ring holds frames
+  uint64_t taken = 0;           // absolute frame the next take or fill starts at
+  std::array<rowevent, maxevents> events{};
+  int eventhead = 0, eventcount = 0;
+  int32_t loops = 0;            // of the heard music
+  musiclevels levels{};
+};
+
+std::mutex playerlock;
+playback play;
+std::array<int16_t, size_t(ringframes) * 2> ring{};
+std::array<musicmodule, maxmodules> modules{};
+int32_t amplify = 200;
+char lastname[256] = "";
+bool listening = false;
+
+int16_t* ringat(uint64_t frame) { return &ring[size_t(frame & ringmask) * 2]; }
+
+// Keeps at most a ring's worth of frames: a caller that falls behind loses the oldest.
+void keepring() {
+  if (play.ringend - play.taken > ringframes) play.taken = play.ringend - ringframes;
+}
+
+// Writes silence up to absolute frame end (no music plays there).
+void silenceto(uint64_t end) {
+  if (end <= play.ringend) return;
+  uint64_t from = play.ringend;
+  if (end - from > ringframes) from = end - ringframes;
+  for (uint64_t f = from; f < end; ++f) {
+    int16_t* p = ringat(f);
+    p[0] = p[1] = 0;
+  }
+  play.ringend = end;
+  keepring();
+}
+
+void publish(const rowevent& e) {
+  musicpos.store(e.pos, std::memory_order_release);
+  musicrow.store(e.row, std::memory_order_release);
+  play.loops = e.loops;
+}
+
+void queueevent(const rowevent& e) {
+  if (play.eventcount == maxevents) {  // mixed far ahead of the ear: the oldest goes out now
+    publish(play.events[size_t(play.eventhead)]);
+    play.eventhead = (play.eventhead + 1) % maxevents;
+    play.eventcount--;
+  }
+  play.events[size_t((play.eventhead + play.eventcount) % maxevents)] = e;
+  play.eventcount++;
+}
+
+// Mixes one tick into the ring. libxmp reports the tick it has just mixed; tick 0 of a row is the
+// row's start, processed before it sounds.
+void mixtick() {
+  static xmp_frame_info info;
+  xmp_play_frame(play.module->xmp);
+  xmp_get_frame_info(play.module->xmp, &info);
+  if (info.frame == 0) {
+    queueevent({play.mixed, uint16_t(info.pos), uint16_t(info.row + 1), info.loop_count});
+  }
+  const auto* samples = static_cast<const int16_t*>(info.buffer);
+  const uint64_t frames = info.buffer_size > 0 ? uint64_t(info.buffer_size) / 4 : 0;
+  silenceto(play.startframe + play.mixed);
+  for (uint64_t i = 0; i < frames; ++i) {
+    int16_t* p = ringat(play.startframe + play.mixed + i);
+    p[0] = samples[2 * i];
+    p[1] = samples[2 * i + 1];
+    for (int c = 0; c < 2; ++c) {
+      const int32_t v = samples[2 * i + c];
+      const int32_t magnitude = v < 0 ? -v : v;
+      if (magnitude > play.levels.peak) play.levels.peak = magnitude;
+      if (v >= 32767 || v <= -32768) play.levels.clipped++;
+    }
+  }
+  play.levels.samples += frames * 2;
+  play.mixed += frames;
+  play.ringend = play.startframe + play.mixed;
+  keepring();
+}
+
+// Publishes every row whose first frame has been heard (stream frame < heard). The silent output
+// has nobody pulling frames, so it mixes here as far as the ear has got.
+void publishheard(uint64_t heard) {
+  for (;;) {
+    while (play.eventcount > 0 && play.events[size_t(play.eventhead)].frame < heard) {
+      publish(play.events[size_t(play.eventhead)]);
+      play.eventhead = (play.eventhead + 1) % maxevents;
+      play.eventcount--;
+    }
+    if (play.output.kind != hostaudiosilent || play.mixed >= heard) return;
+    mixtick();
+  }
+}
+
+// The output's registration with the timer service: publishes the positions every millisecond.
+// On the virtual clock it counts from the interrupt's own time, so the timeline does not depend
+// on how far one advance went.
+void publishtick() {
+  std::lock_guard<std::mutex> hold(playerlock);
+  if (!play.playing) return;
+  const uint64_t now = pcclockisvirtual() ? pctimerirqtime() : pcclocknow();
+  publishheard(hostaudioheard(now));
+}
+
+// The virtual clock's listener: positions exactly as of the new time.
+void musiclistener(uint64_t now) {
+  std::lock_guard<std::mutex> hold(playerlock);
+  if (!play.playing || play.output.kind != hostaudiosilent) return;
+  publishheard(hostaudioheard(now));
+}
+
+// The device's fill, on SDL's audio thread: the next frames of the stream, mixed as needed.
+void devicefill(int16_t* stereo, int32_t frames) {
+  std::lock_guard<std::mutex> hold(playerlock);
+  const uint64_t end = play.taken + uint64_t(frames);
+  if (play.playing) {
+    while (play.ringend < end) mixtick();
+  } else {
+    silenceto(end);
+  }
+  for (int32_t i = 0; i < frames; ++i) {
+    const int16_t* p = ringat(play.taken + uint64_t(i));
+    stereo[2 * i] = p[0];
+    stereo[2 * i + 1] = p[1];
+  }
+  play.taken = end;
+}
+
+void applyamplify(musicmodule* m) {
+  // libxmp at amplification 0 with full stereo separation adds an 8-bit value s at volume v to a
+  // side as s x v x volume / 100 (a channel at the centre gives half of that to each side). The
+  // player's scale is s x v x a / 250, so the master volume is a x 100 / 250.
+  xmp_set_player(m->xmp, XMP_PLAYER_AMP, 0);
+  xmp_set_player(m->xmp, XMP_PLAYER_MIX, 100);
+  xmp_set_player(m->xmp, XMP_PLAYER_VOLUME, amplify * 100 / 250);
+}
+
+void releasemodule(musicmodule* m) {
+  if (m->xmp) {
+    xmp_release_module(m->xmp);
+    xmp_free_context(m->xmp);
+  }
+  *m = musicmodule{};
+}
+
+bool ismodule(modulehandle m) {
+  for (musicmodule& slot : modules) {
+    if (&slot == m) return slot.used;
+  }
+  return false;
+}
+
+// Reads the whole file; false when it cannot be opened or read.
+bool readfile(const char* name, std::vector<uint8_t>& bytes) {
+  std::FILE* f = std::fopen(name, "rb");
+  if (!f) return false;
+  bool ok = std::fseek(f, 0, SEEK_END) == 0;
+  const long size = ok ? std::ftell(f) : -1;
+  ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+  if (ok) {
+    bytes.resize(size_t(size));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  }
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+void initsound() {
+  pctimerstart();
+  if (!listening) {
+    pcclockonadvance(musiclistener);
+    listening = true;
+  }
+  stopmodule();
+  for (musicmodule& m : modules) {
+    if (m.used) releasemodule(&m);
+  }
+  hostaudioclose();
+  std::lock_guard<std::mutex> hold(playerlock);
+  play.output = hostaudioformat{};
+  play.module = nullptr;
+  play.ringend = play.taken = 0;
+  play.eventcount = play.eventhead = 0;
+  amplify = 200;
+  lastname[0] = 0;
+  musicpos = 0;
+  musicrow = 0;
+  musicerror = 0;
+}
+
+void detectsound() {
+  stopmodule();
+  hostaudioformat got;
+  if (!hostaudioopendevice(devicefill, got)) hostaudioopensilent(got);
+  std::lock_guard<std::mutex> hold(playerlock);
+  play.output = got;
+  // The ring's absolute frames go on from the present time on the silent output (so takes stay
+  // in step with the clock) and from the last one handed over on the device.
+  if (got.kind == hostaudiosilent) {
+    silenceto(hostaudioframeat(pcclocknow()));
+  } else {
+    play.taken = play.ringend;
+  }
+}
+
+modulehandle loadmodule(const char* name) {
+  std::snprintf(lastname, sizeof lastname, "%s", name ? name : "");
+  std::vector<uint8_t> bytes;
+  if (!name) {
+    musicerror = musicnofile;
+    return nullptr;
+  }
+  std::FILE* probe = std::fopen(name, "rb");
+  if (!probe) {
+    musicerror = musicnofile;
+    return nullptr;
+  }
+  std::fclose(probe);
+  if (!readfile(name, bytes)) {
+    musicerror = musicbadheader;
+    return nullptr;
+  }
+  xmlayout layout;
+  if (int32_t code = xmcheckbytes(bytes.data(), bytes.size(), layout); code != musicnoerror) {
+    musicerror = code;
+    return nullptr;
+  }
+  musicmodule* slot = nullptr;
+  for (musicmodule& m : modules) {
+    if (!m.used) {
+      slot = &m;
+      break;
+    }
+  }
+  if (!slot) {
+    musicerror = musicnostore;
+    return nullptr;
+  }
+  slot->channels = layout.channels;
+  if (layout.channels <= maxchannels) {
+    slot->xmp = xmp_create_context();
+    if (!slot->xmp || xmp_load_module_from_memory(slot->xmp, bytes.data(), long(bytes.size())) != 0) {
+      if (slot->xmp) xmp_free_context(slot->xmp);
+      slot->xmp = nullptr;
+      musicerror = musicnostore;
+      return nullptr;
+    }
+  }
+  slot->used = true;
+  return slot;
+}
+
+void setamplify(int32_t amplification) {
+  if (amplification < 0 || amplification > maxamplify) {
+    musicerror = musicbadamplify;
+    return;
+  }
+  std::lock_guard<std::mutex> hold(playerlock);
+  amplify = amplification;
+  if (play.playing) applyamplify(play.module);
+}
+
+void playmodule(modulehandle module) {
+  stopmodule();
+  if (!ismodule(module)) {
+    musicerror = musicnomodule;
+    return;
+  }
+  if (module->channels > maxchannels || !module->xmp) {
+    musicerror = musictoomanychannels;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(playerlock);
+    if (play.output.kind == hostaudionone ||
+        xmp_start_player(module->xmp, play.output.rate, 0) != 0) {
+      musicerror = musicnooutput;
+      return;
+    }
+    applyamplify(module);
+    play.module = module;
+    play.mixed = 0;
+    play.eventcount = play.eventhead = 0;
+    play.loops = 0;
+    play.levels = musiclevels{};
+    if (play.output.kind == hostaudiosilent) {
+      play.startframe = hostaudioframeat(pcclocknow());
+      silenceto(play.startframe);
+    } else {
+      play.startframe = play.ringend;
+      play.taken = play.ringend;
+    }
+    musicpos = 0;
+    musicrow = 0;
+  }
+  if (!pctimeradd(publishtick, publishperiod)) {
+    std::lock_guard<std::mutex> hold(playerlock);
+    xmp_end_player(module->xmp);
+    play.module = nullptr;
+    musicerror = musicnooutput;
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(playerlock);
+    play.playing = true;
+    hostaudiostart();
+  }
+  musicerror = musicnoerror;
+}
+
+void stopmodule() {
+  {
+    std::lock_guard<std::mutex> hold(playerlock);
+    if (!play.playing) return;
+    // The rows heard up to now are the last positions; what was mixed beyond them is dropped.
+    const uint64_t heard = hostaudioheard(pcclocknow());
+    publishheard(heard);
+    play.playing = false;
+    if (play.output.kind == hostaudiosilent) {
+      const uint64_t end = play.startframe + (heard < play.mixed ? heard : play.mixed);
+      if (play.ringend > end) play.ringend = end;
+      if (play.taken > play.ringend) play.taken = play.ringend;
+    }
+    play.eventcount = play.eventhead = 0;
+    xmp_end_player(play.module->xmp);
+    play.module = nullptr;
+  }
+  // Outside the lock: pausing waits for a fill, which takes the lock.
+  hostaudiostop();
+  pctimerremove(publishtick);
+}
+
+void freemodule(modulehandle module) {
+  if (!ismodule(module)) return;
+  bool playing;
+  {
+    std::lock_guard<std::mutex> hold(playerlock);
+    playing = play.playing && play.module == module;
+  }
+  if (playing) stopmodule();
+  releasemodule(module);
+}
+
+void printsounderror(int32_t code) {
+  const char* text;
+  bool named = true;
+  switch (code) {
+    case musicnoerror: text = "no error"; named = false; break;
+    case musicnofile: text = "cannot open the module file"; break;
+    case musicnotxm: text = "not an XM module (no \"Extended Module: \" signature)"; break;
+    case musicoldversion: text = "XM version below 1.04, too old to play"; break;
+    case musicbadheader: text = "the module's header is cut short or malformed"; break;
+    case musicbadpatterns: text = "the module's patterns cannot be read"; break;
+    case musicbadinstruments: text = "the module's instruments cannot be read"; break;
+    case musicbadsamples: text = "the module's sample data cannot be read"; break;
+    case musicnostore: text = "the module cannot be stored"; break;
+    case musictoomanychannels: text = "the module has more than 64 channels"; named = false; break;
+    case musicnooutput: text = "no sound output can start"; named = false; break;
+    case musicnomodule: text = "no module to play"; named = false; break;
+    case musicbadamplify: text = "amplification outside 0..500"; named = false; break;
+    default:
+      std::printf("Music player: unknown error %d\n", code);
+      return;
+  }
+  if (named && lastname[0]) {
+    std::printf("Music player: %s (%s)\n", text, lastname);
+  } else {
+    std::printf("Music player: %s\n", text);
+  }
+}
+
+bool addtimer(void (*callback)(), uint32_t period) { return pctimeradd(callback, period); }
+
+bool removetimer(void (*callback)()) { return pctimerremove(callback); }
+
+int32_t soundrate() {
+  std::lock_guard<std::mutex> hold(playerlock);
+  return play.output.rate;
+}
+
+uint64_t musicframeat(uint64_t when) { return hostaudioframeat(when); }
+
+int32_t musictake(uint64_t when, int16_t* stereo, int32_t maxframes) {
+  std::lock_guard<std::mutex> hold(playerlock);
+  if (play.output.kind != hostaudiosilent || maxframes <= 0 || !stereo) return 0;
+  // Only what the clock has reached: the future is not heard yet.
+  const uint64_t now = pcclocknow();
+  uint64_t target = hostaudioframeat(when < now ? when : now);
+  if (play.playing) {
+    publishheard(hostaudioheard(now));
+    while (play.ringend < target) mixtick();
+  } else {
+    silenceto(target);
+  }
+  if (target > play.ringend) target = play.ringend;
+  if (target <= play.taken) return 0;
+  uint64_t count = target - play.taken;
+  if (count > uint64_t(maxframes)) count = uint64_t(maxframes);
+  for (uint64_t i = 0; i < count; ++i) {
+    const int16_t* p = ringat(play.taken + i);
+    stereo[2 * i] = p[0];
+    stereo[2 * i + 1] = p[1];
+  }
+  play.taken += count;
+  return int32_t(count);
+}
+
+int32_t musicloops() {
+  std::lock_guard<std::mutex> hold(playerlock);
+  return play.loops;
+}
+
+musiclevels musicmeter() {
+  std::lock_guard<std::mutex> hold(playerlock);
+  return play.levels;
+}
