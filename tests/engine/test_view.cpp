@@ -204,6 +204,9 @@ TEST_F(ViewTest, TheViewerRefusesBadInputWithAMessage) {
   if (!std::filesystem::exists(viewerpath())) GTEST_SKIP() << "nordlys-view is not built";
   const scenefiles files = writescene();
   const std::string scene = files.object + " " + files.track;
+  forgebytes norecords;
+  puttjafile(norecords, 2, {});
+  const std::string emptytrack = fixturefile("view_empty.tja", norecords);
   const struct {
     std::string arguments;
     int status;
@@ -217,6 +220,7 @@ TEST_F(ViewTest, TheViewerRefusesBadInputWithAMessage) {
       {scene + " --texture /nonexistent/t.bmp --png /dev/null", 1, "/nonexistent/t.bmp could not be found"},
       {scene + " --mode 7 --png /dev/null", 105, "--mode"},
       {scene + " --scale -1 --png /dev/null", 2, "must be positive"},
+      {files.object + " " + emptytrack + " --png /dev/null", 1, "has no frames"},
   };
   for (const auto& c : cases) {
     const runresult r = runviewer(c.arguments);

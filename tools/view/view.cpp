@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "engine/frame3d.h"
@@ -237,6 +238,15 @@ int main(int argc, char** argv) {
   readobjfile(o.objectfile.c_str());
   numframes = readtjafile(o.trackfile.c_str());
   for (int i = 0; i < numobjs; i++) calcnormals(i);
+  // Frames past the file's last record hold no camera: show only those the file carries.
+  std::error_code error;
+  const uintmax_t filesize = std::filesystem::file_size(o.trackfile, error);
+  const uintmax_t records = error || filesize < 13 ? 0 : (filesize - 13) / 28;
+  if (numframes > 0 && records < static_cast<uintmax_t>(numframes)) {
+    std::printf("nordlys-view: %s declares %d frames but holds %ju; showing those\n", o.trackfile.c_str(),
+                numframes, records);
+    numframes = static_cast<int>(records);
+  }
   if (numframes < 1) {
     std::printf("nordlys-view: %s has no frames\n", o.trackfile.c_str());
     return 1;
