@@ -213,7 +213,9 @@ TEST_F(demorun, everySceneStartsAtItsMusicPositionInOrder) {
   const capturedrun r = run();
   ASSERT_FALSE(r.exited) << r.out;
   expectscenesinorder();
+  // Shutdown removed all three frame clock registrations (and the player its own).
   EXPECT_EQ(timerregistrations, 0);
+  EXPECT_EQ(pctimercount(), 0);
 }
 
 // The asset set the forge builds into data/ of the build folder (the tests run there), played
@@ -226,6 +228,16 @@ TEST_F(demorun, theRealAssetSetPlaysFromTheFirstSceneToTheLast) {
   const capturedrun r = run();
   ASSERT_FALSE(r.exited) << r.out;
   expectscenesinorder();
+}
+
+TEST_F(demorun, aBufferTheHeapRefusesEndsWithOneLineAndStatusOne) {
+  files();
+  failassetallocation(5);  // the second texture slot
+  const capturedrun r = run();
+  failassetallocation(0);
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with("Not enough memory for the buffer objtex[1] (262148 bytes).\n")) << r.out;
 }
 
 TEST_F(demorun, missingModulesEndTheRunWithThePlayersText) {
