@@ -168,9 +168,9 @@ bool writetrackframes(const std::string& outdir, const std::string& datadir) {
   maketables();
   for (int s = 0; s < numobjectsets; ++s) {
     int n = loadset(datadir, s);
-    const char* names[] = {"start", "middle", "end"};
-    int frames[] = {0, n / 2, n - 1};
-    for (int k = 0; k < 3; ++k) {
+    const char* names[] = {"start", "quarter", "middle", "threequarters", "end"};
+    int frames[] = {0, n / 4, n / 2, 3 * n / 4, n - 1};
+    for (int k = 0; k < 5; ++k) {
       std::vector<uint32_t> frame(320 * 200 + 256, 0);
       drawset(s, frames[k], t, frame.data());
       std::string stem = objectsets()[static_cast<size_t>(s)].objfile;

@@ -2,7 +2,7 @@
 //
 //   writesheet("docs/contactsheet.png", "build/data");   // every picture with its name, and a
 //                                                        // frame of each object set
-//   writetrackframes("frames", "build/data");            // start, middle, end of every track
+//   writetrackframes("frames", "build/data");            // start, quarters, middle, end of every track
 //
 // Both read the data folder through the demo's own readers (readbmp, bmptopic, readobjfile,
 // readtjafile, calcnormals) and draw the object sets through the engine's drawframe3d with the

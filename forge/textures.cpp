@@ -111,11 +111,15 @@ canvas makebah() {
 }
 
 canvas makeblured() {
+  // The aurora's colours in soft bands: deep blue, teal, green, violet, magenta, a touch of gold.
+  static constexpr colourstop hue[] = {{0.0f, hexrgb(0x102060)}, {0.18f, hexrgb(0x1890A0)}, {0.34f, hexrgb(0x50F0A0)},
+                                       {0.5f, hexrgb(0x3050C0)},  {0.66f, hexrgb(0xA040C0)}, {0.8f, hexrgb(0xF0A0A0)},
+                                       {0.9f, hexrgb(0xF0D070)},  {1.0f, hexrgb(0x102060)}};
   canvas c = texturefrom([](float s, float t) {
     // Diagonal bands, whole turns across the texture so they wrap, bent by slow noise.
     float bend = 0.12f * fbm(s * 2, t * 2, 2, 3, 701);
     float phase = s + t * 2.0f + bend;
-    return cospalette(phase, {0.5f, 0.45f, 0.55f}, {0.45f, 0.4f, 0.4f}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.33f, 0.67f});
+    return ramp(hue, phase - std::floor(phase));
   });
   blurcanvas(c, 6, 3, true);
   return c;

@@ -181,6 +181,22 @@ TEST_P(objectsettest, LightsFlareInSomeFrames) {
   EXPECT_GT(flaring, 0) << set().objfile;
 }
 
+TEST_P(objectsettest, CameraShowsTheObjectsAllAlong) {
+  // Drawn in plain white, every sampled frame has objects covering a part of the screen.
+  int frames = readset(GetParam());
+  static uint32_t target[320 * 200 + 256];
+  static uint32_t white[256 * 256];
+  std::fill(std::begin(white), std::end(white), 0x00FFFFFFu);
+  const uint8_t modes[] = {4};
+  const texture3d texs[] = {white};
+  for (int f = 0; f < frames; f += std::max(1, frames / 32)) {
+    std::fill(std::begin(target), std::end(target), 0u);
+    drawframe3d(target, f, modes, texs, nullptr);
+    long covered = std::count_if(target, target + 320 * 200, [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+    EXPECT_GT(covered, 320 * 200 / 50) << set().objfile << " frame " << f;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(sets, objectsettest, testing::Range(0, numobjectsets),
                          [](const testing::TestParamInfo<int>& info) {
                            std::string n = objectsets()[static_cast<size_t>(info.param)].objfile;
