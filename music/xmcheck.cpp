@@ -31,7 +31,9 @@ constexpr uint16_t maxsamples = 256;
 int32_t xmcheckbytes(const uint8_t* bytes, size_t size, xmlayout& layout) {
   layout = xmlayout{};
   if (size >= signaturesize && std::memcmp(bytes, signature, signaturesize) != 0) return musicnotxm;
-  if (size < headersizeat + 4) return size < signaturesize ? musicnotxm : musicbadheader;
+  // Shorter than the signature: a cut header when what is there matches it, else not an XM.
+  if (size < signaturesize && size > 0 && std::memcmp(bytes, signature, size) != 0) return musicnotxm;
+  if (size < headersizeat + 4) return musicbadheader;
   layout.version = get16(bytes + versionat);
   if (layout.version < 0x0104) return musicoldversion;
 
