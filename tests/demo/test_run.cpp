@@ -221,6 +221,9 @@ TEST_F(demorun, everySceneStartsAtItsMusicPositionInOrder) {
 // The asset set the forge builds into data/ of the build folder (the tests run there), played
 // through on the virtual clock: some 260 seconds of show, a key at the final picture.
 TEST_F(demorun, theRealAssetSetPlaysFromTheFirstSceneToTheLast) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a whole show takes minutes under the sanitizers; the fixture run covers the same code";
+#endif
   const std::filesystem::path data = home / "data";
   if (!std::filesystem::exists(data / "fight.xm")) GTEST_SKIP() << "no asset set in " << data;
   std::filesystem::current_path(data);
