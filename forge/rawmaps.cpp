@@ -12,7 +12,7 @@ constexpr double pi = 3.141592653589793;
 // little, the frame being wider than high).
 double tunneldepth(int x, int y) {
   double dx = x + 0.5 - centrex, dy = (y + 0.5 - centrey) * 1.15;
-  return 2600.0 / (std::sqrt(dx * dx + dy * dy) + 6.0);
+  return 5200.0 / (std::sqrt(dx * dx + dy * dy) + 10.0);
 }
 
 uint8_t wrapbyte(double v) {
@@ -28,9 +28,9 @@ std::vector<uint8_t> makeheimap() {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       double a = std::atan2((y + 0.5 - centrey) * 1.15, x + 0.5 - centrex);
-      // Two whole turns of the texture per turn around the point keep the seam invisible; the
+      // One whole turn of the texture per turn around the point keeps the seam invisible; the
       // twist grows with depth so the walls spiral.
-      map[y * 320 + x] = wrapbyte(a / (2.0 * pi) * 512.0 + tunneldepth(x, y) * 0.35);
+      map[y * 320 + x] = wrapbyte(a / (2.0 * pi) * 256.0 + tunneldepth(x, y) * 0.25);
     }
   }
   return map;

@@ -3,7 +3,7 @@
 //   std::vector<uint8_t> hei = makeheimap(), yo = makeyomap();   // 64000 bytes each
 //
 // Together they form a twisting tunnel around a point right of and above the centre: heimap is
-// the column phase into the flow texture (the angle around the point, two turns of the texture per
+// the column phase into the flow texture (the angle around the point, one turn of the texture per
 // turn, twisted with depth), yomap the row phase (inverse distance, so the texture streams out of
 // the tunnel as the flow offset grows). Both wrap seamlessly at 256.
 #pragma once

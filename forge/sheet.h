@@ -3,6 +3,7 @@
 //   writesheet("docs/contactsheet.png", "build/data");   // every picture with its name, and a
 //                                                        // frame of each object set
 //   writetrackframes("frames", "build/data");            // start, quarters, middle, end of every track
+//   writescenepreview("scenes.png", "build/data");       // the ten scenes, one moment each
 //
 // Both read the data folder through the demo's own readers (readbmp, bmptopic, readobjfile,
 // readtjafile, calcnormals) and draw the object sets through the engine's drawframe3d with the
@@ -15,6 +16,8 @@
 
 bool writesheet(const std::string& pngpath, const std::string& datadir);
 bool writetrackframes(const std::string& outdir, const std::string& datadir);
+// One moment of each of the ten scenes, composed with the demo's effects as its scene composes it.
+bool writescenepreview(const std::string& pngpath, const std::string& datadir);
 
 // One 320 x 200 frame of object set s (index into objectsets()) at camera frame f, drawn as its
 // scene draws it (on black). The set and its textures are read from datadir.
