@@ -31,6 +31,7 @@ SDL_AudioDeviceID device = 0;
 hostaudiofill devicefill = nullptr;
 int32_t devicebuffer = 0;
 bool sdlaudioinit = false;
+std::atomic<uint64_t> underruns{0};
 
 void SDLCALL sdlcallback(void*, Uint8* stream, int bytes) {
   const int32_t frames = bytes / 4;
@@ -42,11 +43,15 @@ void SDLCALL sdlcallback(void*, Uint8* stream, int bytes) {
   }
   // The fill runs outside anchorlock: it takes the player's lock, which is held while the heard
   // count is asked for.
+  const uint64_t began = SDL_GetPerformanceCounter();
   if (devicefill) {
     devicefill(reinterpret_cast<int16_t*>(stream), frames);
   } else {
     SDL_memset(stream, 0, size_t(bytes));
   }
+  // A fill slower than the buffer it fills leaves the device without sound for a moment.
+  const double took = double(SDL_GetPerformanceCounter() - began) / double(SDL_GetPerformanceFrequency());
+  if (took > double(frames) / hostaudiorate) underruns++;
 }
 
 void closedevice() {
@@ -88,6 +93,7 @@ bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
     return false;
   }
   devicebuffer = have.samples ? have.samples : hostaudiobuffer;
+  underruns = 0;
   resetanchor();
   {
     std::lock_guard<std::mutex> hold(anchorlock);
@@ -153,6 +159,8 @@ uint64_t hostaudioheard(uint64_t now) {
   anchor.heard = heard;
   return heard;
 }
+
+uint64_t hostaudiounderruns() { return underruns.load(); }
 
 void hostaudioallowdevice(bool allow) {
   deviceallowed.store(allow);

@@ -54,5 +54,9 @@ uint64_t hostaudioheard(uint64_t now);
 // hostaudioframeat(t0) + n.
 uint64_t hostaudioframeat(uint64_t ticks);
 
+// Device fills that took longer to mix than their buffer lasts (each one a gap in the sound), since
+// the device was opened.
+uint64_t hostaudiounderruns();
+
 // false keeps the SDL device closed for good (tests, bench, capture, a no-sound option).
 void hostaudioallowdevice(bool allow);
