@@ -1,0 +1,189 @@
+// bench: the timed run (a present hook that stamps every frame), the statistics and the reports.
+#include "demo/bench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "demo/progress.h"
+#include "demo/script.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/keyboard.h"
+
+namespace {
+
+using benchclock = std::chrono::steady_clock;
+
+constexpr size_t maxsamples = size_t(1) << 20;
+
+struct benchsession {
+  benchclock::time_point start, lastframe;
+  bool seenpicture = false;
+  int32_t scene = -1;               // the scene at the previous picture
+  uint32_t built = 0;               // its frame count then
+  uint64_t clock = 0;               // the virtual clock at the previous picture
+  uint64_t hold = 0;                // the final picture's hold in ticks
+  uint64_t holdend = 0;
+  bool holding = false, pressed = false;
+  size_t count = 0;                 // samples kept
+  size_t first[12] = {};            // each scene's first sample
+  size_t end[12] = {};
+  benchreport* report = nullptr;
+};
+
+benchsession bench;
+std::vector<float> samples;         // milliseconds per frame, scene after scene
+
+double msbetween(benchclock::time_point a, benchclock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+void benchhook(const uint32_t*, int32_t, int32_t, uint64_t) {
+  benchsession& b = bench;
+  const benchclock::time_point now = benchclock::now();
+  const int32_t scene = std::clamp(demoscene, 0, 11);
+  const uint32_t built = scene >= 1 && scene <= 10 ? scenelog[scene].frames : 0;
+  if (!b.seenpicture) {
+    b.seenpicture = true;
+    b.report->startupms = msbetween(b.start, now);
+  }
+  if (scene != b.scene) {
+    // A new scene: its first picture carries the transition before it, so it is not a sample.
+    if (b.scene >= 1 && b.scene <= 10) {
+      b.report->scenes[b.scene - 1].endseconds = double(b.clock) / pcclockrate;
+      b.end[b.scene] = b.count;
+    }
+    if (scene >= 1 && scene <= 10) {
+      benchscene& r = b.report->scenes[scene - 1];
+      r.ran = true;
+      r.beginseconds = double(b.clock) / pcclockrate;
+      b.first[scene] = b.end[scene] = b.count;
+    }
+    if (scene == 10) {
+      b.holding = true;
+      b.holdend = b.clock + b.hold;
+    }
+    b.scene = scene;
+    b.lastframe = now;
+  } else if (built != b.built) {
+    // The scene script counted a frame since the last picture: this picture starts the next.
+    if (b.count < maxsamples) samples[b.count++] = float(msbetween(b.lastframe, now));
+    b.end[scene] = b.count;
+    b.lastframe = now;
+  }
+  b.built = built;
+  b.clock = pcclocknow();
+  if (b.holding && !b.pressed && b.clock >= b.holdend) {
+    b.pressed = true;
+    pckeypress();
+  }
+}
+
+void jsonstring(std::FILE* out, const char* text) {
+  std::fputc('"', out);
+  for (const char* p = text; *p; p++) {
+    if (*p == '"' || *p == '\\') std::fputc('\\', out);
+    if (uint8_t(*p) < 0x20) std::fprintf(out, "\\u%04x", unsigned(uint8_t(*p)));
+    else std::fputc(*p, out);
+  }
+  std::fputc('"', out);
+}
+
+}  // namespace
+
+void benchstats(std::span<float> s, double& median, double& p99) {
+  median = p99 = 0;
+  if (s.empty()) return;
+  std::sort(s.begin(), s.end());
+  const size_t n = s.size();
+  median = n % 2 ? s[n / 2] : (double(s[n / 2 - 1]) + double(s[n / 2])) / 2;
+  // Nearest rank: ceil(0.99 n), counted from 1; in integers so that n = 100 gives rank 99.
+  const size_t rank = (99 * n + 99) / 100;
+  p99 = s[std::clamp<size_t>(rank, 1, n) - 1];
+}
+
+bool benchrun(benchreport& report, double finalseconds, int32_t& status) {
+  report = {};
+  bench = {};
+  bench.report = &report;
+  samples.assign(maxsamples, 0.0f);
+  for (int32_t i = 0; i < 10; i++) report.scenes[i].scene = i + 1;
+  // The hold starts where the final scene began: the hook learns that and adds the hold.
+  bench.hold = uint64_t(std::ceil(finalseconds * pcclockrate - 1e-6));
+  hostonpresent(benchhook);
+  bench.start = benchclock::now();
+  const bool finished = runrecordeddemo(status);
+  const benchclock::time_point stop = benchclock::now();
+  hostonpresent(nullptr);
+  if (bench.scene >= 1 && bench.scene <= 10) {
+    report.scenes[bench.scene - 1].endseconds = double(pcclocknow()) / pcclockrate;
+    bench.end[bench.scene] = bench.count;
+  }
+  for (int32_t i = 0; i < 10; i++) {
+    benchscene& r = report.scenes[i];
+    const int32_t scene = i + 1;
+    r.frames = scenelog[scene].frames;
+    r.startpos = scenelog[scene].startpos;
+    r.startrow = scenelog[scene].startrow;
+    std::span<float> mine(samples.data() + bench.first[scene], bench.end[scene] - bench.first[scene]);
+    double sum = 0;
+    for (float v : mine) sum += v;
+    r.realseconds = sum / 1000;
+    r.fps = sum > 0 ? double(mine.size()) * 1000 / sum : 0;
+    benchstats(mine, r.medianms, r.p99ms);
+    report.frames += r.frames;
+  }
+  report.realseconds = std::chrono::duration<double>(stop - bench.start).count();
+  report.showseconds = double(pcclocknow()) / pcclockrate;
+  samples = {};
+  return finished;
+}
+
+int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
+  if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
+  benchreport report;
+  int32_t status = 0;
+  const bool finished = benchrun(report, options.finalseconds, status);
+  hostclose();
+  if (!finished) {
+    std::fprintf(stderr, "nordlys: the show ended early (status %i): no bench\n", status);
+    return 1;
+  }
+  if (options.json) printbenchjson(stdout, report);
+  else printbenchtable(stdout, report);
+  std::fflush(stdout);
+  return 0;
+}
+
+void printbenchtable(std::FILE* out, const benchreport& r) {
+  std::fprintf(out, "scene  name             frames  median ms   p99 ms   frames/s\n");
+  for (const benchscene& s : r.scenes) {
+    std::fprintf(out, "%5i  %-15s  %6u  %9.3f  %7.3f  %9.1f\n", s.scene, scenename(s.scene), s.frames, s.medianms,
+                 s.p99ms, s.fps);
+  }
+  std::fprintf(out, "start-up %.1f ms\n", r.startupms);
+  std::fprintf(out, "total %llu frames in %.2f s (%.1f frames/s) for %.2f s of the show (%.1fx real time)\n",
+               static_cast<unsigned long long>(r.frames), r.realseconds,
+               r.realseconds > 0 ? double(r.frames) / r.realseconds : 0.0, r.showseconds,
+               r.realseconds > 0 ? r.showseconds / r.realseconds : 0.0);
+}
+
+void printbenchjson(std::FILE* out, const benchreport& r) {
+  std::fprintf(out, "{\"scenes\": [");
+  for (int32_t i = 0; i < 10; i++) {
+    const benchscene& s = r.scenes[i];
+    std::fprintf(out, "%s\n  {\"scene\": %i, \"name\": ", i ? "," : "", s.scene);
+    jsonstring(out, scenename(s.scene));
+    std::fprintf(out,
+                 ", \"frames\": %u, \"median_ms\": %.4f, \"p99_ms\": %.4f, \"fps\": %.2f, \"begin_s\": %.6f, "
+                 "\"end_s\": %.6f, \"startpos\": %u, \"startrow\": %u}",
+                 s.frames, s.medianms, s.p99ms, s.fps, s.beginseconds, s.endseconds, unsigned(s.startpos),
+                 unsigned(s.startrow));
+  }
+  std::fprintf(out, "\n], \"startup_ms\": %.3f, \"total\": {\"frames\": %llu, \"seconds\": %.4f, \"fps\": %.2f, "
+                    "\"show_seconds\": %.6f}}\n",
+               r.startupms, static_cast<unsigned long long>(r.frames), r.realseconds,
+               r.realseconds > 0 ? double(r.frames) / r.realseconds : 0.0, r.showseconds);
+}

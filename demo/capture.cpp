@@ -1,0 +1,299 @@
+// capture: the recording session: the present hook that settles frames on the timeline, the sound
+// taken from the music for the same span, and the sinks (ffmpeg, PNG files, the WAV).
+#include "demo/capture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+#include "demo/encode.h"
+#include "demo/framesout.h"
+#include "demo/outscale.h"
+#include "demo/progress.h"
+#include "demo/script.h"
+#include "music/music.h"
+#include "pc/clock.h"
+#include "pc/display.h"
+#include "pc/host.h"
+#include "pc/hostaudio.h"
+#include "pc/keyboard.h"
+
+namespace {
+
+constexpr int64_t noframe = std::numeric_limits<int64_t>::max();
+constexpr uint64_t notick = std::numeric_limits<uint64_t>::max();
+// One take holds everything the music keeps (it keeps the last 65536 frames).
+constexpr int32_t takeframes = 65536;
+
+struct capturesession {
+  recordoptions options;
+  bool tovideo = false, toframes = false;
+  std::string wavpath;
+  bool tempwav = false;
+
+  // The timeline: frames [first, last) are written; next is the first not yet settled.
+  int64_t first = 0, last = noframe, next = 0;
+  uint64_t lasthookclock = 0;      // the clock at the previous present (a scene begins there)
+  bool holdknown = false;
+  bool done = false;               // the span is complete: the key has been pressed
+  bool failed = false;
+  uint64_t written = 0;
+
+  // The picture on the display since the last hook, at the display's size.
+  std::vector<uint32_t> shown;
+  int32_t width = 0, height = 0;   // 0 until the first picture
+  bool started = false;
+
+  // Sound: absolute frames of the music's clock; [soundfirst, soundend) is written.
+  uint64_t soundnext = 0;          // the next frame not yet taken
+  uint64_t soundfirst = 0;
+  int32_t rate = 0;
+  wavwriter wav;
+
+  encoder enc;
+  outsize size;
+  std::vector<uint32_t> scaled;
+  progressline progress;
+};
+
+capturesession session;
+outscaler scaler;  // large tables: kept out of the session and the stack
+std::array<int16_t, size_t(takeframes) * 2> takebuffer;
+
+uint64_t secondstotick(double seconds) { return uint64_t(std::ceil(seconds * pcclockrate - 1e-6)); }
+
+uint64_t lasttick(const capturesession& s) {
+  return s.last == noframe ? notick : captureframestart(s.last, s.options.fps);
+}
+
+void endrun(capturesession& s) {
+  if (s.done) return;
+  s.done = true;
+  pckeypress();
+}
+
+bool startsinks(capturesession& s, int32_t width, int32_t height) {
+  s.width = width;
+  s.height = height;
+  s.shown.assign(size_t(width) * size_t(height), 0);
+  s.rate = soundrate() > 0 ? soundrate() : hostaudiorate;
+  if (s.toframes) {
+    std::error_code error;
+    std::filesystem::create_directories(s.options.frames, error);
+    if (error) {
+      std::fprintf(stderr, "nordlys: cannot make the folder %s (%s)\n", s.options.frames.c_str(),
+                   error.message().c_str());
+      return false;
+    }
+  }
+  if (!wavopen(s.wav, s.wavpath, s.rate)) return false;
+  if (s.tovideo) {
+    outsize asked;
+    if (!s.options.size.empty()) parseoutsize(s.options.size.c_str(), asked);
+    s.size = chooseoutsize(width, height, asked, s.options.noaspect);
+    setoutscaler(scaler, width, height, s.size);
+    s.scaled.assign(size_t(s.size.width) * size_t(s.size.height), 0);
+    if (!encodestart(s.enc, s.options.ffmpeg, s.options.capture, s.size.width, s.size.height, s.options.fps)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Writes frame i with the picture on the display.
+bool writeframe(capturesession& s, int64_t i) {
+  if (s.toframes) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame%06lld.png", static_cast<long long>(i));
+    if (!writepng(s.options.frames + name, s.shown.data(), s.width, s.height)) return false;
+  }
+  if (s.tovideo) {
+    scaleout(scaler, s.shown.data(), s.scaled.data());
+    if (!encodeframe(s.enc, s.scaled.data())) return false;
+  }
+  s.written++;
+  return true;
+}
+
+// Every frame beginning before tick `until` shows the picture on the display until then.
+void settleframes(capturesession& s, uint64_t until) {
+  while (!s.failed && s.next < s.last && captureframestart(s.next, s.options.fps) < until) {
+    if (s.next >= s.first && !writeframe(s, s.next)) s.failed = true;
+    s.next++;
+  }
+}
+
+// Takes the music's frames up to tick `when` and writes those inside the span.
+void takesound(capturesession& s, uint64_t when) {
+  const uint64_t soundend = s.last == noframe ? notick : musicframeat(lasttick(s));
+  for (;;) {
+    const int32_t n = musictake(when, takebuffer.data(), takeframes);
+    const uint64_t end = n < takeframes ? musicframeat(when) : s.soundnext + uint64_t(n);
+    const uint64_t start = end - uint64_t(n);
+    // Frames the music no longer kept (never, taking once a frame) are silence, so the sound
+    // keeps its length and its place against the frames.
+    const uint64_t gapfrom = std::max(s.soundnext, s.soundfirst), gapto = std::min(start, soundend);
+    if (gapto > gapfrom) wavsilence(s.wav, gapto - gapfrom);
+    const uint64_t from = std::max(start, s.soundfirst), to = std::min(end, soundend);
+    if (to > from) wavwrite(s.wav, takebuffer.data() + 2 * (from - start), int32_t(to - from));
+    s.soundnext = std::max(s.soundnext, end);
+    if (n < takeframes) break;
+  }
+  if (s.wav.failed) s.failed = true;
+}
+
+// The end of the final picture's hold: the final scene began at the previous present.
+void learnhold(capturesession& s) {
+  if (s.holdknown || demoscene < 10) return;
+  s.holdknown = true;
+  const uint64_t holdend = s.lasthookclock + secondstotick(s.options.finalseconds);
+  s.last = std::min(s.last, captureframeat(holdend, s.options.fps));
+}
+
+progressstate progressnow(const capturesession& s) {
+  progressstate p;
+  p.scene = demoscene;
+  p.pos = musicpos;
+  p.row = musicrow;
+  p.frames = s.written;
+  p.virtualseconds = double(pcclocknow()) / pcclockrate;
+  p.endseconds = s.last == noframe ? -1 : double(lasttick(s)) / pcclockrate;
+  p.finalseconds = s.options.finalseconds;
+  return p;
+}
+
+void capturehook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
+  capturesession& s = session;
+  if (s.done) return;
+  const uint64_t now = pcclocknow();
+  if (!s.started) {
+    s.started = true;
+    if (!startsinks(s, width, height)) {
+      s.failed = true;
+      endrun(s);
+      return;
+    }
+  }
+  learnhold(s);
+  // What was on the display up to now belongs to the frames that began before now.
+  settleframes(s, now);
+  const uint64_t end = lasttick(s);
+  takesound(s, std::min(now, end));
+  // The key goes only once the clock has passed the span's end, so that all of its sound is
+  // mixed while the music still plays.
+  if (s.failed || (s.next >= s.last && now >= end)) {
+    endrun(s);
+    return;
+  }
+  if (width == s.width && height == s.height) {
+    std::copy(rgb, rgb + size_t(width) * size_t(height), s.shown.begin());
+  } else {
+    // The display changed its size: a picture of the first size keeps the recording's, centred
+    // or cut, so that every frame keeps one size.
+    std::fill(s.shown.begin(), s.shown.end(), 0);
+    const int32_t w = std::min(width, s.width), h = std::min(height, s.height);
+    for (int32_t y = 0; y < h; y++) {
+      std::copy(rgb + size_t(y) * size_t(width), rgb + size_t(y) * size_t(width) + size_t(w),
+                s.shown.begin() + ptrdiff_t(size_t(y) * size_t(s.width)));
+    }
+  }
+  s.lasthookclock = now;
+  progressupdate(s.progress, progressnow(s));
+}
+
+// After the run: the frames and the sound up to the end of the span (a run that ended before
+// the span did ends the span there), then the files finished.
+bool finishcapture(capturesession& s, bool runfinished) {
+  bool ok = !s.failed && runfinished && s.started;
+  if (ok) {
+    if (s.next < s.last) {
+      // The run ended before the span: the frames that began by now still show the last picture.
+      settleframes(s, pcclocknow());
+      s.last = std::max(s.next, s.first);
+    }
+    takesound(s, lasttick(s));
+    // Anything the clock never reached is silence (the music stopped with the run).
+    const uint64_t soundend = musicframeat(lasttick(s));
+    const uint64_t soundstart = std::max(s.soundnext, s.soundfirst);
+    if (soundend > soundstart) wavsilence(s.wav, soundend - soundstart);
+    ok = !s.failed;
+  }
+  ok = wavclose(s.wav) && ok;
+  if (s.tovideo) {
+    if (ok) ok = encodefinish(s.enc, s.wavpath);
+    else encodeabort(s.enc);
+  }
+  if (s.tempwav) std::remove(s.wavpath.c_str());
+  return ok;
+}
+
+}  // namespace
+
+uint64_t captureframestart(int64_t frame, int32_t fps) {
+  return (uint64_t(frame) * pcclockrate + uint64_t(fps) - 1) / uint64_t(fps);
+}
+
+int64_t captureframeat(uint64_t when, int32_t fps) {
+  if (when == 0) return 0;
+  return int64_t((when - 1) * uint64_t(fps) / pcclockrate) + 1;
+}
+
+int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
+  session = {};
+  capturesession& s = session;
+  s.options = options;
+  s.options.noaspect = demo.host.noaspect;
+  s.tovideo = !options.capture.empty();
+  s.toframes = !options.frames.empty();
+  if (s.tovideo && !programexists(options.ffmpeg)) {
+    std::fprintf(stderr, "nordlys: %s not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n",
+                 options.ffmpeg.c_str());
+    return 1;
+  }
+  s.first = captureframeat(secondstotick(options.from), options.fps);
+  if (options.to >= 0) s.last = captureframeat(secondstotick(options.to), options.fps);
+  s.soundfirst = hostaudioframeat(captureframestart(s.first, options.fps));
+  if (s.toframes) {
+    s.wavpath = options.frames + "/audio.wav";
+  } else {
+    s.wavpath = options.capture + ".audio-part.wav";
+    s.tempwav = true;
+  }
+  if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
+  // The sound frames are counted from the start of the clock, as the music counts them.
+  s.soundnext = 0;
+  progressbegin(s.progress, stderr);
+  hostonpresent(capturehook);
+  int32_t status = 0;
+  const bool finished = runrecordeddemo(status);
+  hostonpresent(nullptr);
+  hostclose();
+  progressend(s.progress);
+  const bool ok = finishcapture(s, finished);
+  if (!finished) {
+    std::fprintf(stderr, "nordlys: the show ended early (status %i): the recording is incomplete\n", status);
+    return 1;
+  }
+  if (ok && s.written == 0) {
+    std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
+    return 1;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "nordlys: the recording failed\n");
+    return 1;
+  }
+  const double seconds = double(s.written) / options.fps;
+  if (s.tovideo) {
+    std::fprintf(stderr, "nordlys: wrote %s: %llu frames at %i a second, %.2f s, %ix%i\n", options.capture.c_str(),
+                 static_cast<unsigned long long>(s.written), options.fps, seconds, s.size.width, s.size.height);
+  }
+  if (s.toframes) {
+    std::fprintf(stderr, "nordlys: wrote %llu frames (%ix%i) and audio.wav to %s\n",
+                 static_cast<unsigned long long>(s.written), s.width, s.height, options.frames.c_str());
+  }
+  return 0;
+}

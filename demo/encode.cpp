@@ -1,0 +1,219 @@
+// encode: the ffmpeg pipe (posix_spawnp, an argument list, no shell) and the two encoding passes.
+#include "demo/encode.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+// Spawns args[0] from the PATH with stdinfd (if >= 0) as its standard input and stdoutfd (if >= 0)
+// as its standard output. Returns the pid, or -1 with errno's reason in err.
+pid_t spawn(const std::vector<std::string>& args, int stdinfd, int stdoutfd, int& err) {
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdinfd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinfd, STDIN_FILENO);
+  if (stdoutfd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutfd, STDOUT_FILENO);
+  pid_t pid = -1;
+  err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return err == 0 ? pid : -1;
+}
+
+// Waits for pid; its exit status, or -1 when it was ended by a signal.
+int32_t waitfor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void missing(const std::string& program) {
+  std::fprintf(stderr, "nordlys: %s not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n",
+               program.c_str());
+}
+
+// The first options of every ffmpeg run: quiet but for errors, overwrite the output.
+std::vector<std::string> ffmpegstart(const std::string& program) {
+  return {program, "-hide_banner", "-nostats", "-loglevel", "error", "-y"};
+}
+
+bool writeall(int fd, const void* data, size_t bytes) {
+  const char* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    const ssize_t n = write(fd, p, bytes);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    bytes -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool programexists(const std::string& name) {
+  if (name.empty()) return false;
+  auto executable = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+  };
+  if (name.find('/') != std::string::npos) return executable(name);
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    const size_t colon = dirs.find(':', start);
+    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (dir.empty()) dir = ".";
+    if (executable(dir + "/" + name)) return true;
+    if (colon == std::string::npos) return false;
+    start = colon + 1;
+  }
+}
+
+bool encodestart(encoder& enc, const std::string& program, const std::string& output, int32_t width,
+                 int32_t height, int32_t fps) {
+  enc = {};
+  enc.program = program;
+  enc.output = output;
+  enc.videopart = output + ".video-part";
+  enc.width = width;
+  enc.height = height;
+  enc.fps = fps;
+  if (!programexists(program)) {
+    missing(program);
+    enc.failed = true;
+    return false;
+  }
+  // A vanished ffmpeg must show as a failed write (EPIPE), not end the capture without a word.
+  signal(SIGPIPE, SIG_IGN);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "nordlys: cannot make a pipe to %s (%s)\n", program.c_str(), std::strerror(errno));
+    enc.failed = true;
+    return false;
+  }
+  // A bigger pipe lets ffmpeg take a whole frame or more at a time.
+  fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+  std::vector<std::string> args = ffmpegstart(program);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  for (const char* a : {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size"}) args.emplace_back(a);
+  args.push_back(size);
+  args.emplace_back("-framerate");
+  args.push_back(std::to_string(fps));
+  for (const char* a : {"-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "fast", "-crf", "16",
+                        "-pix_fmt", "yuv420p", "-f", "mp4"}) {
+    args.emplace_back(a);
+  }
+  args.push_back("file:" + enc.videopart);
+  int err = 0;
+  enc.pid = spawn(args, fds[0], -1, err);
+  close(fds[0]);
+  if (enc.pid < 0) {
+    close(fds[1]);
+    if (err == ENOENT) missing(program);
+    else std::fprintf(stderr, "nordlys: cannot start %s (%s)\n", program.c_str(), std::strerror(err));
+    enc.failed = true;
+    return false;
+  }
+  enc.fd = fds[1];
+  return true;
+}
+
+bool encodeframe(encoder& enc, const uint32_t* pixels) {
+  if (enc.failed || enc.fd < 0) return false;
+  if (!writeall(enc.fd, pixels, size_t(enc.width) * size_t(enc.height) * 4)) {
+    std::fprintf(stderr, "nordlys: %s stopped taking frames (%s)\n", enc.program.c_str(), std::strerror(errno));
+    enc.failed = true;
+    return false;
+  }
+  enc.frames++;
+  return true;
+}
+
+bool encodefinish(encoder& enc, const std::string& wavpath) {
+  if (enc.fd >= 0) close(enc.fd);
+  enc.fd = -1;
+  int32_t status = enc.pid >= 0 ? waitfor(enc.pid) : -1;
+  enc.pid = -1;
+  if (!enc.failed && status != 0) {
+    std::fprintf(stderr, "nordlys: %s could not encode the video (status %i)\n", enc.program.c_str(), status);
+    enc.failed = true;
+  }
+  if (!enc.failed) {
+    std::vector<std::string> args = ffmpegstart(enc.program);
+    args.emplace_back("-i");
+    args.push_back("file:" + enc.videopart);
+    args.emplace_back("-i");
+    args.push_back("file:" + wavpath);
+    for (const char* a : {"-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+                          "-movflags", "+faststart", "-f", "mp4"}) {
+      args.emplace_back(a);
+    }
+    args.push_back("file:" + enc.output);
+    status = runprogram(args);
+    if (status != 0) {
+      std::fprintf(stderr, "nordlys: %s could not put the sound to the video (status %i)\n", enc.program.c_str(),
+                   status);
+      enc.failed = true;
+      std::remove(enc.output.c_str());
+    }
+  }
+  std::remove(enc.videopart.c_str());
+  return !enc.failed;
+}
+
+void encodeabort(encoder& enc) {
+  if (enc.fd >= 0) close(enc.fd);
+  enc.fd = -1;
+  if (enc.pid >= 0) {
+    kill(enc.pid, SIGTERM);
+    waitfor(enc.pid);
+  }
+  enc.pid = -1;
+  enc.failed = true;
+  if (!enc.videopart.empty()) std::remove(enc.videopart.c_str());
+}
+
+int32_t runprogram(const std::vector<std::string>& args, std::string* out) {
+  if (args.empty()) return -1;
+  int fds[2] = {-1, -1};
+  if (out && pipe2(fds, O_CLOEXEC) != 0) return -1;
+  int err = 0;
+  const pid_t pid = spawn(args, -1, out ? fds[1] : -1, err);
+  if (out) close(fds[1]);
+  if (pid < 0) {
+    if (out) close(fds[0]);
+    return -1;
+  }
+  if (out) {
+    out->clear();
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      out->append(buffer, size_t(n));
+    }
+    close(fds[0]);
+  }
+  return waitfor(pid);
+}

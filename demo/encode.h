@@ -1,0 +1,51 @@
+// encode: H.264 + AAC video files through the ffmpeg program, and running programs without a shell.
+//
+//   encoder enc;
+//   if (!encodestart(enc, "ffmpeg", "out.mp4", 1280, 960, 70)) ...   // message printed
+//   encodeframe(enc, pixels);               // width x height 0x00RRGGBB pixels, one frame
+//   ...
+//   encodefinish(enc, "sound.wav");          // the frames' sound, already written and closed
+//
+// The frames go raw (bgr0) through a pipe into ffmpeg's standard input, which encodes them to an
+// H.264 video-only file next to the output; encodefinish then has ffmpeg put that video and the
+// WAV's sound, encoded to AAC, into the output file, and removes the video-only file. The sound is
+// never interleaved through a pipe, so nothing can deadlock, and it stays sample-exact to the
+// frames because both start at time 0 and the WAV holds exactly the frames' span.
+// ffmpeg is started with posix_spawnp and an argument list (no shell); every file name is handed
+// over as "file:NAME", so a name beginning with "-" or naming a protocol is still a plain file.
+// When the program is not on the PATH, encodestart says so in one line and fails. A failed
+// encoder (ffmpeg ended early, a write failed) ignores further frames; encodefinish then fails.
+// encodeabort ends ffmpeg and removes what it wrote. SIGPIPE is ignored from encodestart on, so a
+// vanished ffmpeg shows as a failed write instead of ending this process.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct encoder {
+  pid_t pid = -1;
+  int fd = -1;              // the write end of ffmpeg's standard input
+  bool failed = false;
+  std::string program;
+  std::string output;       // the final file
+  std::string videopart;    // the video-only file the first pass writes
+  int32_t width = 0, height = 0, fps = 0;
+  uint64_t frames = 0;
+};
+
+// True when name (without a slash) is an executable file in one of the PATH's folders, or (with
+// a slash) is itself an executable file.
+bool programexists(const std::string& name);
+
+bool encodestart(encoder& enc, const std::string& program, const std::string& output, int32_t width,
+                 int32_t height, int32_t fps);
+bool encodeframe(encoder& enc, const uint32_t* pixels);
+bool encodefinish(encoder& enc, const std::string& wavpath);
+void encodeabort(encoder& enc);
+
+// Runs args[0] (searched on the PATH) with the arguments args, waits for it and returns its exit
+// status; -1 when it could not be started or did not exit normally. When out is given, the
+// program's standard output is read into it; otherwise it is the caller's.
+int32_t runprogram(const std::vector<std::string>& args, std::string* out = nullptr);
