@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include "pc/clock.h"
 #include "pc/display.h"
@@ -23,6 +24,7 @@ struct hoststate {
   int32_t texwidth = 0;
   int32_t texheight = 0;
   bool fullscreen = false;
+  bool sdlvideo = false;         // this layer holds SDL's video subsystem
   bool terminalkeys = false;     // offscreen fallback: a line on a terminal stdin is a key
   hostpresenthook hook = nullptr;
   uint64_t presents = 0;
@@ -162,6 +164,15 @@ bool hostopen(const hostoptions& options) {
     host.terminalkeys = isatty(STDIN_FILENO);
     return false;
   }
+  host.sdlvideo = true;
+  // Without a desktop SDL falls back to its own offscreen or dummy drivers: no window either.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    hostclose();
+    std::fprintf(stderr, "nordlys: no desktop to open a window on, running offscreen (a line on the terminal ends)\n");
+    host.terminalkeys = isatty(STDIN_FILENO);
+    return false;
+  }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
   uint32_t flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   host.window = SDL_CreateWindow("Nordlys", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
@@ -183,9 +194,9 @@ bool hostopen(const hostoptions& options) {
 void hostclose() {
   if (host.texture) SDL_DestroyTexture(host.texture);
   if (host.renderer) SDL_DestroyRenderer(host.renderer);
-  bool hadwindow = host.window != nullptr;
   if (host.window) SDL_DestroyWindow(host.window);
-  if (hadwindow) SDL_QuitSubSystem(SDL_INIT_VIDEO);  // leaves SDL audio to its owner
+  if (host.sdlvideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);  // leaves SDL audio to its owner
+  host.sdlvideo = false;
   host.texture = nullptr;
   host.renderer = nullptr;
   host.window = nullptr;
