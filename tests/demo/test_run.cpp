@@ -146,7 +146,9 @@ TEST_F(demorun, missingFilesStopStartUpWhereTheyAreRead) {
     EXPECT_EQ(picturesread, c.pictures);
     EXPECT_EQ(pcdisplay().kind != pcdisplaytext, c.displayset);
     EXPECT_EQ(hostpresentcount(), 0u);
-    EXPECT_EQ(demoscene, 0);  // the script never began: the music was not started
+    // The script never began and no module plays: a playing output holds a timer registration.
+    EXPECT_EQ(demoscene, 0);
+    EXPECT_EQ(pctimercount(), 0);
   }
 }
 
