@@ -36,7 +36,7 @@ constexpr int32_t maxamplify = 500;
 
 // A row's first tick, as mixed: published when its first frame is heard.
 struct rowevent {
-  uint64_t frame;  // stream frame of the tick's first sample
+  uint64_t frame;  // absolute frame of the tick's first sample
   uint16_t pos;
   uint16_t row;    // row index + 1
   int32_t loops;
@@ -50,6 +50,7 @@ struct playback {
   bool playing = false;
   hostaudioformat output{};
   uint64_t startframe = 0;
+  uint64_t devicebase = 0;      // absolute frame of the device's first frame since it started
   uint64_t mixed = 0;           // stream frames mixed
   uint64_t ringend = 0;         // absolute frame up to which the ring holds frames
   uint64_t taken = 0;           // absolute frame the next take or fill starts at
@@ -110,7 +111,8 @@ void mixtick() {
   xmp_play_frame(play.module->xmp);
   xmp_get_frame_info(play.module->xmp, &info);
   if (info.frame == 0) {
-    queueevent({play.mixed, uint16_t(info.pos), uint16_t(info.row + 1), info.loop_count});
+    queueevent({play.startframe + play.mixed, uint16_t(info.pos), uint16_t(info.row + 1),
+                info.loop_count});
   }
   const auto* samples = static_cast<const int16_t*>(info.buffer);
   const uint64_t frames = info.buffer_size > 0 ? uint64_t(info.buffer_size) / 4 : 0;
@@ -132,8 +134,15 @@ void mixtick() {
   keepring();
 }
 
-// Publishes every row whose first frame has been heard (stream frame < heard). The silent output
-// has nobody pulling frames, so it mixes here as far as the ear has got.
+// The absolute frame up to which the output has been heard by clock time now (frames before it
+// have begun to sound): on the silent output the clock's own frame, on the device its estimate.
+uint64_t heardframe(uint64_t now) {
+  if (play.output.kind == hostaudiosilent) return hostaudioframeat(now);
+  return play.devicebase + hostaudioheard(now);
+}
+
+// Publishes every row whose first frame has been heard (frame < heard). The silent output has
+// nobody pulling frames, so it mixes here as far as the ear has got.
 void publishheard(uint64_t heard) {
   for (;;) {
     while (play.eventcount > 0 && play.events[size_t(play.eventhead)].frame < heard) {
@@ -141,7 +150,7 @@ void publishheard(uint64_t heard) {
       play.eventhead = (play.eventhead + 1) % maxevents;
       play.eventcount--;
     }
-    if (play.output.kind != hostaudiosilent || play.mixed >= heard) return;
+    if (play.output.kind != hostaudiosilent || play.startframe + play.mixed >= heard) return;
     mixtick();
   }
 }
@@ -153,14 +162,14 @@ void publishtick() {
   std::lock_guard<std::mutex> hold(playerlock);
   if (!play.playing) return;
   const uint64_t now = pcclockisvirtual() ? pctimerirqtime() : pcclocknow();
-  publishheard(hostaudioheard(now));
+  publishheard(heardframe(now));
 }
 
 // The virtual clock's listener: positions exactly as of the new time.
 void musiclistener(uint64_t now) {
   std::lock_guard<std::mutex> hold(playerlock);
   if (!play.playing || play.output.kind != hostaudiosilent) return;
-  publishheard(hostaudioheard(now));
+  publishheard(heardframe(now));
 }
 
 // The device's fill, on SDL's audio thread: the next frames of the stream, mixed as needed.
@@ -248,15 +257,21 @@ void detectsound() {
   stopmodule();
   hostaudioformat got;
   if (!hostaudioopendevice(devicefill, got)) hostaudioopensilent(got);
-  std::lock_guard<std::mutex> hold(playerlock);
-  play.output = got;
-  // The ring's absolute frames go on from the present time on the silent output (so takes stay
-  // in step with the clock) and from the last one handed over on the device.
-  if (got.kind == hostaudiosilent) {
-    silenceto(hostaudioframeat(pcclocknow()));
-  } else {
-    play.taken = play.ringend;
+  {
+    std::lock_guard<std::mutex> hold(playerlock);
+    play.output = got;
+    // The ring's absolute frames go on from the present time on the silent output (so takes stay
+    // in step with the clock) and from the last one handed over on the device.
+    if (got.kind == hostaudiosilent) {
+      silenceto(hostaudioframeat(pcclocknow()));
+    } else {
+      play.taken = play.ringend;
+      play.devicebase = play.ringend;
+    }
   }
+  // The device runs from now on, with silence while no module plays, so that starting and
+  // stopping a module never calls SDL (whose lock the fill holds) under the player's lock.
+  if (got.kind == hostaudiodevice) hostaudiostart();
 }
 
 modulehandle loadmodule(const char* name) {
@@ -339,13 +354,6 @@ void playmodule(modulehandle module) {
     play.eventcount = play.eventhead = 0;
     play.loops = 0;
     play.levels = musiclevels{};
-    if (play.output.kind == hostaudiosilent) {
-      play.startframe = hostaudioframeat(pcclocknow());
-      silenceto(play.startframe);
-    } else {
-      play.startframe = play.ringend;
-      play.taken = play.ringend;
-    }
     musicpos = 0;
     musicrow = 0;
   }
@@ -358,8 +366,16 @@ void playmodule(modulehandle module) {
   }
   {
     std::lock_guard<std::mutex> hold(playerlock);
+    // Frame 0 of the music: on the silent output the first frame at or after now; on the device
+    // the next one the fill hands over (the fill is not running while the lock is held).
+    if (play.output.kind == hostaudiosilent) {
+      play.startframe = hostaudioframeat(pcclocknow());
+      silenceto(play.startframe);
+    } else {
+      play.startframe = play.taken;
+      play.ringend = play.taken;
+    }
     play.playing = true;
-    hostaudiostart();
   }
   musicerror = musicnoerror;
 }
@@ -368,21 +384,18 @@ void stopmodule() {
   {
     std::lock_guard<std::mutex> hold(playerlock);
     if (!play.playing) return;
-    // The rows heard up to now are the last positions; what was mixed beyond them is dropped.
-    const uint64_t heard = hostaudioheard(pcclocknow());
+    // The rows heard up to now are the last positions; what was mixed beyond the ear (silent
+    // output) or beyond the last fill (device) is dropped, so the music stops where it is.
+    const uint64_t heard = heardframe(pcclocknow());
     publishheard(heard);
     play.playing = false;
-    if (play.output.kind == hostaudiosilent) {
-      const uint64_t end = play.startframe + (heard < play.mixed ? heard : play.mixed);
-      if (play.ringend > end) play.ringend = end;
-      if (play.taken > play.ringend) play.taken = play.ringend;
-    }
+    const uint64_t end = play.output.kind == hostaudiosilent ? heard : play.taken;
+    if (play.ringend > end) play.ringend = end;
+    if (play.taken > play.ringend) play.taken = play.ringend;
     play.eventcount = play.eventhead = 0;
     xmp_end_player(play.module->xmp);
     play.module = nullptr;
   }
-  // Outside the lock: pausing waits for a fill, which takes the lock.
-  hostaudiostop();
   pctimerremove(publishtick);
 }
 
@@ -443,7 +456,7 @@ int32_t musictake(uint64_t when, int16_t* stereo, int32_t maxframes) {
   const uint64_t now = pcclocknow();
   uint64_t target = hostaudioframeat(when < now ? when : now);
   if (play.playing) {
-    publishheard(hostaudioheard(now));
+    publishheard(heardframe(now));
     while (play.ringend < target) mixtick();
   } else {
     silenceto(target);

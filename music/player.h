@@ -34,6 +34,9 @@
 // silence where no module played. Runs repeat exactly. The last 65536 frames are kept; a caller
 // that does not take in time loses the oldest (none are lost taking once a displayed frame).
 //
+// Outputs: detectsound opens the SDL device (16-bit stereo, 48 kHz, 256-frame buffers), which then
+// runs until the next detectsound, playing silence while no module plays; or, when there is no
+// device or the clock is virtual, the silent output. stopmodule ends the sound at once.
 // Threads: the positions and the error cell are atomics, written by the audio or timer thread
 // and read by the main loop; the operations run on the main thread.
 // Limits: one module plays at a time; 4 modules loaded at once; XM files only (version 0x0104,
