@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forge/fmath.h"
 #include "forge/motifs.h"
 #include "forge/noise.h"
 #include "forge/pictures.h"
@@ -112,8 +113,8 @@ canvas makedekor() {
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) {
         float dx = std::fabs(static_cast<float>(x) + 0.5f - s[0]), dy = std::fabs(static_cast<float>(y) + 0.5f - s[1]);
-        float ray = std::exp(-dy * 1.5f) * std::exp(-dx / 9.0f) + std::exp(-dx * 1.5f) * std::exp(-dy / 9.0f);
-        float core = std::exp(-(dx * dx + dy * dy) / 2.0f);
+        float ray = dexp(-dy * 1.5f) * dexp(-dx / 9.0f) + dexp(-dx * 1.5f) * dexp(-dy / 9.0f);
+        float core = dexp(-(dx * dx + dy * dy) / 2.0f);
         c.px[static_cast<size_t>(y) * 320 + x] = c.px[static_cast<size_t>(y) * 320 + x] + hexrgb(0xD0F0FF) * (s[2] * (0.5f * ray + core));
       }
   }

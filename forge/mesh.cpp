@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forge/fmath.h"
+
 namespace {
 constexpr float twopi = 6.28318530717958647692f;
 constexpr float pi = 3.14159265358979323846f;
@@ -41,7 +43,7 @@ void addoriented(mesh& m, const std::vector<vec3>& out, int a, int b, int c) {
 mesh spheremesh(std::string name, vec3 centre, vec3 r, int slices, int stacks, float uvrepeat) {
   return gridmesh(std::move(name), slices, stacks, uvrepeat > 0.0f, [&](float fu, float fv) {
     float lon = fu * twopi, lat = fv * pi;
-    vec3 d{std::sin(lat) * std::cos(lon), std::sin(lat) * std::sin(lon), std::cos(lat)};
+    vec3 d{dsin(lat) * dcos(lon), dsin(lat) * dsin(lon), dcos(lat)};
     vec3 p{centre.x + r.x * d.x, centre.y + r.y * d.y, centre.z + r.z * d.z};
     // The outward direction of an ellipsoid: the gradient of its implicit form.
     vec3 out{d.x / r.x, d.y / r.y, d.z / r.z};
@@ -52,8 +54,8 @@ mesh spheremesh(std::string name, vec3 centre, vec3 r, int slices, int stacks, f
 mesh torusmesh(std::string name, vec3 centre, frame3 f, float big, float small, int segs, int sides, float uvrepeat) {
   return gridmesh(std::move(name), segs, sides, uvrepeat > 0.0f, [&](float fu, float fv) {
     float a = fu * twopi, b = fv * twopi;
-    vec3 radial = f.u * std::cos(a) + f.v * std::sin(a);
-    vec3 out = radial * std::cos(b) + f.w * std::sin(b);
+    vec3 radial = f.u * dcos(a) + f.v * dsin(a);
+    vec3 out = radial * dcos(b) + f.w * dsin(b);
     return surfacepoint{centre + radial * big + out * small, out, fu * 256.0f * uvrepeat, fv * 256.0f};
   });
 }
@@ -68,7 +70,7 @@ mesh capsulemesh(std::string name, vec3 a, float ra, vec3 b, float rb, int sides
     float theta = top ? (pi * 0.5f) * static_cast<float>(row) / static_cast<float>(caprows)
                       : pi * 0.5f + (pi * 0.5f) * static_cast<float>(row - caprows - 1) / static_cast<float>(caprows);
     float lon = fu * twopi;
-    vec3 out = (f.u * std::cos(lon) + f.v * std::sin(lon)) * std::sin(theta) + f.w * std::cos(theta);
+    vec3 out = (f.u * dcos(lon) + f.v * dsin(lon)) * dsin(theta) + f.w * dcos(theta);
     vec3 p = (top ? b : a) + out * (top ? rb : ra);
     return surfacepoint{p, out, fu * 256.0f * uvrepeat, fv * 256.0f};
   });

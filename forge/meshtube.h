@@ -2,6 +2,8 @@
 #pragma once
 #include <cmath>
 
+#include "forge/fmath.h"
+
 template <typename curve>
 mesh tubemesh(std::string name, curve c, float r, int segs, int sides, float uvalong, float uvaround) {
   // Rotation-minimising frames by parallel transport; the twist left at the end of the loop is
@@ -20,14 +22,14 @@ mesh tubemesh(std::string name, curve c, float r, int segs, int sides, float uva
     normal[i] = normalize(n);
   }
   vec3 b0 = cross(tangent[0], normal[0]);
-  float twist = std::atan2(dot(normal[segs], b0), dot(normal[segs], normal[0]));
+  float twist = datan2(dot(normal[segs], b0), dot(normal[segs], normal[0]));
   return gridmesh(std::move(name), segs, sides, uvalong > 0.0f, [&](float fu, float fv) {
     int i = static_cast<int>(std::lround(fu * static_cast<float>(segs)));
     vec3 t = tangent[i], n = normal[i], b = cross(t, n);
     float undo = -twist * fu;
-    vec3 n2 = n * std::cos(undo) + b * std::sin(undo), b2 = b * std::cos(undo) - n * std::sin(undo);
+    vec3 n2 = n * dcos(undo) + b * dsin(undo), b2 = b * dcos(undo) - n * dsin(undo);
     float a = fv * 6.28318530717958647692f;
-    vec3 out = n2 * std::cos(a) + b2 * std::sin(a);
+    vec3 out = n2 * dcos(a) + b2 * dsin(a);
     return surfacepoint{centre[i] + out * r, out, fu * 256.0f * uvalong, fv * 256.0f * uvaround};
   });
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forge/fmath.h"
 #include "forge/noise.h"
 
 rgb nightsky(float y, float hy) {
@@ -26,7 +27,7 @@ float stars(float x, float y, float cell, float density, uint32_t seed) {
       // Brightness falls off as a power law: many faint stars, a few bright ones.
       float b = static_cast<float>((h >> 26) & 63) / 63.0f;
       b = 0.15f + 0.85f * b * b * b;
-      light += b * std::exp(-(dx * dx + dy * dy) * (1.6f / (0.35f + b)));
+      light += b * dexp(-(dx * dx + dy * dy) * (1.6f / (0.35f + b)));
     }
   }
   return light;
@@ -40,11 +41,11 @@ rgb aurora(float x, float y, float baseline, float height, float strength, uint3
   // A sharp lower hem, a long soft fade upward, taller where the curtain is bright.
   float folds = smoothstep(-0.35f, 0.6f, fbm(x / 55.0f, 4.1f, 64, 3, seed + 31));
   float tall = height * (0.6f + 0.9f * folds);
-  float edge = above < 0.0f ? std::exp(above * 0.7f) : 1.0f;
-  float rise = above < 0.0f ? 1.0f : std::exp(-above / tall) * (1.0f - std::exp(-above / 3.0f) * 0.4f);
+  float edge = above < 0.0f ? dexp(above * 0.7f) : 1.0f;
+  float rise = above < 0.0f ? 1.0f : dexp(-above / tall) * (1.0f - dexp(-above / 3.0f) * 0.4f);
   // Rays: fine vertical structure that leans a little with height.
   float rays = 0.6f + 0.4f * fbm(x / 2.5f + y / 50.0f, y / 300.0f, 256, 3, seed + 11);
-  float hem = above > 0.0f ? 1.0f + 1.3f * std::exp(-above / 5.0f) : 2.3f;
+  float hem = above > 0.0f ? 1.0f + 1.3f * dexp(-above / 5.0f) : 2.3f;
   float i = 1.6f * strength * edge * rise * hem * rays * rays * (0.15f + 0.85f * folds);
   float top = std::clamp(above / (tall * 2.0f), 0.0f, 1.0f);
   static constexpr colourstop hue[] = {{0.0f, hexrgb(0x80FFB0)}, {0.3f, hexrgb(0x20E090)},
@@ -59,11 +60,11 @@ float ridgeline(float x, float base, float amplitude, uint32_t seed) {
 float eightstar(float x, float y, float radius) {
   // Fold into the first sixteenth: the petals point along the axes and the diagonals.
   float r = std::sqrt(x * x + y * y) / radius;
-  float a = std::atan2(y, x);
+  float a = datan2(y, x);
   float sector = twopi / 8.0f;
   float f = std::fabs(std::remainder(a, sector)) / (sector * 0.5f);  // 0 on a petal's axis, 1 between
   // A petal narrows from its base to a point at the tip; the centre holds a small square hole.
-  float petal = r - (1.0f - 0.62f * std::pow(f, 0.8f));
+  float petal = r - (1.0f - 0.62f * dpow(f, 0.8f));
   float hole = 0.16f - std::max(std::fabs(x), std::fabs(y)) / radius;
   return std::max(petal, hole) * radius;
 }
@@ -78,10 +79,10 @@ static float segment(float px, float py, float ax, float ay, float bx, float by)
 float snowflake(float x, float y, float radius) {
   // Fold into one arm along +x: six-fold rotation, then mirror.
   float r = std::sqrt(x * x + y * y);
-  float a = std::atan2(y, x);
+  float a = datan2(y, x);
   float sector = twopi / 6.0f;
   a = std::fabs(std::remainder(a, sector));
-  float px = r * std::cos(a), py = r * std::sin(a);
+  float px = r * dcos(a), py = r * dsin(a);
   float d = segment(px, py, 0.0f, 0.0f, radius, 0.0f);
   // Two pairs of branches at 60 degrees, and a small hexagon ring near the centre.
   const float c = 0.5f, s = 0.8660254f;
@@ -93,4 +94,4 @@ float snowflake(float x, float y, float radius) {
   return d;
 }
 
-float glow(float d, float width) { return d <= 0.0f ? 1.0f : std::exp2(-d / width); }
+float glow(float d, float width) { return d <= 0.0f ? 1.0f : dexp2(-d / width); }

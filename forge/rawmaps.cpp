@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "forge/fmath.h"
+
 namespace {
 
 constexpr double centrex = 196.0, centrey = 84.0;
@@ -27,7 +29,7 @@ std::vector<uint8_t> makeheimap() {
   std::vector<uint8_t> map(rawmapsize);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
-      double a = std::atan2((y + 0.5 - centrey) * 1.15, x + 0.5 - centrex);
+      double a = datan2((y + 0.5 - centrey) * 1.15, x + 0.5 - centrex);
       // One whole turn of the texture per turn around the point keeps the seam invisible; the
       // twist grows with depth so the walls spiral.
       map[y * 320 + x] = wrapbyte(a / (2.0 * pi) * 256.0 + tunneldepth(x, y) * 0.25);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forge/fmath.h"
 #include "forge/motifs.h"
 #include "forge/noise.h"
 #include "forge/pictures.h"
@@ -16,7 +17,7 @@ static rgb fjord(float x, float y, float horizon, uint32_t seed, float aurorastr
     return c;
   };
   float far = horizon - ridgeline(x, 14.0f, 52.0f, seed + 3);
-  float near = horizon - ridgeline(x + 500.0f, 6.0f, 26.0f, seed + 4) + 8.0f * std::sin(x / 70.0f);
+  float near = horizon - ridgeline(x + 500.0f, 6.0f, 26.0f, seed + 4) + 8.0f * dsin(x / 70.0f);
   if (y < horizon) {
     if (y > near) return hexrgb(0x02040A);
     if (y > far) {
@@ -47,7 +48,7 @@ canvas makejen1() {
     float dx = x - 70.0f, dy = y - 52.0f, r = std::sqrt(dx * dx + dy * dy);
     float disc = 1.0f - smoothstep(13.0f, 14.5f, r);
     float mare = 0.85f + 0.15f * fbm(dx / 6.0f, dy / 6.0f, 64, 3, 1202);
-    c = mix(c, hexrgb(0xF4F0E0) * mare, disc) + hexrgb(0x405070) * (0.5f * std::exp(-r / 30.0f) * (1.0f - disc));
+    c = mix(c, hexrgb(0xF4F0E0) * mare, disc) + hexrgb(0x405070) * (0.5f * dexp(-r / 30.0f) * (1.0f - disc));
     return c;
   });
 }
@@ -56,12 +57,12 @@ canvas makenogsf32() {
   return picturefrom(320, 240, [](float x, float y) {
     // Corona: looking up into the aurora, rays converge on a point above the frame's centre.
     float dx = x - 170.0f, dy = y - 70.0f;
-    float r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+    float r = std::sqrt(dx * dx + dy * dy), a = datan2(dy, dx);
     float turn = a / twopi + 0.5f;
     float rays = 0.5f + 0.5f * fbm(turn * 48.0f + r / 160.0f, r / 90.0f, 48, 4, 1301);
-    rays = std::pow(rays, 2.2f);
+    rays = dpow(rays, 2.2f);
     float sheet = 0.5f + 0.5f * fbm(turn * 6.0f, r / 60.0f, 6, 3, 1302);
-    float fall = smoothstep(6.0f, 40.0f, r) * std::exp(-r / 170.0f);
+    float fall = smoothstep(6.0f, 40.0f, r) * dexp(-r / 170.0f);
     static constexpr colourstop hue[] = {{0.0f, hexrgb(0xD050C0)}, {0.35f, hexrgb(0x7060E0)},
                                          {0.6f, hexrgb(0x30E0A0)}, {1.0f, hexrgb(0x90FFB0)}};
     rgb c = hexrgb(0x030612) + hexrgb(0x0A1838) * (y / 200.0f);
@@ -75,16 +76,16 @@ canvas makejen2() {
   return picturefrom(320, 240, [](float x, float y) {
     // A slow whirl: aurora light drawn into a spiral around a point right of centre.
     float dx = x - 190.0f, dy = y - 96.0f;
-    float r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
+    float r = std::sqrt(dx * dx + dy * dy), a = datan2(dy, dx);
     float swirl = a + r / 38.0f;
-    float wx = r * std::cos(swirl), wy = r * std::sin(swirl);
+    float wx = r * dcos(swirl), wy = r * dsin(swirl);
     float n = fbm(wx / 45.0f + 10.0f, wy / 45.0f + 10.0f, 256, 5, 1401);
-    float arms = 0.5f + 0.5f * std::cos(3.0f * swirl + 2.0f * n);
-    float light = std::pow(arms, 3.0f) * (0.6f + 0.6f * n) * std::exp(-r / 120.0f) * smoothstep(0.0f, 20.0f, r);
+    float arms = 0.5f + 0.5f * dcos(3.0f * swirl + 2.0f * n);
+    float light = dpow(arms, 3.0f) * (0.6f + 0.6f * n) * dexp(-r / 120.0f) * smoothstep(0.0f, 20.0f, r);
     static constexpr colourstop hue[] = {{0.0f, hexrgb(0x40FFB0)}, {0.5f, hexrgb(0x30A0E0)}, {1.0f, hexrgb(0xE050A0)}};
     rgb c = hexrgb(0x02040C) + hexrgb(0xE0E8FF) * (0.85f * stars(x, y, 5.5f, 0.5f, 1402));
     c = c + ramp(hue, std::clamp(r / 140.0f, 0.0f, 1.0f)) * (1.6f * light);
-    c = c + hexrgb(0xFFF0E0) * (0.9f * std::exp(-r / 7.0f));
+    c = c + hexrgb(0xFFF0E0) * (0.9f * dexp(-r / 7.0f));
     return c;
   });
 }
@@ -93,8 +94,8 @@ canvas makequis() {
   return picturefrom(320, 200, [](float x, float y) {
     // Bold: a gold eight-petal star on sunburst rays, magenta to deep blue.
     float dx = x - 160.0f, dy = y - 100.0f;
-    float r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
-    float burst = 0.5f + 0.5f * std::cos(a * 16.0f);
+    float r = std::sqrt(dx * dx + dy * dy), a = datan2(dy, dx);
+    float burst = 0.5f + 0.5f * dcos(a * 16.0f);
     rgb back = mix(hexrgb(0x8A1060), hexrgb(0x0A0830), smoothstep(0.0f, 190.0f, r));
     back = back * (0.75f + 0.35f * burst);
     float d = eightstar(dx, dy, 92.0f);
@@ -116,7 +117,7 @@ canvas makegrimmy() {
     float d = snowflake(dx, dy, 78.0f);
     float line = 1.0f - smoothstep(1.2f, 2.4f, d);
     float r = std::sqrt(dx * dx + dy * dy);
-    float ring = std::exp(-(r - 90.0f) * (r - 90.0f) / 3.0f) * 0.5f;
+    float ring = dexp(-(r - 90.0f) * (r - 90.0f) / 3.0f) * 0.5f;
     return hexrgb(0xF0FCFF) * line + hexrgb(0x40C0FF) * (0.55f * glow(d - 1.5f, 3.0f)) + hexrgb(0x6080FF) * ring;
   });
 }
@@ -141,7 +142,7 @@ canvas makedhcp2() {
     float rx = dx * c45 - dy * s45, ry = dx * s45 + dy * c45;
     float star = eightstar(rx, ry, 86.0f);
     rgb c = hexrgb(0x000000);
-    c = c + hexrgb(0xFF30C0) * (std::exp(-(r - 94.0f) * (r - 94.0f) / 10.0f) + 0.4f * glow(std::fabs(r - 94.0f) - 2.0f, 6.0f));
+    c = c + hexrgb(0xFF30C0) * (dexp(-(r - 94.0f) * (r - 94.0f) / 10.0f) + 0.4f * glow(std::fabs(r - 94.0f) - 2.0f, 6.0f));
     c = c + hexrgb(0x40FFA0) * (1.0f - smoothstep(-1.0f, 0.0f, star)) * (0.6f + 0.4f * r / 86.0f);
     c = c + hexrgb(0x40FFA0) * (0.5f * glow(star, 4.0f) * smoothstep(-1.0f, 0.0f, star));
     return c;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "forge/fmath.h"
 #include "forge/objsets.h"
 #include "forge/tracks.h"
 
@@ -11,14 +12,14 @@ constexpr float twopi = 6.28318530717958647692f;
 
 std::string numbered(const char* stem, int i) { return stem + std::to_string(i); }
 
-vec3 oncircle(float radius, float angle, float z) { return {radius * std::cos(angle), radius * std::sin(angle), z}; }
+vec3 oncircle(float radius, float angle, float z) { return {radius * dcos(angle), radius * dsin(angle), z}; }
 
 // A (p, q) torus knot around the z axis: p turns around the axis while q through the hole.
 vec3 torusknot(float t, int p, int q, float big, float small, float height) {
   float a = t * twopi;
-  float r = big + small * std::cos(static_cast<float>(q) * a);
-  return {r * std::cos(static_cast<float>(p) * a), r * std::sin(static_cast<float>(p) * a),
-          height * std::sin(static_cast<float>(q) * a)};
+  float r = big + small * dcos(static_cast<float>(q) * a);
+  return {r * dcos(static_cast<float>(p) * a), r * dsin(static_cast<float>(p) * a),
+          height * dsin(static_cast<float>(q) * a)};
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ sceneset makeyo() {
     float rr = std::sqrt(1.0f - z * z);
     float radius = 470.0f + 60.0f * static_cast<float>(i % 3);
     float size = 16.0f + 4.0f * static_cast<float>(i % 3);
-    s.objects.push_back(spheremesh(numbered("drop", i), {radius * rr * std::cos(a), radius * rr * std::sin(a), radius * z * 0.6f},
+    s.objects.push_back(spheremesh(numbered("drop", i), {radius * rr * dcos(a), radius * rr * dsin(a), radius * z * 0.6f},
                                    {size, size, size}, 10, 7, 1.0f));
   }
   s.lights.push_back({0, 0, 0});

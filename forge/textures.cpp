@@ -2,14 +2,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forge/fmath.h"
 #include "forge/motifs.h"
 #include "forge/noise.h"
 #include "forge/pictures.h"
 
 // A colour from the cosine palette a + b cos(2 pi (c t + d)), per channel.
 static rgb cospalette(float t, rgb a, rgb b, rgb c, rgb d) {
-  return {a.r + b.r * std::cos(twopi * (c.r * t + d.r)), a.g + b.g * std::cos(twopi * (c.g * t + d.g)),
-          a.b + b.b * std::cos(twopi * (c.b * t + d.b))};
+  return {a.r + b.r * dcos(twopi * (c.r * t + d.r)), a.g + b.g * dcos(twopi * (c.g * t + d.g)),
+          a.b + b.b * dcos(twopi * (c.b * t + d.b))};
 }
 
 // Two rounds of domain warping (fbm displaced by fbm), tileable with the base period.
@@ -42,7 +43,7 @@ canvas makecaltex2() {
     float frost = 0.5f + 0.5f * fbm(s * 16, t * 16, 16, 4, 202);
     rgb plate = mix(hexrgb(0x0A2A5C), hexrgb(0x3A86C0), 0.3f + 0.5f * tint) * (0.7f + 0.5f * frost);
     float crack = 1.0f - smoothstep(0.0f, 0.08f, w.f2 - w.f1);
-    float sheen = std::exp(-w.f1 * 3.0f) * 0.25f;
+    float sheen = dexp(-w.f1 * 3.0f) * 0.25f;
     return plate + hexrgb(0xD8F4FF) * (0.9f * crack + sheen);
   });
 }
@@ -53,8 +54,8 @@ canvas makecaltex5() {
     float wx = 0.5f * fbm(s * 3, t * 3, 3, 4, 301), wy = 0.5f * fbm(s * 3 + 7.7f, t * 3, 3, 4, 302);
     worleycells a = worley(s * 6 + wx, t * 6 + wy, 6, 303);
     worleycells b = worley(s * 11 - wy * 1.5f, t * 11 + wx * 1.5f, 11, 304);
-    float la = std::pow(1.0f - smoothstep(0.0f, 0.22f, a.f2 - a.f1), 2.0f);
-    float lb = std::pow(1.0f - smoothstep(0.0f, 0.18f, b.f2 - b.f1), 2.0f);
+    float la = dpow(1.0f - smoothstep(0.0f, 0.22f, a.f2 - a.f1), 2.0f);
+    float lb = dpow(1.0f - smoothstep(0.0f, 0.18f, b.f2 - b.f1), 2.0f);
     float depth = 0.5f + 0.5f * fbm(s * 2, t * 2, 2, 3, 305);
     rgb water = mix(hexrgb(0x0E5A78), hexrgb(0x20A0A8), depth);
     return water + hexrgb(0xB8FFF4) * (0.75f * la) + hexrgb(0xFFE8A0) * (0.45f * lb) + hexrgb(0xFFFFFF) * (0.5f * la * lb);
@@ -69,7 +70,7 @@ canvas makemetal1() {
       {0.44f, hexrgb(0x6088B0)}, {0.58f, hexrgb(0x1A2030)}, {0.70f, hexrgb(0x8A6A40)}, {0.78f, hexrgb(0xE8C890)},
       {0.86f, hexrgb(0x505868)}, {1.00f, hexrgb(0x101828)}};
   return texturefrom([](float s, float t) {
-    float wave = 0.04f * std::sin(twopi * s) + 0.02f * fbm(s * 4, t * 4, 4, 3, 401);
+    float wave = 0.04f * dsin(twopi * s) + 0.02f * fbm(s * 4, t * 4, 4, 3, 401);
     float band = t + wave;
     band -= std::floor(band);
     float brush = fbm(s * 2, t * 96, 2, 1, 402) * 0.6f + gradnoisexy(s * 4, t * 192, 4, 192, 403) * 0.4f;
@@ -84,27 +85,29 @@ canvas makenogsf() {
   return texturefrom([](float s, float t) {
     float n = warped(s, t, 3, 501, 3.0f);
     float fold = ridged(s * 6 + n, t * 6, 6, 3, 502);
-    return ramp(hue, 0.5f + 0.75f * n) * (0.8f + 0.4f * fold) + hexrgb(0xC0FFE0) * (0.3f * std::pow(fold, 8.0f));
+    return ramp(hue, 0.5f + 0.75f * n) * (0.8f + 0.4f * fold) + hexrgb(0xC0FFE0) * (0.3f * dpow(fold, 8.0f));
   });
 }
 
 canvas makebah() {
-  // Knitted wool: 64 x 64 stitches, a repeat of eight-petal stars and dots in ice white and gold on
-  // deep blue; each stitch is a small V of yarn with its own shading.
+  // Knitted wool: 64 x 64 stitches, a repeat of 32 x 32 with an eight-petal star in ice white or
+  // gold on deep blue and a small red diamond where four repeats meet; each stitch is a small V of
+  // yarn with its own shading.
   return texturefrom([](float s, float t) {
     int sx = static_cast<int>(s * 64.0f), sy = static_cast<int>(t * 64.0f);
     float fx = s * 64.0f - static_cast<float>(sx), fy = t * 64.0f - static_cast<float>(sy);
-    int cx = (sx & 15) - 8, cy = (sy & 15) - 8;
-    float px = static_cast<float>(cx) + 0.5f, py = static_cast<float>(cy) + 0.5f;
-    bool star = eightstar(px, py, 7.2f) < 0.0f;
-    bool dot = std::abs(cx + 8 - 8) == 8 && std::abs(cy + 8 - 8) == 8;  // stitch (0, 0) of each repeat
-    bool rowband = ((sy + 8) & 15) == 0 && (sx & 1) == 0;
+    int cx = (sx & 31) - 16, cy = (sy & 31) - 16;
+    bool star = eightstar(static_cast<float>(cx), static_cast<float>(cy), 13.5f) < 0.0f;
+    int ex = cx < 0 ? cx + 16 : cx - 16, ey = cy < 0 ? cy + 16 : cy - 16;  // offset from the repeat's corner
+    bool diamond = std::abs(ex) + std::abs(ey) <= 2;
+    bool border = std::abs(ex) + std::abs(ey) == 4;
     rgb yarn = hexrgb(0x0E1E48);
-    if (star) yarn = ((sx >> 4) + (sy >> 4)) & 1 ? hexrgb(0xE8F0FF) : hexrgb(0xF0C860);
-    if (dot || rowband) yarn = hexrgb(0xC02848);
+    if (star) yarn = ((sx >> 5) + (sy >> 5)) & 1 ? hexrgb(0xF0C860) : hexrgb(0xE8F0FF);
+    if (diamond) yarn = hexrgb(0xC02848);
+    if (border) yarn = hexrgb(0xE8F0FF);
     // The V: two slanted strands; darker in the groove between them and at the stitch ends.
     float strand = std::fabs(std::fabs(fx - 0.5f) * 2.0f - (1.0f - fy) * 0.9f);
-    float shade = 1.0f - 0.45f * smoothstep(0.15f, 0.5f, strand) - 0.25f * std::pow(std::fabs(fy - 0.5f) * 2.0f, 3.0f);
+    float shade = 1.0f - 0.45f * smoothstep(0.15f, 0.5f, strand) - 0.25f * dpow(std::fabs(fy - 0.5f) * 2.0f, 3.0f);
     float fuzz = 0.9f + 0.1f * gradnoise(s * 128, t * 128, 128, 601);
     return yarn * (shade * fuzz);
   });
@@ -134,7 +137,7 @@ canvas makelava2() {
     float veins = ridged(s * 8 + n, t * 8 - n, 8, 4, 803);
     rgb c = cospalette(1.1f * n + 0.15f * detail, {0.5f, 0.45f, 0.55f}, {0.5f, 0.45f, 0.45f}, {1.0f, 1.0f, 1.0f},
                        {0.0f, 0.33f, 0.67f});
-    return c * (0.45f + 0.6f * veins) + hexrgb(0xFFF0D0) * (0.3f * std::pow(veins, 8.0f));
+    return c * (0.45f + 0.6f * veins) + hexrgb(0xFFF0D0) * (0.3f * dpow(veins, 8.0f));
   });
 }
 
@@ -150,9 +153,9 @@ canvas makeflare2() {
     float r = std::sqrt(x * x + y * y);
     // Everything fades to black by r = 0.9: the glow ends well inside the texture.
     float window = 1.0f - smoothstep(0.45f, 0.9f, r);
-    float core = std::exp(-r * r / 0.004f);
-    float halo = std::exp(-r * r / 0.05f) * 0.75f + std::exp(-r / 0.22f) * 0.35f;
-    float rays = (std::exp(-std::fabs(y) / 0.012f) + std::exp(-std::fabs(x) / 0.012f)) * std::exp(-r / 0.35f) * 0.5f;
+    float core = dexp(-r * r / 0.004f);
+    float halo = dexp(-r * r / 0.05f) * 0.75f + dexp(-r / 0.22f) * 0.35f;
+    float rays = (dexp(-std::fabs(y) / 0.012f) + dexp(-std::fabs(x) / 0.012f)) * dexp(-r / 0.35f) * 0.5f;
     rgb c = hexrgb(0xFFFFFF) * core + hexrgb(0x9CFFE0) * halo + hexrgb(0xC8E8FF) * rays;
     return c * window;
   });
@@ -162,8 +165,8 @@ canvas makeflare32() {
   return texturefrom([](float s, float t) {
     float r = centreradius(s, t);
     // A thin ring with its colours split a little, as a lens does.
-    auto ring = [&](float at) { return std::exp(-(r - at) * (r - at) / 0.0012f); };
-    float inner = std::exp(-r * r / 0.2f) * 0.06f;
+    auto ring = [&](float at) { return dexp(-(r - at) * (r - at) / 0.0012f); };
+    float inner = dexp(-r * r / 0.2f) * 0.06f;
     rgb c = rgb{0.85f * ring(0.74f), 0.75f * ring(0.72f), 0.95f * ring(0.70f)} + hexrgb(0x6090FF) * inner;
     return c * (1.0f - smoothstep(0.8f, 0.95f, r));
   });
@@ -175,7 +178,7 @@ canvas makeflare() {
     // Hexagon with flat top and bottom: distance in the hexagon's own norm.
     float d = std::max(y, x * 0.8660254f + y * 0.5f);
     float body = 1.0f - smoothstep(0.56f, 0.62f, d);
-    float rim = std::exp(-(d - 0.58f) * (d - 0.58f) / 0.0008f);
+    float rim = dexp(-(d - 0.58f) * (d - 0.58f) / 0.0008f);
     float fill = 0.14f + 0.08f * d;
     return hexrgb(0x8870FF) * (fill * body) + hexrgb(0xB0C0FF) * (0.16f * rim);
   });
@@ -186,9 +189,9 @@ canvas makevoxlh() {
     // Curtains of long trails: vertical ribbons that keep the frame (255), with faster fades
     // between them and toward the top and bottom edges.
     float x = s + 0.06f * fbm(s * 2, t * 2, 2, 3, 901);
-    float ribbon = 0.5f + 0.5f * std::cos(twopi * x * 5.0f);
-    ribbon = std::pow(ribbon, 0.6f);
-    float edge = 1.0f - std::pow(std::fabs(t - 0.5f) * 2.0f, 4.0f);
+    float ribbon = 0.5f + 0.5f * dcos(twopi * x * 5.0f);
+    ribbon = dpow(ribbon, 0.6f);
+    float edge = 1.0f - dpow(std::fabs(t - 0.5f) * 2.0f, 4.0f);
     float m = (150.0f + 105.0f * ribbon) * (0.82f + 0.18f * edge);
     float v = std::min(255.0f, m) / 255.0f;
     return rgb{v, v, v};
@@ -200,9 +203,9 @@ canvas makeallah() {
     // A spiral of six arms around the centre: trails wind inward along the arms.
     float dx = x - 160.0f, dy = (y - 100.0f) * 1.2f;
     float r = std::sqrt(dx * dx + dy * dy);
-    float a = std::atan2(dy, dx);
-    float arm = 0.5f + 0.5f * std::cos(6.0f * a + r / 14.0f);
-    float centre = std::exp(-r / 40.0f);
+    float a = datan2(dy, dx);
+    float arm = 0.5f + 0.5f * dcos(6.0f * a + r / 14.0f);
+    float centre = dexp(-r / 40.0f);
     float m = 150.0f + 100.0f * arm * (1.0f - centre) + 105.0f * centre;
     float v = std::min(255.0f, m) / 255.0f;
     return rgb{v, v, v};

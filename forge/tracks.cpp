@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forge/fmath.h"
+
 vec3 splinepoint(std::span<const vec3> keys, float u, bool loop) {
   int n = static_cast<int>(keys.size());
   int segments = loop ? n : n - 1;
@@ -45,7 +47,7 @@ std::vector<trackframe> splinetrack(std::span<const vec3> camerakeys, std::span<
     double frac = span > 0.0 ? (want - arc[s]) / span : 0.0;
     float u = static_cast<float>((static_cast<double>(s) + std::clamp(frac, 0.0, 1.0)) * segments / steps);
     vec3 c = splinepoint(camerakeys, u, loop), t = splinepoint(targetkeys, u, loop);
-    float roll = rollamplitude * static_cast<float>(std::sin(6.283185307179586 * rollwaves * along));
+    float roll = rollamplitude * static_cast<float>(dsin(6.283185307179586 * rollwaves * along));
     out.push_back({c.x, c.y, c.z, t.x, t.y, t.z, roll});
   }
   return out;

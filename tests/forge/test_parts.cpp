@@ -9,6 +9,7 @@
 #include "engine/objfile.h"
 #include "engine/store.h"
 #include "forge/canvas.h"
+#include "forge/fmath.h"
 #include "forge/mesh.h"
 #include "forge/noise.h"
 #include "forge/rawmaps.h"
@@ -52,6 +53,22 @@ TEST(noisetest, EveryNoiseWrapsWithItsPeriod) {
       EXPECT_NEAR(c.f(x, y), c.f(x, y - c.period), 1e-4f) << c.name << " at " << x;
     }
   }
+}
+
+TEST(fmathtest, AgreesWithTheLibraryToRounding) {
+  // The forge's own functions against the C library over the ranges the pictures use.
+  for (double x = -40.0; x <= 40.0; x += 0.0137) {
+    EXPECT_NEAR(dsin(x), std::sin(x), 1e-14) << x;
+    EXPECT_NEAR(dcos(x), std::cos(x), 1e-14) << x;
+    EXPECT_NEAR(dexp(x), std::exp(x), std::exp(x) * 1e-14) << x;
+    EXPECT_NEAR(datan2(x, 3.0 - x), std::atan2(x, 3.0 - x), 1e-14) << x;
+    double p = std::fabs(x) + 1e-3;
+    EXPECT_NEAR(dlog(p), std::log(p), 1e-14) << x;
+    EXPECT_NEAR(dpow(p, 2.2), std::pow(p, 2.2), std::pow(p, 2.2) * 1e-13) << x;
+  }
+  EXPECT_EQ(datan2(0.0, -1.0), std::atan2(0.0, -1.0));
+  EXPECT_EQ(dpow(0.0, 3.0), 0.0);
+  EXPECT_EQ(dexp(-1000.0), 0.0);
 }
 
 TEST(canvastest, PacksChannelsRoundedAndClamped) {
