@@ -232,6 +232,7 @@ bool readfile(const char* name, std::vector<uint8_t>& bytes) {
 
 void initsound() {
   pctimerstart();
+  pctimerreset();  // a fresh player has no timer registrations
   if (!listening) {
     pcclockonadvance(musiclistener);
     listening = true;

@@ -69,6 +69,8 @@ enum musicerrorcode : int32_t {
   musicbadamplify = 12,        // setamplify outside 0..500
 };
 
+// Starts the player and its timer service afresh: no module, no output selected, no timer
+// registrations, the cells at 0, amplification 200. Called again, it stops and frees everything.
 void initsound();
 void detectsound();
 modulehandle loadmodule(const char* name);  // nullptr (and musicerror set) on failure

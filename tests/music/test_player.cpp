@@ -93,6 +93,38 @@ TEST_F(player, LoadErrorsNameTheBrokenPart) {
   freemodule(widem);
 }
 
+TEST_F(player, DamagedModulesLoadAndPlayOrFailWithACode) {
+  // Bytes of a written module with a few bytes changed or the end cut, from a fixed seed: every
+  // one either loads and plays, or fails with a load code; nothing crashes or reads outside.
+  const forgebytes good = modulebytes(smallmodule({8, 4}, {0, 1, 0}, 2, 200));
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  const std::string path = folder + "/damaged.xm";
+  int loaded = 0;
+  for (int round = 0; round < 300; ++round) {
+    forgebytes b = good;
+    for (int k = 0; k < 4; ++k) b[next() % b.size()] = uint8_t(next());
+    if (round % 3 == 0) b.resize(next() % b.size());
+    ASSERT_TRUE(savebytes(path.c_str(), b));
+    musicerror = 0;
+    modulehandle m = loadmodule(path.c_str());
+    if (!m) {
+      EXPECT_GE(musicerror, musicnotxm);
+      EXPECT_LE(musicerror, musicnostore);
+      continue;
+    }
+    loaded++;
+    playmodule(m);
+    pcclockadvance(pcclockrate / 20);
+    stopmodule();
+    freemodule(m);
+  }
+  EXPECT_GT(loaded, 10);
+}
+
 TEST_F(player, PlayAndAmplifyRefusals) {
   modulehandle m = load(smallmodule({4}, {0}));
   playmodule(nullptr);
