@@ -33,7 +33,7 @@ void pcdisplayset(const pcdisplaystate& s) { state = s; }
 
 int32_t pcdisplayrgb(std::span<uint32_t> out) {
   int32_t n = state.width * state.height;
-  if (n <= 0 || out.size() < size_t(n)) return 0;
+  if (n <= 0 || n > pcdisplaymaxpixels || out.size() < size_t(n)) return 0;
   uint32_t* dst = out.data();
   if (state.kind == pcdisplaytext || state.bpp == 4) {
     std::memset(dst, 0, size_t(n) * 4);
