@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "music/xmcheck.h"
 #include "pc/clock.h"
 #include "pc/hostaudio.h"
@@ -117,6 +119,12 @@ void mixtick() {
   const auto* samples = static_cast<const int16_t*>(info.buffer);
   const uint64_t frames = info.buffer_size > 0 ? uint64_t(info.buffer_size) / 4 : 0;
   silenceto(play.startframe + play.mixed);
+  if (frames == 0 || !samples) {
+    // The mixer gave nothing (it has stopped): a tick of silence keeps time going.
+    play.mixed += uint64_t(play.output.rate) / 50;
+    silenceto(play.startframe + play.mixed);
+    return;
+  }
   for (uint64_t i = 0; i < frames; ++i) {
     int16_t* p = ringat(play.startframe + play.mixed + i);
     p[0] = samples[2 * i];
@@ -213,19 +221,26 @@ bool ismodule(modulehandle m) {
   return false;
 }
 
-// Reads the whole file; false when it cannot be opened or read.
-bool readfile(const char* name, std::vector<uint8_t>& bytes) {
+// The largest module file taken: far above any XM (samples are at most a few MiB each).
+constexpr uint64_t maxmodulebytes = 64u << 20;
+
+// Reads the whole file into bytes. Returns musicnoerror, musicnofile (it cannot be opened or is
+// not a regular file, e.g. a folder), musicnostore (too large) or musicbadheader (a read error).
+int32_t readfile(const char* name, std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(name, "rb");
-  if (!f) return false;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(f) : -1;
-  ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
-  if (ok) {
-    bytes.resize(size_t(size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (!f) return musicnofile;
+  struct stat info {};
+  int32_t code = musicnoerror;
+  if (fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
+    code = musicnofile;
+  } else if (uint64_t(info.st_size) > maxmodulebytes) {
+    code = musicnostore;
+  } else {
+    bytes.resize(size_t(info.st_size));
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) code = musicbadheader;
   }
   std::fclose(f);
-  return ok;
+  return code;
 }
 
 }  // namespace
@@ -282,14 +297,8 @@ modulehandle loadmodule(const char* name) {
     musicerror = musicnofile;
     return nullptr;
   }
-  std::FILE* probe = std::fopen(name, "rb");
-  if (!probe) {
-    musicerror = musicnofile;
-    return nullptr;
-  }
-  std::fclose(probe);
-  if (!readfile(name, bytes)) {
-    musicerror = musicbadheader;
+  if (int32_t code = readfile(name, bytes); code != musicnoerror) {
+    musicerror = code;
     return nullptr;
   }
   xmlayout layout;

@@ -70,6 +70,9 @@ TEST_F(player, LoadErrorsNameTheBrokenPart) {
   EXPECT_EQ(loadmodule((folder + "/missing.xm").c_str()), nullptr);
   EXPECT_EQ(musicerror, musicnofile);
   texts.insert(runcapturing([] { printsounderror(musicnofile); }).out);
+  musicerror = 0;
+  EXPECT_EQ(loadmodule(folder.c_str()), nullptr);  // a folder opens, but is no file
+  EXPECT_EQ(musicerror, musicnofile);
   EXPECT_EQ(texts.size(), cases.size() + 1);  // a text of its own for each code
 
   // A good load leaves an earlier code alone; playmodule sets the cell on every call.
