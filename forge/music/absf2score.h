@@ -15,10 +15,10 @@ instrument kick   kick   vol=64 start=190 end=50 sweep=0.03 decay=0.3 drive=3.5 
 instrument clap   snare  vol=44 tone=210 tonedecay=0.03 decay=0.14 noise=0.85 bright=0.75
 instrument clhat  hat    vol=24 decay=0.03 bright=0.9
 instrument ophat  hat    vol=22 decay=0.16
-instrument crash  cymbal vol=30 decay=1.1
+instrument crash  cymbal vol=40 decay=1.1
 instrument acid   tone   vol=46 wave=saw cutoff=500 pluck=0.06 pluckcut=4000 sub=0.3 decay=0.18 sustain=0.35 release=0.04
 instrument pad    tone   vol=22 wave=saw voices=3 detune=2 loop=1.0 cutoff=1500 attack=0.5 decay=1.0 sustain=0.8 release=0.8
-instrument stab   tone   vol=30 wave=saw voices=2 detune=2 cutoff=2600 pluck=0.08 pluckcut=7000 decay=0.35 sustain=0 release=0.1 low=1
+instrument stab   tone   vol=42 wave=saw voices=2 detune=2 cutoff=3200 pluck=0.1 pluckcut=8000 decay=0.4 sustain=0 release=0.1 low=1
 instrument lead   tone   vol=36 wave=saw voices=2 detune=1 cutoff=3000 pluck=0.05 pluckcut=6000 attack=0.005 decay=0.3 sustain=0.65 release=0.15 vibdepth=3 vibrate=22 low=1
 instrument arp    tone   vol=20 wave=square cutoff=2500 decay=0.1 sustain=0.4 release=0.04 low=1
 instrument riser  noise  vol=40 bright=0.6
@@ -74,23 +74,23 @@ phrase flashld  d6*4 .*12 a5*4 .*12 f5*4 .*12 g5*4 e5*4 .*8
 phrase tailld   d5*32 a4*32
 
 # --- patterns, in the order they play
-pattern s1   kick=four hat=sixteens bass=bacid,bacid-4,bacid-2,bacid-5 pad1=groove.1 pad2=groove.3 crash=crash1
+pattern s1   kick=four hat=sixteens bass=bacid,bacid-4,bacid-2,bacid-5 pad1=groove.1~ pad2=groove.3~ crash=crash1
 pattern s2   from s1 clap=clap2 ohat=offhat bass=bacid2,bacid2-4,bacid2-2,bacid2-5 crash=-
 pattern s3   from s2 arp=groove.arp@4 clap=clapfill kick=four,four,four,fourpush riser=rise
-pattern x1   kick=four clap=clap2 hat=sixteens ohat=offhat bass=bpedal,bpedal,bpedal-4,bpedal-2 stab1=flash.1@4 stab2=flash.2@4 stab3=flash.3@4 crash=strobe pad1=flash.1 pad2=flash.3
+pattern x1   kick=four clap=clap2 hat=sixteens ohat=offhat bass=bpedal,bpedal,bpedal-4,bpedal-2 stab1=flash.1@4 stab2=flash.2@4 stab3=flash.3@4 crash=strobe pad1=flash.1~ pad2=flash.3~
 pattern x2   from x1 lead=flashld clap=clapfill
-pattern g1   kick=four clap=clap2 hat=sixteens ohat=offhat bass=bacid,bacid-4,bacid-2,bacid-5 pad1=groove.1 pad2=groove.3 lead=hookA arp=groove.arp@4 crash=crash1
+pattern g1   kick=four clap=clap2 hat=sixteens ohat=offhat bass=bacid,bacid-4,bacid-2,bacid-5 pad1=groove.1~ pad2=groove.3~ lead=hookA arp=groove.arp@4 crash=crash1
 pattern g2   from g1 lead=hookA2 crash=-
-pattern g3   from g1 lead=hookB bass=bacid-7,bacid-4,bacid-9,bacid-5 pad1=bridge.1 pad2=bridge.3 arp=bridge.arp@4 stab1=bridge.1@4 stab2=bridge.2@4 stab3=bridge.3@4
+pattern g3   from g1 lead=hookB bass=bacid-7,bacid-4,bacid-9,bacid-5 pad1=bridge.1~ pad2=bridge.3~ arp=bridge.arp@4 stab1=bridge.1@4 stab2=bridge.2@4 stab3=bridge.3@4
 pattern g4   from g3 lead=hookB2 crash=- clap=clapfill
 pattern g5   from g1 harm=hookA-5 stab1=groove.1@4 stab2=groove.2@4 stab3=groove.3@4
 pattern g6   from g2 harm=hookA2-5 stab1=groove.1@4 stab2=groove.2@4 stab3=groove.3@4 clap=clapfill
-pattern g7   pad1=bridge.1 pad2=bridge.3 arp=bridge.arp@4 bass=bpedal-7,bpedal-4,bpedal-9,bpedal-5 kick=kroll clap=clap2,clap2,rollhalf riser=rise2 hat=offhat
-pattern x3   from x1 lead=flashld pad1=flash2.1 pad2=flash2.3 stab1=flash2.1@4 stab2=flash2.2@4 stab3=flash2.3@4 bass=bpedal-7,bpedal-4,bpedal,bpedal-5
+pattern g7   pad1=bridge.1~ pad2=bridge.3~ arp=bridge.arp@4 bass=bpedal-7,bpedal-4,bpedal-9,bpedal-5 kick=kroll clap=clap2,clap2,rollhalf riser=rise2 hat=offhat
+pattern x3   from x1 lead=flashld pad1=flash2.1~ pad2=flash2.3~ stab1=flash2.1@4 stab2=flash2.2@4 stab3=flash2.3@4 bass=bpedal-7,bpedal-4,bpedal,bpedal-5
 pattern x4   from x1 harm=flashld-12
 pattern x5   from x3 harm=flashld+7
 pattern x6   from x1 lead=flashld clap=clapfill,rollhalf riser=rise kick=four,four,four,fourpush
-pattern out  pad1=tail.1 pad2=tail.3 lead=tailld kick=strobe crash=crash1 stab1=tail.1@4 stab2=tail.2@4 stab3=tail.3@4
+pattern out  pad1=tail.1~ pad2=tail.3~ lead=tailld kick=strobe crash=crash1 stab1=tail.1@4 stab2=tail.2@4 stab3=tail.3@4
 
 order s1 s2 s3 x1 x2 g1 g2 g3 g4 g5 g6 g7 x3 x4 x5 x6 out
 )score";

@@ -246,6 +246,7 @@ bool expanditem(parser& p, const std::string& item, std::vector<xmcellrecord>& r
   const std::string name = item.substr(0, end);
   std::string voice, rhythm;
   int octave = 3, transpose = 0;
+  bool legato = false;
   size_t at = end;
   while (at < item.size()) {
     const char m = item[at++];
@@ -254,6 +255,8 @@ bool expanditem(parser& p, const std::string& item, std::vector<xmcellrecord>& r
       const size_t start = at;
       while (at < item.size() && std::isalnum(static_cast<unsigned char>(item[at]))) ++at;
       voice = item.substr(start, at - start);
+    } else if (m == '~') {
+      legato = true;
     } else if (m == '/') {
       const size_t start = at;
       while (at < item.size() && (std::isalnum(static_cast<unsigned char>(item[at])) || item[at] == '_')) ++at;
@@ -299,6 +302,10 @@ bool expanditem(parser& p, const std::string& item, std::vector<xmcellrecord>& r
         const int value = base + c.intervals[k % count] + 12 * (k / count);
         if (value < 1 || value > 96) return p.fail("'" + item + "': a chord tone leaves the note range");
         head.note = static_cast<uint8_t>(value);
+        if (legato && &c != &pr->second.front()) {  // glide at once to the new tone, no new attack
+          head.effect = 0x03;
+          head.param = 0xFF;
+        }
       }
       for (int r = 0; r < c.rows; ++r) {
         xmcellrecord cell = r == 0 ? head : xmcellrecord{};
@@ -349,7 +356,8 @@ bool parseentry(parser& p, const std::string& w, xmpattern& pattern) {
     xmcellrecord cell = rows.empty() ? xmcellrecord{} : rows[r % rows.size()];
     if (cell.note == ownnote) cell.note = static_cast<uint8_t>(ch.ownnote);
     if (cell.note != 0 && cell.note != xmkeyoff) {
-      cell.instrument = static_cast<uint8_t>(ch.instrument + 1);
+      // A tone portamento slides the sounding note: with an instrument it would restart it.
+      if (cell.effect != 0x03) cell.instrument = static_cast<uint8_t>(ch.instrument + 1);
       if (ch.pan >= 0) {
         if (cell.effect == 0 && cell.param == 0) {
           cell.effect = 0x08;

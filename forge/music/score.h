@@ -18,9 +18,11 @@
 // Pattern entries name a channel and a comma list of phrases (+N / -N transposes) or chord voices
 // (prog.2 is the progression's second chord tone, prog.arp its root with an arpeggio of the other
 // two tones on every row; @O sets the root's octave, 3 by default; prog.2/beat strikes the voice
-// on the note rows of the phrase beat instead of once a chord). A list shorter than the pattern
+// on the note rows of the phrase beat instead of once a chord; prog.1~ glides from chord to chord
+// with a tone portamento instead of striking each anew). A list shorter than the pattern
 // repeats to fill it and must divide its 64 rows. A pattern "from" another starts as a copy of it.
-// Every note of a channel carries its instrument; a channel with a panning sets it on each note
+// Every note of a channel carries its instrument, except a tone portamento (3xx), which slides the
+// sounding note; a channel with a panning sets it on each note
 // (effect 8xx when the effect is free, else the volume column's panning).
 // Limits: 32 channels, 64 rows a pattern, 128 instruments, 256 patterns and orders.
 #pragma once

@@ -241,7 +241,7 @@ void metalnoise(params& p, xmsample& s, double decay, double bright, double meta
     const double t = i / rate;
     double sq = 0.0;
     for (int k = 0; k < 6; ++k) {
-      phases[k] += partials[k] * 8.0 / rate;
+      phases[k] += partials[k] * 11.0 / rate;  // up where the ear hears shimmer, not a pitch
       sq += (phases[k] - std::floor(phases[k])) < 0.5 ? 1.0 : -1.0;
     }
     const double raw = (1.0 - metal) * n.next() + metal * sq / 6.0;
@@ -425,7 +425,7 @@ bool synthinstrument(const scoreinstrument& in, double gain, int tempo, xminstru
     else if (in.kind == "snare") ok = snare(p, s);
     else if (in.kind == "hat") {
       const double d = p.number("decay", 0.05, 0.005, 2), b = p.number("bright", 0.8, 0, 1);
-      const double metal = p.number("metal", 0.35, 0, 1);
+      const double metal = p.number("metal", 0.2, 0, 1);
       metalnoise(p, s, d, b, metal, std::min(2.0, d * 5.0));
     } else if (in.kind == "cymbal") {
       const double d = p.number("decay", 1.2, 0.05, 3), b = p.number("bright", 0.7, 0, 1);
