@@ -333,11 +333,10 @@ bool tone(params& p, xminstrument& out, double tickrate, double gain) {
       const int cycles = m + ((v + 1) / 2) * detune * (v % 2 ? 1 : -1);
       // phase step in 32.32 fixed point of table entries: cycles x tablesize / looplength
       const uint64_t step = (static_cast<uint64_t>(cycles) * tablesize << 32) / looplength;
-      const double vphase = static_cast<double>(v) / voices;  // spread the voices' start phases
       for (size_t i = 0; i < total; ++i) {
         // exact phase from i, so the loop closes on the same phase however long the sample is
         const size_t within = i % looplength;
-        const uint64_t phase = step * within + static_cast<uint64_t>(vphase * tablesize) * (uint64_t(1) << 32);
+        const uint64_t phase = step * within;  // every voice starts at phase 0: the note starts at 0, no click
         const double t = loopstart > 0 ? std::min(1.0, static_cast<double>(i) / loopstart) : 1.0;
         const double s = pluck > 0 ? readcycle(bright, phase) * (1.0 - t) + readcycle(steady, phase) * t
                                    : readcycle(steady, phase);

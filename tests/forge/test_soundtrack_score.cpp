@@ -81,7 +81,8 @@ TEST(scorepatterns, ChordVoicesArpeggioAndRhythm) {
   std::string error;
   ASSERT_TRUE(parsescore(onechannel("chords prog Am*16 Fmaj7*16 Csus4*32\nphrase beat . . x .\n"
                                     "pattern p lead=prog.3@4 drum=prog.arp\n"
-                                    "pattern q lead=prog.4 drum=prog.2/beat"),
+                                    "pattern q lead=prog.4 drum=prog.2/beat\n"
+                                    "pattern r lead=prog.1~"),
                          "t", m, error))
       << error;
   // voice 3 at octave 4: E-5 over Am (A-4 + 7), C-5 over F, G-4 over Csus4.
@@ -103,6 +104,14 @@ TEST(scorepatterns, ChordVoicesArpeggioAndRhythm) {
   EXPECT_EQ(xmcell(q, 2, 0, 1).note, 0);
   EXPECT_EQ(xmcell(q, 2, 2, 1).note, scorenotevalue("c4"));
   EXPECT_EQ(xmcell(q, 2, 18, 1).note, scorenotevalue("a3"));
+  // legato: the first chord is struck, the others slide there at once and carry no instrument
+  xmpattern r = m.song.patterns.at(2);
+  EXPECT_EQ(xmcell(r, 2, 0, 0).instrument, 1);
+  EXPECT_EQ(xmcell(r, 2, 0, 0).effect, 0);
+  EXPECT_EQ(xmcell(r, 2, 16, 0).note, scorenotevalue("f3"));
+  EXPECT_EQ(xmcell(r, 2, 16, 0).effect, 0x03);
+  EXPECT_EQ(xmcell(r, 2, 16, 0).param, 0xFF);
+  EXPECT_EQ(xmcell(r, 2, 16, 0).instrument, 0);
 }
 
 TEST(scorepatterns, FromCopiesAndEntriesOverride) {

@@ -67,6 +67,9 @@ TEST(synthtone, LoopsCloseWithoutASeam) {
         largest = std::max(largest, std::abs(s.pcm16[i] - s.pcm16[i - 1]));
       const int seam = std::abs(s.pcm16[s.loopstart] - s.pcm16[s.loopstart + s.looplength - 1]);
       EXPECT_LE(seam, largest) << s.name;
+      if (in.kind == "tone") {
+        EXPECT_EQ(s.pcm16[0], 0) << s.name;  // a note starts without a step
+      }
     }
   }
 }
