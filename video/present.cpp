@@ -1,4 +1,6 @@
-// present: pixel doubling and the conversions from 0x00RRGGBB frames into display memory.
+// present: pixel doubling and the conversions from 0x00RRGGBB frames into display memory; the
+// conversions run 8 or 16 pixels a step with SSE2 (SSSE3 for grey and 24 bits when the CPU has it)
+// and finish the last pixels one by one with the same formulas.
 #include "video/present.h"
 
 #include <cstring>
@@ -66,14 +68,6 @@ static inline __m128i greylanes(__m128i v) {
   __m128i sum = _mm_add_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 16)), g);
   return _mm_and_si128(_mm_srli_epi32(sum, 2), low);
 }
-static inline __m128i fieldslanes(__m128i v, int rshift, int rmask, int gshift, int gmask) {
-  __m128i r = _mm_and_si128(_mm_srli_epi32(v, rshift), _mm_set1_epi32(rmask));
-  __m128i g = _mm_and_si128(_mm_srli_epi32(v, gshift), _mm_set1_epi32(gmask));
-  __m128i b = _mm_and_si128(_mm_srli_epi32(v, 3), _mm_set1_epi32(0x1F));
-  // Sign-extend the 16-bit result so the signed pack keeps it exactly (0xFFFF stays 0xFFFF).
-  __m128i w = _mm_or_si128(_mm_or_si128(r, g), b);
-  return _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
-}
 static inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 #endif
 
@@ -109,13 +103,26 @@ void convertgrey(const uint32_t* src, uint8_t* dst, int32_t n) {
   for (; i < n; ++i) dst[i] = greyof(src[i]);
 }
 
+#if defined(__SSE2__)
+// Eight pixels split into 16-bit lanes: gb holds g << 8 | b, ar holds the fourth byte << 8 | r
+// (sign extension keeps the signed packs exact).
+static inline void splitlanes(const uint32_t* p, __m128i& gb, __m128i& ar) {
+  __m128i a = load4(p), b = load4(p + 4);
+  gb = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+  ar = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+#endif
+
 void convert15(const uint32_t* src, uint16_t* dst, int32_t n) {
   int32_t i = 0;
 #if defined(__SSE2__)
   for (; i + 8 <= n; i += 8) {
-    __m128i a = fieldslanes(load4(src + i), 9, 0x7C00, 6, 0x03E0);
-    __m128i b = fieldslanes(load4(src + i + 4), 9, 0x7C00, 6, 0x03E0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(a, b));
+    __m128i gb, ar;
+    splitlanes(src + i, gb, ar);
+    __m128i r = _mm_and_si128(_mm_slli_epi16(ar, 7), _mm_set1_epi16(0x7C00));    // r >> 3 << 10
+    __m128i g = _mm_and_si128(_mm_srli_epi16(gb, 6), _mm_set1_epi16(0x03E0));    // g >> 3 << 5
+    __m128i b = _mm_srli_epi16(_mm_slli_epi16(gb, 8), 11);                       // b >> 3
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_or_si128(r, g), b));
   }
 #endif
   for (; i < n; ++i) dst[i] = rgb15of(src[i]);
@@ -125,9 +132,12 @@ void convert16(const uint32_t* src, uint16_t* dst, int32_t n) {
   int32_t i = 0;
 #if defined(__SSE2__)
   for (; i + 8 <= n; i += 8) {
-    __m128i a = fieldslanes(load4(src + i), 8, 0xF800, 5, 0x07E0);
-    __m128i b = fieldslanes(load4(src + i + 4), 8, 0xF800, 5, 0x07E0);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packs_epi32(a, b));
+    __m128i gb, ar;
+    splitlanes(src + i, gb, ar);
+    __m128i r = _mm_and_si128(_mm_slli_epi16(ar, 8), _mm_set1_epi16(int16_t(0xF800)));  // r >> 3 << 11
+    __m128i g = _mm_and_si128(_mm_srli_epi16(gb, 5), _mm_set1_epi16(0x07E0));            // g >> 2 << 5
+    __m128i b = _mm_srli_epi16(_mm_slli_epi16(gb, 8), 11);                               // b >> 3
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_or_si128(r, g), b));
   }
 #endif
   for (; i < n; ++i) dst[i] = rgb16of(src[i]);
