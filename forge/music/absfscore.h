@@ -31,7 +31,7 @@ channel pad1   pad    70
 channel pad2   pad    185
 channel pad3   pad    128
 channel bell   bell   96
-channel echo   bell   176
+channel echo   bell   176 24
 channel lead   lead   140
 channel arp    arp    200
 channel crash  crash  120
@@ -87,7 +87,7 @@ phrase tailbell a5*32 e5*32
 phrase fade     a1 [-:A08]*15 .*48
 
 # --- patterns, in the order they play
-pattern t1   pad1=home.1~ pad2=home.2~ pad3=home.3~ bell=bellsparse echo=bellsparse-12 bass=bhold,bhold-4,bhold+3,bhold-2
+pattern t1   pad1=home.1~ pad2=home.2~ pad3=home.3~ bell=bellsparse echo=bellsparse>3 bass=bhold,bhold-4,bhold+3,bhold-2
 pattern t2   from t1 bell=bellA echo=- kick=one hat=softhat
 pattern t3   from t2 pad1=turn.1~ pad2=turn.2~ pad3=turn.3~ bell=bellB bass=bhold,bhold-4,bhold+5,bhold+7 kick=pulse
 pattern t4   from t2 kick=buildk snare=roll riser=rise bass=bpulse,bpulse-4,bpulse+3,bpulse-2
@@ -96,10 +96,10 @@ pattern d2   from d1 bell=bellA crash=-
 pattern d3   from d2 bell=bellB arp=turn.arp@4 pad1=turn.1~ pad2=turn.2~ pad3=turn.3~ bass=bdrive,bdrive-4,bdrive+5,bdrive+7
 pattern d4   from d1 crash=- snare=backfill,bigroll riser=rise bell=bellA arp=home.arp@4
 pattern f1   kick=brkick snare=brsnare hat=sixteens bass=broll-4,broll-2,broll+7,broll arp=roll.arp@4 pad1=roll.1~ pad2=roll.2~ pad3=roll.3~ crash=crash1
-pattern f2   from f1 bell=bellroll echo=bellroll-12
+pattern f2   from f1 bell=bellroll echo=bellroll>3
 pattern f3   from f2 ohat=offhat arp=roll2.arp@4 pad1=roll2.1~ pad2=roll2.2~ pad3=roll2.3~ bass=broll-4,broll-2,broll,broll
 pattern f4   from f2 snare=brsnare,brsnare,bigroll riser=rise
-pattern w1   pad1=wait.1~ pad2=wait.2~ pad3=wait.3~ bell=bellwait echo=bellwait-12 bass=bwait riser=rise2 snare=roll
+pattern w1   pad1=wait.1~ pad2=wait.2~ pad3=wait.3~ bell=bellwait echo=bellwait>3 bass=bwait riser=rise2 snare=roll
 pattern c1   kick=four snare=back hat=sixteens ohat=offhat bass=bdrive,bdrive-4,bdrive+3,bdrive-2 pad1=home.1~ pad2=home.2~ pad3=home.3~ lead=leadA arp=home.arp@4 crash=crash1
 pattern c2   from c1 lead=leadB pad1=lift.1~ pad2=lift.2~ pad3=lift.3~ arp=lift.arp@4 bass=bdrive-4,bdrive-2,bdrive-5,bdrive crash=-
 pattern c3   from c1 bell=leadC crash=crash2

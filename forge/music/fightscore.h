@@ -32,7 +32,7 @@ channel pad3   pad    128
 channel keys1  keys   96
 channel keys2  keys   160
 channel bell   bell   110
-channel echo   bell   170
+channel echo   bell   170 24
 channel flute  flute  140
 channel crash  crash  128
 
@@ -71,15 +71,15 @@ phrase mG       bb5*12 a5*4  a5*8 g5*4 e5*4  g5*12 f5*4  e5*8 g5*8
 phrase intro    c6*16 .*16 a5*16 .*16
 
 # --- patterns: an intro, then the loop
-pattern i0   pad1=home.1~ pad2=home.2~ pad3=home.3~ bass=bsoft,bsoft-1,bsoft-3,bsoft-5 bell=intro echo=intro-12 kick=-
-pattern l1   pad1=home.1~ pad2=home.2~ pad3=home.3~ bass=bwalk,bwalk-1,bwalk-3,bwalk-5 kick=khalf snare=shalf shaker=shake bell=mA echo=mA-12 crash=crash1
-pattern l2   from l1 bell=mB echo=mB-12 keys1=home.3@4/keyrhy keys2=home.4@4/keyrhy crash=- kick=khalf2
-pattern l3   from l2 pad1=away.1~ pad2=away.2~ pad3=away.3~ keys1=away.2@4/keyrhy keys2=away.3@4/keyrhy bass=bwalk+5,bwalk+4,bwalk+2,bwalk-5 bell=mC echo=mC-12 snare=sghost ride=ride8
+pattern i0   pad1=home.1~ pad2=home.2~ pad3=home.3~ bass=bsoft,bsoft-1,bsoft-3,bsoft-5 bell=intro echo=intro>3 kick=-
+pattern l1   pad1=home.1~ pad2=home.2~ pad3=home.3~ bass=bwalk,bwalk-1,bwalk-3,bwalk-5 kick=khalf snare=shalf shaker=shake bell=mA echo=mA>3 crash=crash1
+pattern l2   from l1 bell=mB echo=mB>3 keys1=home.3@4/keyrhy keys2=home.4@4/keyrhy crash=- kick=khalf2
+pattern l3   from l2 pad1=away.1~ pad2=away.2~ pad3=away.3~ keys1=away.2@4/keyrhy keys2=away.3@4/keyrhy bass=bwalk+5,bwalk+4,bwalk+2,bwalk-5 bell=mC echo=mC>3 snare=sghost ride=ride8
 pattern l4   from l1 bell=- echo=- flute=mE keys1=home.3@4/keyr2 keys2=home.4@4/keyr2 ride=ride8 crash=-
-pattern l5   pad1=dream.1~ pad2=dream.2~ pad3=dream.3~ bass=bdream bell=mD echo=mD-12 keys1=dream.2@4/keyr2 keys2=dream.3@4/keyr2 crash=swell
+pattern l5   pad1=dream.1~ pad2=dream.2~ pad3=dream.3~ bass=bdream bell=mD echo=mD>3 keys1=dream.2@4/keyr2 keys2=dream.3@4/keyr2 crash=swell
 pattern l6   from l1 flute=mF bell=- echo=- keys1=home.3@4/keyr2 keys2=home.4@4/keyr2 ride=ride8 snare=sghost kick=khalf2
-pattern l7   from l3 bell=mG echo=mG-12 flute=mG-12 crash=-
-pattern l8   from l2 bell=mA echo=mA-12 flute=mA+12 snare=sghost crash=swell
+pattern l7   from l3 bell=mG echo=mG>3 flute=mG-12 crash=-
+pattern l8   from l2 bell=mA echo=mA>3 flute=mA+12 snare=sghost crash=swell
 
 order i0 l1 l2 l3 l4 l5 l6 l7 l8
 )score";

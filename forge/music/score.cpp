@@ -1,6 +1,7 @@
 // score: the parser of the score language, from statements to 64-row XM patterns and the order list.
 #include "forge/music/score.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
@@ -25,6 +26,7 @@ struct channel {
   int instrument = 0;  // 0-based
   int pan = -1;        // 0..255, -1: the sample's own
   int ownnote = 49;    // C-4 unless the instrument names its note
+  int level = 64;      // scales every struck note's volume (64: as written)
 };
 
 struct parser {
@@ -245,7 +247,7 @@ bool expanditem(parser& p, const std::string& item, std::vector<xmcellrecord>& r
   while (end < item.size() && (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_')) ++end;
   const std::string name = item.substr(0, end);
   std::string voice, rhythm;
-  int octave = 3, transpose = 0;
+  int octave = 3, transpose = 0, delay = 0;
   bool legato = false;
   size_t at = end;
   while (at < item.size()) {
@@ -255,6 +257,7 @@ bool expanditem(parser& p, const std::string& item, std::vector<xmcellrecord>& r
       const size_t start = at;
       while (at < item.size() && std::isalnum(static_cast<unsigned char>(item[at]))) ++at;
       voice = item.substr(start, at - start);
+    } else if (m == '>' && readdigits(item, at, delay) && delay <= 63) {
     } else if (m == '~') {
       legato = true;
     } else if (m == '/') {
@@ -318,6 +321,10 @@ bool expanditem(parser& p, const std::string& item, std::vector<xmcellrecord>& r
       }
     }
   }
+  if (delay > 0) {  // an echo: the item's rows turn round by delay, its end coming first
+    const size_t length = rows.size() - first;
+    std::rotate(rows.begin() + first, rows.end() - delay % length, rows.end());
+  }
   for (size_t i = first; i < rows.size(); ++i) {
     uint8_t& note = rows[i].note;
     if (note == 0 || note == xmkeyoff || note == ownnote || transpose == 0) continue;
@@ -358,6 +365,10 @@ bool parseentry(parser& p, const std::string& w, xmpattern& pattern) {
     if (cell.note != 0 && cell.note != xmkeyoff) {
       // A tone portamento slides the sounding note: with an instrument it would restart it.
       if (cell.effect != 0x03) cell.instrument = static_cast<uint8_t>(ch.instrument + 1);
+      if (ch.level < 64 && cell.instrument != 0) {  // the written volume, else the sample's full one, scaled
+        const int written = cell.volume >= 0x10 && cell.volume <= 0x50 ? cell.volume - 0x10 : 64;
+        cell.volume = static_cast<uint8_t>(0x10 + (written * ch.level + 32) / 64);
+      }
       if (ch.pan >= 0) {
         if (cell.effect == 0 && cell.param == 0) {
           cell.effect = 0x08;
@@ -414,14 +425,16 @@ bool parsestatement(parser& p, const statement& s) {
   }
   if (verb == "channel") {
     if (!m.song.patterns.empty()) return p.fail("channels are declared before the patterns");
-    if (w.size() < 3 || w.size() > 4 || !isname(w[1])) return p.fail("channel takes a name, an instrument and a panning");
+    if (w.size() < 3 || w.size() > 5 || !isname(w[1]))
+      return p.fail("channel takes a name, an instrument, a panning and a level");
     const auto in = p.instrumentindex.find(w[2]);
     if (in == p.instrumentindex.end()) return p.fail("unknown instrument '" + w[2] + "'");
     for (const channel& c : p.channels)
       if (c.name == w[1]) return p.fail("channel '" + w[1] + "' declared twice");
     if (p.channels.size() >= scoremaxchannels) return p.fail("more than 32 channels");
-    channel c{w[1], in->second, -1, 49};
-    if (w.size() == 4 && (!readint(w[3], c.pan) || c.pan < 0 || c.pan > 255)) return p.fail("panning is 0..255");
+    channel c{w[1], in->second, -1, 49, 64};
+    if (w.size() >= 4 && (!readint(w[3], c.pan) || c.pan < 0 || c.pan > 255)) return p.fail("panning is 0..255");
+    if (w.size() == 5 && (!readint(w[4], c.level) || c.level < 0 || c.level > 64)) return p.fail("level is 0..64");
     for (const auto& [key, text] : m.instruments[in->second].params) {
       size_t at = 0;
       if (key == "note" && (c.ownnote = readnotename(text, at)) == 0) return p.fail("'" + text + "' is no note");

@@ -6,7 +6,8 @@
 //   speed 6 / tempo 125 / restart 13 ticks a row, beats a minute, order index the song loops to
 //   gain 0.9                         scales every instrument of the module (loudness across modules)
 //   instrument pad tone wave=saw ... an instrument: name, kind, parameters for the synthesizer
-//   channel pad1 pad 80              a channel: name, its instrument, panning 0..255 (optional)
+//   channel echo bell 176 24         a channel: name, its instrument, panning 0..255 and a level
+//                                    0..64 that scales its notes' volumes (both optional)
 //   chords home Am*16 F*16 C*16 G*16 a progression: chord symbols with their length in rows
 //   phrase beat x . . . x . . .      a phrase: one token a row
 //   pattern drive [from title] kick=beat bass=walk,walk+5 pad1=home.1@4
@@ -15,7 +16,8 @@
 // bb2), '-' no note; a note may carry v40 (volume 0..64), u2 / d2 (fine volume slide up / down in
 // the volume column), :A0F (effect letter or digit, two hex digits) and *4 (the token fills 4 rows). '[' ... ']*N' repeats a group.
 // Chord symbols: root (A..G, # or b) and quality: m, 7, m7, maj7, sus2, sus4, dim, add9, m9, 5.
-// Pattern entries name a channel and a comma list of phrases (+N / -N transposes) or chord voices
+// Pattern entries name a channel and a comma list of phrases (+N / -N transposes, >N delays by N
+// rows, the item's last N rows coming round to its start, for echoes) or chord voices
 // (prog.2 is the progression's second chord tone, prog.arp its root with an arpeggio of the other
 // two tones on every row; @O sets the root's octave, 3 by default; prog.2/beat strikes the voice
 // on the note rows of the phrase beat instead of once a chord; prog.1~ glides from chord to chord

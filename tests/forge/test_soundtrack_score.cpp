@@ -114,6 +114,29 @@ TEST(scorepatterns, ChordVoicesArpeggioAndRhythm) {
   EXPECT_EQ(xmcell(r, 2, 16, 0).instrument, 0);
 }
 
+TEST(scorepatterns, EchoesComeLaterAndQuieter) {
+  scoremodule m;
+  std::string error;
+  ASSERT_TRUE(parsescore("module t\ninstrument tone tone\nchannel lead tone\nchannel echo tone 128 32\n"
+                         "phrase a c4 . d4v40 . e4 .*11\npattern p lead=a echo=a>3\norder p\n",
+                         "t", m, error))
+      << error;
+  const struct { int row; uint8_t note, volume; } cases[] = {
+      {0, 0, 0},           // the phrase's empty last rows come round to the start
+      {3, 49, 0x10 + 32},  // full volume, at half the level
+      {5, 51, 0x10 + 20},  // v40 at half the level
+      {7, 53, 0x10 + 32},
+      {8, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cellof(m, c.row, 1).note, c.note) << c.row;
+    EXPECT_EQ(cellof(m, c.row, 1).volume, c.volume) << c.row;
+    EXPECT_EQ(cellof(m, c.row, 1).effect, c.note ? 0x08 : 0) << c.row;  // and its panning
+  }
+  EXPECT_EQ(cellof(m, 0, 0).note, 49);
+  EXPECT_EQ(cellof(m, 0, 0).volume, 0);  // a full-level channel writes no volume
+}
+
 TEST(scorepatterns, FromCopiesAndEntriesOverride) {
   scoremodule m;
   std::string error;
