@@ -4,6 +4,7 @@
 #include <xmp.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -54,6 +55,11 @@ struct playback {
   uint64_t startframe = 0;
   uint64_t devicebase = 0;      // absolute frame of the device's first frame since it started
   uint64_t mixed = 0;           // stream frames mixed
+  // The exact length of what was mixed, 2.5 / tempo s a tick: the ticks since the tempo last
+  // changed, counted from where that tempo began (so whole-frame times stay exact).
+  double segmentstart = 0.0;
+  uint64_t segmentticks = 0;
+  int32_t tempo = 125;
   uint64_t ringend = 0;         // absolute frame up to which the ring holds frames
   uint64_t taken = 0;           // absolute frame the next take or fill starts at
   std::array<rowevent, maxevents> events{};
@@ -108,10 +114,28 @@ void queueevent(const rowevent& e) {
 
 // Mixes one tick into the ring. libxmp reports the tick it has just mixed; tick 0 of a row is the
 // row's start, processed before it sounds.
+// libxmp cuts every tick to whole frames (470 for 470.59 at tempo 255), which would run the music
+// up to 0.13 % fast. Its tempo factor stretches the tick by a hair instead, so that the ticks
+// mixed so far always add up to their exact length rounded down: no drift at any tempo.
+double exactend(uint64_t ticks) {
+  return play.segmentstart +
+         double(ticks * uint64_t(play.output.rate) * 5) / double(2 * play.tempo);
+}
+
 void mixtick() {
   static xmp_frame_info info;
+  const double exact = double(play.output.rate) * 2.5 / play.tempo;
+  const double want = std::floor(exactend(play.segmentticks + 1)) - double(play.mixed);
+  xmp_set_tempo_factor(play.module->xmp, (want + 0.5) / exact);
   xmp_play_frame(play.module->xmp);
   xmp_get_frame_info(play.module->xmp, &info);
+  // A tempo effect on this tick already timed it: the new tempo counts from this tick on.
+  if (info.bpm > 0 && info.bpm != play.tempo) {
+    play.segmentstart = exactend(play.segmentticks);
+    play.segmentticks = 0;
+    play.tempo = info.bpm;
+  }
+  play.segmentticks++;
   if (info.frame == 0) {
     queueevent({play.startframe + play.mixed, uint16_t(info.pos), uint16_t(info.row + 1),
                 info.loop_count});
@@ -361,6 +385,11 @@ void playmodule(modulehandle module) {
     applyamplify(module);
     play.module = module;
     play.mixed = 0;
+    play.segmentstart = 0.0;
+    play.segmentticks = 0;
+    xmp_module_info info{};
+    xmp_get_module_info(module->xmp, &info);
+    play.tempo = info.mod && info.mod->bpm > 0 ? info.mod->bpm : 125;
     play.eventcount = play.eventhead = 0;
     play.loops = 0;
     play.levels = musiclevels{};

@@ -12,6 +12,7 @@ struct rowstart {
   uint16_t pos;
   uint16_t row;    // musicrow: row index + 1
   int ticks;       // how long the row lasts, in ticks
+  uint16_t tempo = 0;  // the tempo it plays at, when a tempo effect on it changed it
 };
 
 struct timelinecase {
@@ -38,6 +39,15 @@ std::vector<timelinecase> timelinecases() {
   cases.push_back({"speed 3 at tempo 150 (800 frames a tick)",
                    smallmodule({4}, {0}, 3, 150),
                    {{0, 1, 3}, {0, 2, 3}, {0, 3, 3}, {0, 4, 3}, {0, 1, 3}}});
+  // Tempos whose tick is no whole number of frames: the rows keep their exact times.
+  std::vector<rowstart> long133, long255;
+  for (int k = 0; k < 200; ++k) long133.push_back({uint16_t(k / 8 % 2), uint16_t(k % 8 + 1), 5});
+  for (int k = 0; k < 300; ++k) long255.push_back({0, uint16_t(k % 16 + 1), 1});
+  cases.push_back({"speed 5 at tempo 133, 200 rows", smallmodule({8}, {0, 0}, 5, 133), long133});
+  cases.push_back({"speed 1 at tempo 255, 300 rows", smallmodule({16}, {0}, 1, 255), long255});
+  cases.push_back({"a tempo effect times its own row on",
+                   withcell(smallmodule({4}, {0}, 3, 125), 0, 2, 1, {0, 0, 0, 0x0F, 97}),
+                   {{0, 1, 3}, {0, 2, 3}, {0, 3, 3, 97}, {0, 4, 3}, {0, 1, 3}, {0, 2, 3}}});
   cases.push_back({"pattern break into row 5 gives 6",
                    withcell(smallmodule({8, 8}, {0, 1}, 2), 0, 2, 1, {0, 0, 0, 0x0D, 0x05}),
                    {{0, 1, 2}, {0, 2, 2}, {0, 3, 2}, {1, 6, 2}, {1, 7, 2}, {1, 8, 2}, {0, 1, 2}}});
@@ -68,10 +78,19 @@ TEST_F(positions, EveryRowStartsAtItsTimeFromSpeedAndTempo) {
     ASSERT_EQ(musicerror, 0);
     EXPECT_EQ(musicpos, 0);
     EXPECT_EQ(musicrow, 0);
-    const uint64_t tickframes = uint64_t(hostaudiorate) * 5 / (2 * c.module.tempo);  // 2.5 / tempo s
-    uint64_t frame = 0;
+    // A row begins after the ticks before it, 2.5 / tempo s each, on the frame at or before then.
+    uint64_t ticks = 0;
+    uint16_t tempo = c.module.tempo;
+    double segment = 0.0;  // frames up to where the tempo last changed
     uint16_t pos = 0, row = 0;
     for (const rowstart& r : c.rows) {
+      if (r.tempo && r.tempo != tempo) {
+        segment += double(ticks * uint64_t(hostaudiorate) * 5) / double(2 * tempo);
+        ticks = 0;
+        tempo = r.tempo;
+      }
+      const uint64_t frame =
+          uint64_t(segment + double(ticks * uint64_t(hostaudiorate) * 5) / double(2 * tempo));
       pcclockadvanceto(heardtime(start + frame) - 1);
       EXPECT_EQ(musicpos, pos) << "just before frame " << frame;
       EXPECT_EQ(musicrow, row) << "just before frame " << frame;
@@ -80,7 +99,7 @@ TEST_F(positions, EveryRowStartsAtItsTimeFromSpeedAndTempo) {
       EXPECT_EQ(musicrow, r.row) << "at frame " << frame;
       pos = r.pos;
       row = r.row;
-      frame += uint64_t(r.ticks) * tickframes;
+      ticks += uint64_t(r.ticks);
     }
     stopmodule();
     freemodule(m);
