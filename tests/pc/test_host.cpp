@@ -45,6 +45,17 @@ TEST_F(host, EverySlotHasExactlyOnePicture) {
   EXPECT_EQ(hostpresentcount(), 3u);
 }
 
+// On the real clock a loop that only tests the key sleeps into the next refresh slot each time round.
+TEST_F(host, IdleKeyTestsOnTheRealClockWaitForTheNextSlot) {
+  pcclockinit(pcclockreal);
+  pckeypending();
+  for (int round = 0; round < 3; ++round) {
+    uint64_t before = pcrefreshslot(pcclocknow());
+    pckeypending();
+    EXPECT_GE(pcrefreshslot(pcclocknow()), before + 1);
+  }
+}
+
 TEST_F(host, KeyIsStickyAndNotConsumed) {
   EXPECT_FALSE(pckeypending());
   pckeypress();
