@@ -1,6 +1,8 @@
 // bench: the timed run (a present hook that stamps every frame), the statistics and the reports.
 #include "demo/bench.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -145,7 +147,20 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
   if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
   benchreport report;
   int32_t status = 0;
+  // With --json, standard output carries the JSON object alone: the show's own console lines
+  // (the greeting, the video set-up) go to standard error meanwhile.
+  int savedout = -1;
+  if (options.json) {
+    std::fflush(stdout);
+    savedout = dup(STDOUT_FILENO);
+    if (savedout >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
   const bool finished = benchrun(report, options.finalseconds, status);
+  if (savedout >= 0) {
+    std::fflush(stdout);
+    dup2(savedout, STDOUT_FILENO);
+    close(savedout);
+  }
   hostclose();
   if (!finished) {
     std::fprintf(stderr, "nordlys: the show ended early (status %i): no bench\n", status);

@@ -19,6 +19,8 @@
 // {"scenes": [{"scene", "name", "frames", "median_ms", "p99_ms", "fps", "begin_s", "end_s",
 // "startpos", "startrow"}, ... ten of them], "startup_ms", "total": {"frames", "seconds", "fps",
 // "show_seconds"}}.
+// With --json the show's own console lines go to standard error, so that standard output holds
+// the JSON object alone.
 // Limits: 1 << 20 frame times are kept (over 4 hours at 70 a second); later frames are counted but
 // not timed.
 #pragma once

@@ -33,8 +33,8 @@ bool fail(const char* message) {
 bool checkoptions(const recordoptions& o) {
   const bool capturing = !o.capture.empty() || !o.frames.empty();
   if (o.bench && capturing) return fail("--bench runs without --capture or --frames");
-  if (!o.bench && !capturing) return fail("--fps, --size, --from, --to and --final-seconds go with --capture, --frames or --bench");
   if (o.json && !o.bench) return fail("--json goes with --bench");
+  if (!o.bench && !capturing) return fail("--fps, --size, --from, --to and --final-seconds go with --capture, --frames or --bench");
   if (o.bench && (o.from != 0 || o.to >= 0 || !o.size.empty())) return fail("--from, --to and --size go with --capture or --frames");
   outsize size;
   if (!o.size.empty() && !parseoutsize(o.size.c_str(), size)) {

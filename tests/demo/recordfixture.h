@@ -1,0 +1,140 @@
+// recordfixture: a test fixture for recorded runs of the demo (capture, frames, bench) on the small
+// asset set of demofiles.h, with readers for what the runs write.
+//
+//   class mytest : public recordfixture {};
+//   TEST_F(mytest, ...) { files(); recordoptions o = frames("out", 0.1, 0.3); EXPECT_EQ(capture(o).status, 0); }
+//
+// Runs go through runrecord as the command line would, with standard output and standard error
+// captured. The demo's module plays 4-row patterns at speed 1, tempo 255: an order position lasts
+// 4 x 2.5 / 255 s (39.2 ms), so the whole show is about 1.3 s plus the final picture's hold.
+#pragma once
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "demo/assets.h"
+#include "demo/options.h"
+#include "demo/record.h"
+#include "demo/script.h"
+#include "engine/store.h"
+#include "music/music.h"
+#include "pc/timer.h"
+#include "tests/demo/demofiles.h"
+#include "tests/support/pcfixture.h"
+#include "tests/support/runcapture.h"
+#include "video/video.h"
+#include "video/vmode.h"
+
+struct recordresult {
+  int32_t status = 0;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// One order position of the test modules, in seconds.
+inline constexpr double testpattern = 4 * 2.5 / 255;
+
+inline std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct pngpicture {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // 0x00RRGGBB
+};
+
+// Reads an 8-bit RGB PNG; width 0 when it cannot.
+inline pngpicture readpng(const std::string& path) {
+  pngpicture pic;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return pic;
+  pic.width = int32_t(image.width);
+  pic.height = int32_t(image.height);
+  pic.rgb.resize(size_t(pic.width) * size_t(pic.height));
+  for (size_t i = 0; i < pic.rgb.size(); i++) {
+    pic.rgb[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
+  }
+  return pic;
+}
+
+class recordfixture : public pcfixture {
+ protected:
+  void SetUp() override {
+    pcfixture::SetUp();
+    resetstore3d();
+    mode = 0x13;
+    xres = 320;
+    yres = 200;
+    bpp = 8;
+    pixeldoubling = 0;
+    // A test that starts over (TearDown, SetUp) keeps its folder and what it wrote there.
+    if (folder.empty()) folder = testfolder();
+    home = std::filesystem::current_path();
+  }
+  void TearDown() override {
+    hostonpresent(nullptr);
+    std::filesystem::current_path(home);
+    closevideo();
+    freeassets();
+    resetstore3d();
+    // A run that ended early leaves its module and frame clock registrations behind.
+    stopmodule();
+    if (playingmodule) freemodule(playingmodule);
+    playingmodule = nullptr;
+    pctimerreset();
+    musicerror = 0;
+    framecount = 0.0f;
+    pcfixture::TearDown();
+  }
+  void files(const demofilesetup& setup = {}) {
+    std::filesystem::create_directories(folder + "/data");
+    ASSERT_TRUE(writedemofiles(folder + "/data", setup));
+  }
+  std::string path(const std::string& name) const { return folder + "/" + name; }
+
+  recordoptions frames(const std::string& dir, double from, double to) {
+    recordoptions o;
+    o.frames = path(dir);
+    o.from = from;
+    o.to = to;
+    return o;
+  }
+
+  // Runs a recording as the command line would (after option parsing), from the test folder.
+  recordresult record(const recordoptions& o) {
+    demooptions demo;
+    demo.data = folder + "/data";
+    demo.host.offscreen = true;
+    std::fflush(stderr);
+    const std::string errpath = folder + "/stderr.txt";
+    const int savederr = dup(STDERR_FILENO);
+    std::FILE* errfile = std::fopen(errpath.c_str(), "w");
+    dup2(fileno(errfile), STDERR_FILENO);
+    recordresult result;
+    const capturedrun r = runcapturing([&] { result.status = runrecord(demo, o); });
+    std::fflush(stderr);
+    dup2(savederr, STDERR_FILENO);
+    close(savederr);
+    std::fclose(errfile);
+    std::filesystem::current_path(home);
+    result.out = r.out;
+    result.err = readfile(errpath);
+    if (r.exited) result.status = 1000 + r.status;  // a recorded run never ends the process itself
+    return result;
+  }
+
+  std::string folder;
+  std::filesystem::path home;
+};
