@@ -67,9 +67,9 @@ phrase bpedal   d1 d1v30 d1v40 d1v30 d1 d1v30 d1v40 d1v30 d1 d1v30 d1v40 d1v30 d
 
 # --- melodies
 phrase hookA    d5*3 f5*3 a5*2 g5*3 f5*3 e5*2  f5*3 d5*3 bb4*2 d5*8  e5*3 g5*3 c6*2 bb5*3 a5*3 g5*2  a5*6 e5*2 a5*4 c6*4
-phrase hookA2   d5*3 f5*3 a5*2 g5*3 f5*3 e5*2  f5*3 d5*3 bb4*2 d5*8  e5*3 g5*3 c6*2 bb5*3 a5*3 g5*2  e5*4 g5*4 a5*8
+phrase hookA2   d5*3 f5*3 a5*2 g5*3 f5*3 e5*2  f5*3 d5*3 bb4*2 d5*8  e5*3 g5*3 c6*2 bb5*3 a5*3 g5*2  e5*4 g5*4 a5 [-:448]*7
 phrase hookB    g5*6 a5*2 bb5*4 a5*4  f5*6 g5*2 a5*4 f5*4  c6*6 a5*2 f5*4 a5*4  e5*4 c#5*4 e5*4 a5*4
-phrase hookB2   g5*6 a5*2 bb5*4 a5*4  f5*6 g5*2 a5*4 f5*4  c6*6 a5*2 f5*4 a5*4  e5*8 c#6*8
+phrase hookB2   g5*6 a5*2 bb5*4 a5*4  f5*6 g5*2 a5*4 f5*4  c6*6 a5*2 f5*4 a5*4  e5*8 c#6 [-:448]*7
 phrase flashld  d6*4 .*12 a5*4 .*12 f5*4 .*12 g5*4 e5*4 .*8
 phrase tailld   d5*32 a4*32
 

@@ -80,7 +80,7 @@ phrase bellB    e5*6 a5*4 b5*2 c6*4  d6*6 c6*4 b5*2 a5*4  f5*6 e5*4 d5*2 c5*4  b
 phrase bellroll c6*3 a5*3 e5*2 c6*3 b5*3 g5*2  d6*3 b5*3 g5*2 d6*3 b5*3 g5*2  b5*3 g5*3 e5*2 b5*3 g5*3 e5*2  c6*3 a5*3 e5*2 e6*3 c6*3 a5*2
 phrase bellwait c6*8 a5*8 e5*8 c5*8  b4*8 e5*8 g#5*8 b5*8
 phrase leadA    a4*3 c5*3 e5*2 a5*4 g5*2 e5*2  f5*6 e5*2 c5*4 a4*4  g4*3 c5*3 e5*2 g5*4 e5*2 d5*2  d5*8 b4*4 g4*2 a4:308*2
-phrase leadB    a5*6 g5*2 f5*4 e5*4  d5*6 e5*2 g5*4 b5*4  e5*6 d5*2 b4*4 g4*4  a4*12 ^ . . .
+phrase leadB    a5*6 g5*2 f5*4 e5*4  d5*6 e5*2 g5*4 b5*4  e5*6 d5*2 b4*4 g4*4  a4 [-:446]*11 ^ . . .
 phrase leadC    a5*3 c6*3 e6*2 c6*4 b5*2 a5*2  c6*6 a5*2 f5*4 c6*4  g5*3 c6*3 e6*2 d6*4 c6*2 b5*2  b5*8 d6*4 g5*2 a5:308*2
 phrase leadD    a5*6 c6*2 a5*4 g5*4  b5*6 c6*2 d6*4 b5*4  g5*6 e5*2 b5*4 g5*4  a5*8 e6*8
 phrase tailbell a5*32 e5*32

@@ -15,10 +15,10 @@ instrument snare  snare  vol=40 tone=170 decay=0.22 noise=0.65 bright=0.4
 instrument shaker hat    vol=18 decay=0.045 bright=0.6 metal=0.1
 instrument ride   hat    vol=16 decay=0.5 bright=0.5 metal=0.6
 instrument crash  cymbal vol=26 decay=1.6 bright=0.5
-instrument bass   tone   vol=54 wave=tri cutoff=900 pluck=0.08 pluckcut=2000 sub=0.5 decay=0.5 sustain=0.7 release=0.1
-instrument pad    tone   vol=24 wave=saw voices=3 detune=1 loop=1.0 cutoff=1200 attack=1.2 decay=1.0 sustain=0.9 release=1.5
+instrument bass   tone   vol=60 wave=tri cutoff=900 pluck=0.08 pluckcut=2000 sub=0.5 decay=0.5 sustain=0.7 release=0.1
+instrument pad    tone   vol=28 wave=saw voices=3 detune=1 loop=1.0 cutoff=1200 attack=1.2 decay=1.0 sustain=0.9 release=1.5
 instrument keys   tone   vol=26 wave=organ voices=2 detune=1 cutoff=3000 pluck=0.05 pluckcut=6000 decay=0.8 sustain=0.35 release=0.3 low=1
-instrument bell   bell   vol=38 decay=2.0 bright=0.45 low=1
+instrument bell   bell   vol=44 decay=2.0 bright=0.45 low=1
 instrument flute  tone   vol=32 wave=tri voices=2 detune=1 cutoff=4000 attack=0.06 decay=0.3 sustain=0.8 release=0.3 vibdepth=5 vibrate=14 low=1
 
 channel kick   kick
@@ -65,7 +65,7 @@ phrase mA       a5*6 g5*2 e5*8  g5*6 e5*2 d5*8  f5*4 e5*4 d5*4 a4*4  e5*12 . . .
 phrase mB       c6*4 a5*4 f5*8  b5*4 g5*4 e5*8  a5*4 f5*4 d5*4 f5*4  g5*8 e5*8
 phrase mC       f5*6 g5*2 a5*8  d5*6 e5*2 g5*8  bb5*6 a5*2 g5*4 f5*4  e5*4 f5*4 g5*8
 phrase mD       d6*8 c6*8 a5*8 f5*8  bb5*8 a5*8 f5*8 d5*8
-phrase mE       a5*3 c6*3 a5*2 g5*4 e5*4  g5*3 b5*3 g5*2 e5*4 d5*4  f5*3 a5*3 f5*2 d5*4 c5*4  e5*16
+phrase mE       a5*3 c6*3 a5*2 g5*4 e5*4  g5*3 b5*3 g5*2 e5*4 d5*4  f5*3 a5*3 f5*2 d5*4 c5*4  e5*4 [-:435]*12
 phrase mF       f5*4 a5*4 c6*4 e6*4  e6*8 d6*4 b5*4  a5*4 f5*4 d5*4 f5*4  g5*8 c6*8
 phrase mG       bb5*12 a5*4  a5*8 g5*4 e5*4  g5*12 f5*4  e5*8 g5*8
 phrase intro    c6*16 .*16 a5*16 .*16
