@@ -321,8 +321,8 @@ bool expanditem(parser& p, const std::string& item, std::vector<xmcellrecord>& r
       }
     }
   }
-  if (delay > 0) {  // an echo: the item's rows turn round by delay, its end coming first
-    const size_t length = rows.size() - first;
+  const size_t length = rows.size() - first;
+  if (delay > 0 && length > 0) {  // an echo: the item's rows turn round by delay, its end coming first
     std::rotate(rows.begin() + first, rows.end() - delay % length, rows.end());
   }
   for (size_t i = first; i < rows.size(); ++i) {
@@ -474,6 +474,7 @@ bool parsestatement(parser& p, const statement& s) {
     std::vector<xmcellrecord> rows;
     size_t at = 2;
     if (!parsetokens(p, tokens, at, false, rows)) return false;
+    if (rows.empty()) return p.fail("phrase '" + w[1] + "' has no rows");
     p.phrases[w[1]] = rows;
     return true;
   }

@@ -174,6 +174,7 @@ TEST(scoreerrors, EachFaultNamesItsLine) {
       {"phrase a c4:A0", "t line 6: 'c4:A0': an effect"},
       {"phrase a [c4 .", "t line 6: '[' without ']'"},
       {"phrase a c4 ]", "t line 6: ']' without '['"},
+      {"phrase a [ ]*4", "t line 6: phrase 'a' has no rows"},
       {"phrase a c4*65", "t line 6: 'c4*65': a length is 1..64 rows"},
       {"phrase a c4 .*47\npattern p lead=a", "t line 7: 'lead=a' lasts 48 rows, which does not divide 64"},
       {"pattern p lead=nothing", "t line 6: unknown phrase 'nothing'"},
