@@ -60,14 +60,14 @@ canvas makenogsf32() {
     float r = std::sqrt(dx * dx + dy * dy), a = datan2(dy, dx);
     float turn = a / twopi + 0.5f;
     float rays = 0.5f + 0.5f * fbm(turn * 48.0f + r / 160.0f, r / 90.0f, 48, 4, 1301);
-    rays = dpow(rays, 2.2f);
+    rays = dpow(rays, 3.0f) * 1.6f;
     float sheet = 0.5f + 0.5f * fbm(turn * 6.0f, r / 60.0f, 6, 3, 1302);
-    float fall = smoothstep(6.0f, 40.0f, r) * dexp(-r / 170.0f);
+    float fall = smoothstep(4.0f, 30.0f, r) * dexp(-r / 190.0f);
     static constexpr colourstop hue[] = {{0.0f, hexrgb(0xD050C0)}, {0.35f, hexrgb(0x7060E0)},
                                          {0.6f, hexrgb(0x30E0A0)}, {1.0f, hexrgb(0x90FFB0)}};
     rgb c = hexrgb(0x030612) + hexrgb(0x0A1838) * (y / 200.0f);
-    c = c + hexrgb(0xE0E8FF) * (0.8f * stars(x, y, 5.0f, 0.5f, 1303));
-    c = c + ramp(hue, std::clamp(r / 150.0f + 0.2f * sheet, 0.0f, 1.0f)) * (1.5f * rays * fall * sheet);
+    c = c + hexrgb(0xE0E8FF) * (0.7f * stars(x, y, 6.0f, 0.3f, 1303));
+    c = c + ramp(hue, std::clamp(r / 150.0f + 0.2f * sheet, 0.0f, 1.0f)) * (2.3f * rays * fall * sheet);
     return c;
   });
 }
