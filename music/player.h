@@ -18,7 +18,8 @@
 // with the silent output it is the frame's own time: frame n of a playback is heard at
 // ceil(t0 x rate / 1193180) + n frames of clock time, t0 being the time of playmodule, and a row is
 // published at the first clock advance (or timer interrupt) past its frame. After stopmodule they
-// keep their last values. A tick lasts 2.5 / tempo seconds (rate x 2.5 / tempo frames).
+// keep their last values. A tick lasts 2.5 / tempo seconds: row k of a steady tempo begins on frame
+// floor(k x speed x rate x 2.5 / tempo) of the playback, with no drift at any tempo.
 //
 // Timer service: addtimer / removetimer are the emulated timer chip's registrations (pc/timer.h):
 // 4 slots, of which the playing output holds one (a 1 ms registration that publishes the
@@ -39,8 +40,10 @@
 // device or the clock is virtual, the silent output. stopmodule ends the sound at once.
 // Threads: the positions and the error cell are atomics, written by the audio or timer thread
 // and read by the main loop; the operations run on the main thread.
-// Limits: one module plays at a time; 4 modules loaded at once; XM files only (version 0x0104,
-// "Extended Module: "), at most 64 channels to play.
+// Levels: amplification a adds an 8-bit sample value s at channel volume v as s x v x a / 250 to
+// the side a channel is panned to (half of it to each side at the centre); libxmp saturates.
+// Limits: one module plays at a time; 4 modules loaded at once; XM files only (version 0x0104 or
+// later, "Extended Module: "), at most 64 channels to play, files up to 64 MiB.
 #pragma once
 #include <atomic>
 #include <cstdint>
