@@ -2,6 +2,7 @@
 // that turns a fatal error into an exception, capture of the lines a fatal error prints, and
 // fixture files written with the forge writers into the test's temporary folder.
 #pragma once
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,9 +51,10 @@ fatalresult runfatal(Body body) {
   return {status, lines, textmodecalls3d() != textmodes};
 }
 
-// Writes bytes to a file of that name in the temporary folder and returns its path.
+// Writes bytes to a file of that name in the temporary folder and returns its path. The process id
+// is part of the name: CTest runs the test cases as parallel processes.
 inline std::string fixturefile(const std::string& name, const forgebytes& bytes) {
-  const std::string path = ::testing::TempDir() + "nordlys_" + name;
+  const std::string path = ::testing::TempDir() + "nordlys_" + std::to_string(getpid()) + "_" + name;
   EXPECT_TRUE(savebytes(path.c_str(), bytes));
   return path;
 }
