@@ -20,7 +20,7 @@ struct pcregs {
   bool carry;    // carry flag on return: set = failure
 };
 
-// The 50-byte real-mode call structure of DPMI 0300h, in the layout of the DPMI 0.9 specification.
+// The 50-byte real-mode call structure of DPMI 0300h, laid out as DPMI 0.9 publishes it.
 #pragma pack(push, 1)
 struct dpmirealregs {
   uint32_t edi, esi, ebp, reserved, ebx, edx, ecx, eax;
