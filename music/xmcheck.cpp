@@ -73,6 +73,7 @@ int32_t xmcheckbytes(const uint8_t* bytes, size_t size, xmlayout& layout) {
     if (samples > 0) {
       if (length < instrumentheadermin + 4) return musicbadinstruments;
       sampleheader = get32(bytes + at + 29);
+      if (sampleheader == 0) sampleheader = 40;  // some trackers leave it 0; FT2's size is 40
       if (sampleheader < sampleheadermin) return musicbadinstruments;
     }
     at += length;
