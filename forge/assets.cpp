@@ -1,13 +1,17 @@
 // assets: the asset table and the writer of the data folder.
 #include "forge/assets.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "forge/lib/objwriter.h"
 #include "forge/objsets.h"
 #include "forge/pictures.h"
 #include "forge/rawmaps.h"
+#include "forge/text.h"
 
 namespace {
 
@@ -58,10 +62,21 @@ bool writevisuals(const std::string& dirname) {
     std::fprintf(stderr, "nordlys-forge: cannot create %s: %s\n", dirname.c_str(), err.message().c_str());
     return false;
   }
-  for (const pictureasset& p : pictures) {
-    canvas c = p.make();
-    if (!save(dir, p.name, bmpbytes(packcanvas(c), p.w, p.h))) return false;
+  if (!openfonts()) return false;
+  // The pictures are independent of each other: make them on every core, each into its own
+  // slot, then write them in table order. The bytes do not depend on the schedule.
+  std::vector<forgebytes> files(numpictures);
+  std::atomic<int> next{0};
+  auto worker = [&] {
+    for (int i = next++; i < numpictures; i = next++)
+      files[static_cast<size_t>(i)] = bmpbytes(packcanvas(pictures[i].make()), pictures[i].w, pictures[i].h);
+  };
+  {
+    std::vector<std::jthread> workers(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16));
+    for (std::jthread& w : workers) w = std::jthread(worker);
   }
+  for (int i = 0; i < numpictures; ++i)
+    if (!save(dir, pictures[i].name, files[static_cast<size_t>(i)])) return false;
   std::vector<uint8_t> hei = makeheimap(), yo = makeyomap();
   if (!save(dir, "cpix.hei", hei) || !save(dir, "cpix.yo", yo)) return false;
   for (const objectset& s : objectsets()) {

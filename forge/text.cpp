@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "pc/pcexit.h"
@@ -30,26 +31,47 @@ struct fonthost {
 };
 
 fonthost host;
+// FreeType faces are not to be used from two threads at once; pictures are made in parallel.
+std::mutex hostlock;
 
 [[noreturn]] void fontfail(const std::string& what) {
   std::printf("nordlys-forge: %s\n", what.c_str());
   pcexit(1);
 }
 
-FT_Face openface(fontname font) {
-  if (!host.library && FT_Init_FreeType(&host.library) != 0) fontfail("FreeType cannot start");
+// Opens the face (once); an empty string, or what is wrong.
+std::string tryface(fontname font) {
+  if (!host.library && FT_Init_FreeType(&host.library) != 0) return "FreeType cannot start";
   FT_Face& face = host.faces[font];
   if (!face) {
     std::string path = std::string("/usr/share/fonts/truetype/dejavu/") + fontfiles[font];
     if (FT_New_Face(host.library, path.c_str(), 0, &face) != 0) {
       face = nullptr;
-      fontfail("font not found: " + path + " (install fonts-dejavu-core)");
+      return "font not found: " + path + " (install fonts-dejavu-core)";
     }
   }
-  return face;
+  return {};
+}
+
+FT_Face openface(fontname font) {
+  std::string problem = tryface(font);
+  if (!problem.empty()) fontfail(problem);
+  return host.faces[font];
 }
 
 }  // namespace
+
+bool openfonts() {
+  std::lock_guard<std::mutex> hold(hostlock);
+  for (int f = 0; f < numfonts; ++f) {
+    std::string problem = tryface(static_cast<fontname>(f));
+    if (!problem.empty()) {
+      std::fprintf(stderr, "nordlys-forge: %s\n", problem.c_str());
+      return false;
+    }
+  }
+  return true;
+}
 
 alphamask makemask(int w, int h) {
   alphamask m;
@@ -60,6 +82,7 @@ alphamask makemask(int w, int h) {
 }
 
 alphamask textmask(fontname font, int pixelsize, std::string_view text, int padding, int tracking) {
+  std::lock_guard<std::mutex> hold(hostlock);
   FT_Face face = openface(font);
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelsize));
   // First pass: the ink's extent on a pen line at y = 0 (y down), in whole pixels.
@@ -77,7 +100,7 @@ alphamask textmask(fontname font, int pixelsize, std::string_view text, int padd
       FT_Get_Kerning(face, previous, g, FT_KERNING_DEFAULT, &k);
       penx += static_cast<int>(k.x >> 6);
     }
-    if (FT_Load_Glyph(face, g, FT_LOAD_RENDER) != 0) fontfail("cannot render a glyph");
+    if (FT_Load_Glyph(face, g, FT_LOAD_RENDER) != 0) continue;  // a glyph the font cannot draw is left out
     FT_GlyphSlot s = face->glyph;
     if (s->bitmap.width > 0 && s->bitmap.rows > 0) {
       left = std::min(left, penx + s->bitmap_left);
@@ -92,7 +115,7 @@ alphamask textmask(fontname font, int pixelsize, std::string_view text, int padd
   if (right <= left) return makemask(2 * padding + 1, 2 * padding + 1);
   alphamask m = makemask(right - left + 2 * padding, bottom - top + 2 * padding);
   for (const placed& p : glyphs) {
-    FT_Load_Glyph(face, p.glyph, FT_LOAD_RENDER);
+    if (FT_Load_Glyph(face, p.glyph, FT_LOAD_RENDER) != 0) continue;
     FT_GlyphSlot s = face->glyph;
     int ox = p.penx + s->bitmap_left - left + padding, oy = -s->bitmap_top - top + padding;
     for (unsigned r = 0; r < s->bitmap.rows; ++r) {

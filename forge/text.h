@@ -7,7 +7,8 @@
 //
 // Text is ASCII, set on one line with kerning; the mask is the ink's bounding box plus padding on
 // every side. The fonts are read from /usr/share/fonts/truetype/dejavu/; a missing font ends the
-// program with a message (exit status 1).
+// program with a message (exit status 1). textmask may be called from several threads (the type
+// setting itself runs one at a time); the mask operations work on the caller's masks only.
 #pragma once
 #include <string_view>
 #include <vector>
@@ -20,6 +21,10 @@ struct alphamask {
   int w = 0, h = 0;
   std::vector<float> a;  // coverage 0 .. 1, row-major
 };
+
+// Opens every font; false, after a line on stderr, when one is missing. Call it before making
+// pictures on several threads, so that no worker meets a missing font.
+bool openfonts();
 
 alphamask textmask(fontname font, int pixelsize, std::string_view text, int padding, int tracking = 0);
 // The same, set smaller when the ink would be wider than maxwidth pixels.
