@@ -158,6 +158,14 @@ TEST_F(player, PlayAndAmplifyRefusals) {
   EXPECT_EQ(runcapturing([] { printsounderror(999); }).out, "Music player: unknown error 999\n");
 }
 
+TEST_F(player, VirtualClockAlwaysSelectsTheSilentOutput) {
+  hostaudioallowdevice(true);  // even where a device could open, its time is not the clock's
+  detectsound();
+  hostaudioallowdevice(false);
+  EXPECT_EQ(hostaudioselected(), hostaudiosilent);
+  EXPECT_EQ(soundrate(), hostaudiorate);
+}
+
 TEST_F(player, FrameClockGainsFiftySixtySeventyBesideTheMusic) {
   modulehandle m = load(smallmodule({64}, {0}));
   playmodule(m);
