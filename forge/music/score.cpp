@@ -27,6 +27,7 @@ struct channel {
   int pan = -1;        // 0..255, -1: the sample's own
   int ownnote = 49;    // C-4 unless the instrument names its note
   int level = 64;      // scales every struck note's volume (64: as written)
+  int fullvolume = 64; // the instrument's vol=, what a note without a volume plays at
 };
 
 struct parser {
@@ -241,7 +242,8 @@ bool parsechord(parser& p, const std::string& w, chord& c) {
   return true;
 }
 
-// One pattern entry item: phrase[+N|-N] or progression.voice[@O][+N|-N].
+// One pattern entry item, a phrase or progression.voice, with its suffixes: +N / -N transpose,
+// >N delay, @O the chord root's octave, ~ legato, /phrase a rhythm for the voice.
 bool expanditem(parser& p, const std::string& item, std::vector<xmcellrecord>& rows) {
   size_t end = 0;
   while (end < item.size() && (std::isalnum(static_cast<unsigned char>(item[end])) || item[end] == '_')) ++end;
@@ -366,7 +368,7 @@ bool parseentry(parser& p, const std::string& w, xmpattern& pattern) {
       // A tone portamento slides the sounding note: with an instrument it would restart it.
       if (cell.effect != 0x03) cell.instrument = static_cast<uint8_t>(ch.instrument + 1);
       if (ch.level < 64 && cell.instrument != 0) {  // the written volume, else the sample's full one, scaled
-        const int written = cell.volume >= 0x10 && cell.volume <= 0x50 ? cell.volume - 0x10 : 64;
+        const int written = cell.volume >= 0x10 && cell.volume <= 0x50 ? cell.volume - 0x10 : ch.fullvolume;
         cell.volume = static_cast<uint8_t>(0x10 + (written * ch.level + 32) / 64);
       }
       if (ch.pan >= 0) {
@@ -432,12 +434,14 @@ bool parsestatement(parser& p, const statement& s) {
     for (const channel& c : p.channels)
       if (c.name == w[1]) return p.fail("channel '" + w[1] + "' declared twice");
     if (p.channels.size() >= scoremaxchannels) return p.fail("more than 32 channels");
-    channel c{w[1], in->second, -1, 49, 64};
+    channel c{w[1], in->second, -1, 49, 64, 64};
     if (w.size() >= 4 && (!readint(w[3], c.pan) || c.pan < 0 || c.pan > 255)) return p.fail("panning is 0..255");
     if (w.size() == 5 && (!readint(w[4], c.level) || c.level < 0 || c.level > 64)) return p.fail("level is 0..64");
     for (const auto& [key, text] : m.instruments[in->second].params) {
       size_t at = 0;
       if (key == "note" && (c.ownnote = readnotename(text, at)) == 0) return p.fail("'" + text + "' is no note");
+      if (key == "vol" && (!readint(text, c.fullvolume) || c.fullvolume < 0 || c.fullvolume > 64))
+        return p.fail("vol=" + text + " is no volume 0..64");
     }
     p.channels.push_back(c);
     m.channelnames.push_back(c.name);

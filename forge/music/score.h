@@ -7,7 +7,8 @@
 //   gain 0.9                         scales every instrument of the module (loudness across modules)
 //   instrument pad tone wave=saw ... an instrument: name, kind, parameters for the synthesizer
 //   channel echo bell 176 24         a channel: name, its instrument, panning 0..255 and a level
-//                                    0..64 that scales its notes' volumes (both optional)
+//                                    0..64 that scales its notes' volumes, written or the
+//                                    instrument's vol= (both optional)
 //   chords home Am*16 F*16 C*16 G*16 a progression: chord symbols with their length in rows
 //   phrase beat x . . . x . . .      a phrase: one token a row
 //   pattern drive [from title] kick=beat bass=walk,walk+5 pad1=home.1@4

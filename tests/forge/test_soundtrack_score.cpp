@@ -117,15 +117,15 @@ TEST(scorepatterns, ChordVoicesArpeggioAndRhythm) {
 TEST(scorepatterns, EchoesComeLaterAndQuieter) {
   scoremodule m;
   std::string error;
-  ASSERT_TRUE(parsescore("module t\ninstrument tone tone\nchannel lead tone\nchannel echo tone 128 32\n"
+  ASSERT_TRUE(parsescore("module t\ninstrument tone tone vol=48\nchannel lead tone\nchannel echo tone 128 32\n"
                          "phrase a c4 . d4v40 . e4 .*11\npattern p lead=a echo=a>3\norder p\n",
                          "t", m, error))
       << error;
   const struct { int row; uint8_t note, volume; } cases[] = {
       {0, 0, 0},           // the phrase's empty last rows come round to the start
-      {3, 49, 0x10 + 32},  // full volume, at half the level
+      {3, 49, 0x10 + 24},  // the instrument's volume, at half the level
       {5, 51, 0x10 + 20},  // v40 at half the level
-      {7, 53, 0x10 + 32},
+      {7, 53, 0x10 + 24},
       {8, 0, 0},
   };
   for (const auto& c : cases) {
