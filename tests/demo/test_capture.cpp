@@ -93,11 +93,10 @@ TEST(outscale, wholeFactorPixelsThenABlendOnlyAtEdges) {
   int32_t blended = 0, lastrow = -1;
   for (int32_t y = 0; y < 960; y++) {
     const uint32_t g = (((out[size_t(y) * 1280] >> 8) & 0xFF) * 25) & 0xFF;  // the display row, if pure
-    bool pure = true;
+    bool pure = g < 200;
     for (int32_t x = 0; x < 1280; x++) {
       const uint32_t p = out[size_t(y) * 1280 + size_t(x)];
-      const uint32_t want = src[size_t(int32_t(g) * 320 + x / 4)] & 0xFFFFFF;
-      if (p != want) pure = false;
+      if (pure && p != (src[size_t(int32_t(g) * 320 + x / 4)] & 0xFFFFFF)) pure = false;
       ASSERT_EQ(p >> 24, 0u);
     }
     if (pure) {
