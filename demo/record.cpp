@@ -62,6 +62,7 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
   CLI::Option* bench = app.add_flag("--bench", o.bench,
                                     "build every frame as fast as possible, no window, no sound; print the time per frame of each scene");
   app.add_flag("--json", o.json, "with --bench: print the results as one JSON object");
+  app.add_flag("--window-check", o.windowcheck, "only try to open the window: status 0 when it opens, 1 when not");
   recordonly[0] = app.add_option("--fps", o.fps, "frames a second of the recording (default 70, the display's refresh)")
                       ->option_text("N")
                       ->check(CLI::Range(1, 240));
@@ -82,7 +83,7 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
 }
 
 bool recordmode(const recordoptions& o) {
-  if (!o.capture.empty() || !o.frames.empty() || o.bench || o.json) return true;
+  if (!o.capture.empty() || !o.frames.empty() || o.bench || o.json || o.windowcheck) return true;
   for (CLI::Option* option : recordonly) {
     if (option && option->count() > 0) return true;
   }
@@ -90,6 +91,11 @@ bool recordmode(const recordoptions& o) {
 }
 
 int32_t runrecord(const demooptions& demo, const recordoptions& options) {
+  if (options.windowcheck) {
+    const bool opened = hostopen(demo.host);
+    hostclose();
+    return opened ? 0 : 1;
+  }
   if (!checkoptions(options)) return 1;
   recordoptions o = options;
   // Names from the command line mean the folder the program started in, also with --data.

@@ -35,6 +35,7 @@ struct recordoptions {
   double to = -1;             // --to: seconds of the run; < 0 = to the end
   double finalseconds = 10;   // --final-seconds: how long the final picture is held
   bool noaspect = false;      // the video without the 4:3 stretch (the window's --no-aspect)
+  bool windowcheck = false;   // --window-check: status 0 when a window opens, 1 when not
   std::string ffmpeg = "ffmpeg";  // the encoder program (tests name a missing one)
 };
 
