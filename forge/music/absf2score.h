@@ -16,11 +16,11 @@ instrument clap   snare  vol=44 tone=210 tonedecay=0.03 decay=0.14 noise=0.85 br
 instrument clhat  hat    vol=24 decay=0.03 bright=0.9
 instrument ophat  hat    vol=22 decay=0.16
 instrument crash  cymbal vol=40 decay=1.1
-instrument acid   tone   vol=46 wave=saw cutoff=500 pluck=0.06 pluckcut=4000 sub=0.3 decay=0.18 sustain=0.35 release=0.04
-instrument pad    tone   vol=22 wave=saw voices=3 detune=2 loop=1.0 cutoff=1500 attack=0.5 decay=1.0 sustain=0.8 release=0.8
-instrument stab   tone   vol=56 wave=saw voices=2 detune=2 cutoff=3200 pluck=0.1 pluckcut=8000 decay=0.4 sustain=0 release=0.1 low=1
-instrument lead   tone   vol=50 wave=saw voices=2 detune=1 cutoff=3000 pluck=0.05 pluckcut=6000 attack=0.005 decay=0.3 sustain=0.65 release=0.15 vibdepth=3 vibrate=22 low=1
-instrument arp    tone   vol=20 wave=square cutoff=2500 decay=0.1 sustain=0.4 release=0.04 low=1
+instrument acid   tone   vol=46 wave=saw harmonic=12 pluck=0.06 pluckharmonic=64 sub=0.3 decay=0.18 sustain=0.35 release=0.04
+instrument pad    tone   vol=22 wave=saw voices=3 detune=2 loop=1.0 harmonic=10 attack=0.5 decay=1.0 sustain=0.8 release=0.8
+instrument stab   tone   vol=56 wave=saw voices=2 detune=2 harmonic=8 pluck=0.1 pluckharmonic=24 decay=0.4 sustain=0 release=0.1 low=1
+instrument lead   tone   vol=50 wave=saw voices=2 detune=1 harmonic=6 pluck=0.05 pluckharmonic=14 attack=0.005 decay=0.3 sustain=0.65 release=0.15 vibdepth=3 vibrate=22 low=1
+instrument arp    tone   vol=20 wave=square harmonic=5 decay=0.1 sustain=0.4 release=0.04 low=1
 instrument riser  noise  vol=40 bright=0.6
 
 channel kick   kick

@@ -15,11 +15,11 @@ instrument snare  snare  vol=46 tone=185 decay=0.17
 instrument clhat  hat    vol=26 decay=0.035
 instrument ophat  hat    vol=22 decay=0.2
 instrument crash  cymbal vol=30 decay=1.3
-instrument bass   tone   vol=50 wave=saw cutoff=600 pluck=0.1 pluckcut=2400 sub=0.6 decay=0.35 sustain=0.6 release=0.08
-instrument pad    tone   vol=26 wave=saw voices=3 detune=1 loop=1.0 cutoff=2000 attack=0.9 decay=1.0 sustain=0.85 release=1.2
+instrument bass   tone   vol=50 wave=saw harmonic=12 pluck=0.1 pluckharmonic=48 sub=0.6 decay=0.35 sustain=0.6 release=0.08
+instrument pad    tone   vol=26 wave=saw voices=3 detune=1 loop=1.0 harmonic=12 attack=0.9 decay=1.0 sustain=0.85 release=1.2
 instrument bell   bell   vol=40 decay=1.8 bright=0.6 low=1
-instrument lead   tone   vol=34 wave=square voices=2 detune=1 cutoff=3600 attack=0.01 decay=0.5 sustain=0.7 release=0.25 vibdepth=4 vibrate=18 low=1
-instrument arp    tone   vol=22 wave=pulse cutoff=3000 decay=0.12 sustain=0.5 release=0.05 low=1
+instrument lead   tone   vol=34 wave=square voices=2 detune=1 harmonic=8 attack=0.01 decay=0.5 sustain=0.7 release=0.25 vibdepth=4 vibrate=18 low=1
+instrument arp    tone   vol=22 wave=pulse harmonic=6 decay=0.12 sustain=0.5 release=0.05 low=1
 instrument riser  noise  vol=40 bright=0.55
 
 channel kick   kick

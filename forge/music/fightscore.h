@@ -15,11 +15,11 @@ instrument snare  snare  vol=40 tone=170 decay=0.22 noise=0.65 bright=0.4
 instrument shaker hat    vol=18 decay=0.045 bright=0.6 metal=0.1
 instrument ride   hat    vol=16 decay=0.5 bright=0.5 metal=0.6
 instrument crash  cymbal vol=26 decay=1.6 bright=0.5
-instrument bass   tone   vol=52 wave=tri cutoff=900 pluck=0.08 pluckcut=2000 sub=0.5 decay=0.5 sustain=0.7 release=0.1
-instrument pad    tone   vol=28 wave=saw voices=3 detune=1 loop=1.0 cutoff=1200 attack=1.2 decay=1.0 sustain=0.9 release=1.5
-instrument keys   tone   vol=34 wave=organ voices=2 detune=1 cutoff=3000 pluck=0.05 pluckcut=6000 decay=0.8 sustain=0.35 release=0.3 low=1
+instrument bass   tone   vol=52 wave=tri harmonic=20 pluck=0.08 pluckharmonic=48 sub=0.5 decay=0.5 sustain=0.7 release=0.1
+instrument pad    tone   vol=28 wave=saw voices=3 detune=1 loop=1.0 harmonic=8 attack=1.2 decay=1.0 sustain=0.9 release=1.5
+instrument keys   tone   vol=34 wave=organ voices=2 detune=1 harmonic=6 pluck=0.05 pluckharmonic=12 decay=0.8 sustain=0.35 release=0.3 low=1
 instrument bell   bell   vol=44 decay=2.0 bright=0.45 low=1
-instrument flute  tone   vol=32 wave=tri voices=2 detune=1 cutoff=4000 attack=0.06 decay=0.3 sustain=0.8 release=0.3 vibdepth=5 vibrate=14 low=1
+instrument flute  tone   vol=32 wave=tri voices=2 detune=1 harmonic=8 attack=0.06 decay=0.3 sustain=0.8 release=0.3 vibdepth=5 vibrate=14 low=1
 
 channel kick   kick
 channel snare  snare

@@ -88,8 +88,10 @@ std::vector<double> buildcycle(const std::vector<double>& amps) {
   return cycle;
 }
 
-// Harmonic amplitudes of a wave shape up to maxhz, shaped by a 4th-order low-pass at cutoff.
-std::vector<double> harmonics(const std::string& wave, double f0, double maxhz, double cutoff) {
+// Harmonic amplitudes of a wave shape up to maxhz, shaped by a 4th-order low-pass whose corner is
+// at harmonic `corner`. The corner follows the note, so every zone has the same harmonic profile
+// and neighbouring notes in different zones sound alike.
+std::vector<double> harmonics(const std::string& wave, double f0, double maxhz, double corner) {
   const int count = std::max(1, static_cast<int>(maxhz / f0));
   std::vector<double> amps(count + 1, 0.0);
   for (int h = 1; h <= count; ++h) {
@@ -100,7 +102,7 @@ std::vector<double> harmonics(const std::string& wave, double f0, double maxhz, 
     else if (wave == "tri") a = (h % 2) ? ((h / 2) % 2 ? -1.0 : 1.0) / (h * h) : 0.0;
     else if (wave == "sine") a = h == 1 ? 1.0 : 0.0;
     else if (wave == "organ") a = (h == 1 || h == 2 || h == 3 || h == 4 || h == 6 || h == 8) ? 1.0 / std::sqrt(h) : 0.0;
-    const double ratio = h * f0 / cutoff;
+    const double ratio = h / corner;
     amps[h] = a / std::sqrt(1.0 + ratio * ratio * ratio * ratio);
   }
   return amps;
@@ -299,8 +301,8 @@ bool tone(params& p, xminstrument& out, double tickrate, double gain) {
   }
   const int voices = static_cast<int>(p.number("voices", 1, 1, 7));
   const int detune = static_cast<int>(p.number("detune", 1, 0, 8));
-  const double cutoff = p.number("cutoff", 6000, 50, 16000);
-  const double pluck = p.number("pluck", 0, 0, 2), pluckcut = p.number("pluckcut", 9000, 50, 16000);
+  const double corner = p.number("harmonic", 16, 0.5, 256);
+  const double pluck = p.number("pluck", 0, 0, 2), pluckcorner = p.number("pluckharmonic", 32, 0.5, 256);
   const double sub = p.number("sub", 0, 0, 1);
   const double attack = p.number("attack", 0.005, 0, 5), decay = p.number("decay", 0.3, 0, 10);
   const double sustain = p.number("sustain", 0.7, 0, 1), release = p.number("release", 0.2, 0.01, 10);
@@ -319,8 +321,8 @@ bool tone(params& p, xminstrument& out, double tickrate, double gain) {
     const size_t looplength = static_cast<size_t>(std::lrint(m * rate / f0));
     const double f = m * rate / looplength;  // the loop's exact pitch
     const double maxhz = std::min(11000.0, rate * 0.45);
-    const std::vector<double> steady = buildcycle(harmonics(wave, f, maxhz, cutoff));
-    const std::vector<double> bright = pluck > 0 ? buildcycle(harmonics(wave, f, maxhz, pluckcut)) : steady;
+    const std::vector<double> steady = buildcycle(harmonics(wave, f, maxhz, corner));
+    const std::vector<double> bright = pluck > 0 ? buildcycle(harmonics(wave, f, maxhz, pluckcorner)) : steady;
     const size_t attacklength = static_cast<size_t>(pluck * rate);
     // The attack part must end where the loop part begins in phase: start it attacklength samples
     // before a loop boundary, that is at an offset that makes the total a whole number of loops.

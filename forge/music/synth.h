@@ -10,7 +10,8 @@
 //   hat     decay= bright= metal= (0..1)          cymbal  decay= bright=
 //   noise   bright= loop=                          a looped noise band, for risers and wind
 //   tone    wave=saw|square|pulse|tri|sine|organ voices= detune= (cycles a loop between voices)
-//           cutoff= (Hz) pluck= pluckcut= (Hz) sub= (0..1) attack= decay= sustain= (0..1)
+//           harmonic= (the low-pass corner, in harmonics of the note) pluck= (s of a brighter
+//           start) pluckharmonic= sub= (0..1) attack= decay= sustain= (0..1)
 //           release= loop= vibdepth= vibrate= (XM auto-vibrato, 0..15 and 0..63) low= (lowest zone)
 //   bell    decay= bright= (0..1) low=
 // Drums are one-shots that play at their own rate on C-4. Tone and bell instruments hold a sample

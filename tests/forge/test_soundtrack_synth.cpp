@@ -49,6 +49,28 @@ TEST(synthtone, EveryNoteSoundsAtEqualTemperament) {
   EXPECT_NEAR(notefrequency(58), 440.0, 1e-9);
 }
 
+TEST(synthtone, EveryZoneHasTheSameBrightness) {
+  // The mean harmonic number of a loop, from its slope: rms(x') / rms(x) / (2 pi f / rate).
+  const xminstrument saw = synth(instrument("tone", {{"wave", "saw"}, {"harmonic", "4"}}));
+  std::vector<double> brightness;
+  for (const xmsample& s : saw.samples) {
+    double slope = 0, level = 0;
+    for (uint32_t i = 0; i < s.looplength; ++i) {
+      const double a = s.pcm16[s.loopstart + i], b = s.pcm16[s.loopstart + (i + 1) % s.looplength];
+      slope += (b - a) * (b - a);
+      level += a * a;
+    }
+    // the loop's pitch at its own rate: 32000 / (playrate at C-4 / 261.63)
+    const double f = 32000.0 * notefrequency(49) / playrate(s, 49);
+    brightness.push_back(std::sqrt(slope / level) / (2 * 3.14159265358979 * f / 32000.0));
+  }
+  ASSERT_EQ(brightness.size(), 4u);
+  // Zones 0..2; the top zone (octaves 6-7) keeps only the harmonics below 11 kHz, against aliasing.
+  for (int zone = 1; zone < 3; ++zone) EXPECT_NEAR(brightness[zone], brightness[0], brightness[0] * 0.05) << zone;
+  EXPECT_GT(brightness[0], 1.5);  // more than the fundamental
+  EXPECT_LT(brightness[0], 5.0);  // and rolled off near the 4th harmonic
+}
+
 TEST(synthtone, LoopsCloseWithoutASeam) {
   const std::vector<scoreinstrument> cases = {
       instrument("tone", {{"wave", "saw"}, {"voices", "3"}, {"detune", "2"}}),
