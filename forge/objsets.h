@@ -29,6 +29,7 @@ struct objectset {
   int minframes;          // frames the scene needs before the camera would stop
   bool loops;             // the scene wraps around the track instead of stopping
   int scene;              // the scene that shows it
+  int sheetframe;         // a camera frame that shows the set well, for the contact sheet
   sceneset (*make)();
 };
 

@@ -147,7 +147,7 @@ bool writesheet(const std::string& pngpath, const std::string& datadir) {
   for (int s = 0; s < numobjectsets; ++s) {
     int n = loadset(datadir, s);
     std::vector<uint32_t> frame(320 * 200 + 256, 0);
-    int f = n / 3;
+    int f = std::clamp(objectsets()[static_cast<size_t>(s)].sheetframe, 0, std::max(0, n - 1));
     drawset(s, f, t, frame.data());
     int x, y;
     place(x, y);

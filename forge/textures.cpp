@@ -7,12 +7,6 @@
 #include "forge/noise.h"
 #include "forge/pictures.h"
 
-// A colour from the cosine palette a + b cos(2 pi (c t + d)), per channel.
-static rgb cospalette(float t, rgb a, rgb b, rgb c, rgb d) {
-  return {a.r + b.r * dcos(twopi * (c.r * t + d.r)), a.g + b.g * dcos(twopi * (c.g * t + d.g)),
-          a.b + b.b * dcos(twopi * (c.b * t + d.b))};
-}
-
 // Two rounds of domain warping (fbm displaced by fbm), tileable with the base period.
 static float warped(float s, float t, int period, uint32_t seed, float amount) {
   float x = s * period, y = t * period;
@@ -130,14 +124,17 @@ canvas makeblured() {
 
 canvas makelava2() {
   return texturefrom([](float s, float t) {
-    // Colour runs over the whole palette with the warped field; veins and fine grain on top keep
-    // it detailed at every scale of the flow's tunnel.
-    float n = warped(s, t, 4, 801, 3.5f);
-    float detail = fbm(s * 32, t * 32, 32, 3, 802);
-    float veins = ridged(s * 8 + n, t * 8 - n, 8, 4, 803);
-    rgb c = cospalette(1.1f * n + 0.15f * detail, {0.5f, 0.45f, 0.55f}, {0.5f, 0.45f, 0.45f}, {1.0f, 1.0f, 1.0f},
-                       {0.0f, 0.33f, 0.67f});
-    return c * (0.45f + 0.6f * veins) + hexrgb(0xFFF0D0) * (0.3f * dpow(veins, 8.0f));
+    // Colour runs through the aurora's palette with a broad warped field; veins and grain on top
+    // give detail at smaller scales without breaking the flow into speckle.
+    float n = warped(s, t, 2, 801, 2.5f);
+    float detail = fbm(s * 16, t * 16, 16, 3, 802);
+    float veins = ridged(s * 4 + n, t * 4 - n, 4, 4, 803);
+    static constexpr colourstop hue[] = {{0.0f, hexrgb(0x0A1050)}, {0.2f, hexrgb(0x1878B0)}, {0.38f, hexrgb(0x30E0A0)},
+                                         {0.52f, hexrgb(0xF0E070)}, {0.68f, hexrgb(0xE04890)}, {0.84f, hexrgb(0x6030C0)},
+                                         {1.0f, hexrgb(0x0A1050)}};
+    float phase = 0.5f + 1.5f * n + 0.06f * detail;
+    rgb c = ramp(hue, phase - std::floor(phase));
+    return c * (0.55f + 0.5f * veins) + hexrgb(0xFFF0D0) * (0.3f * dpow(veins, 8.0f));
   });
 }
 
