@@ -61,8 +61,8 @@ phrase rise     .*32 xv04 [-u1:102]*30 -:EC4
 phrase rise2    xv02 [-u1:101 -:101]*31 -:EC4
 
 # --- bass (written on D, transposed to the chord)
-phrase bacid    d1 d1v34 d2 d1v34 d1 c2v40 d1 d2v40 d1 d1v34 d2 d1v34 a1 d1v34 c2 d2v40
-phrase bacid2   d1 . d2 d1v34 . c2v40 d1 d2v40 d1 . d2 d1v34 a1 . c2 d2:302
+phrase bacid    d1 d1v34 d2 d1v34 d1 a1v40 d1 d2v40 d1 d1v34 d2 d1v34 a1 d1v34 a1 d2v40
+phrase bacid2   d1 . d2 d1v34 . a1v40 d1 d2v40 d1 . d2 d1v34 a1 . a1 d2:302
 phrase bpedal   d1 d1v30 d1v40 d1v30 d1 d1v30 d1v40 d1v30 d1 d1v30 d1v40 d1v30 d1 d1v30 d2v50 d1v30
 
 # --- melodies
@@ -88,7 +88,7 @@ pattern g6   from g2 harm=hookA2-5 stab1=groove.1@4 stab2=groove.2@4 stab3=groov
 pattern g7   pad1=bridge.1~ pad2=bridge.3~ arp=bridge.arp@4 bass=bpedal-7,bpedal-4,bpedal-9,bpedal-5 kick=kroll clap=clap2,clap2,rollhalf riser=rise2 hat=offhat
 pattern x3   from x1 lead=flashld pad1=flash2.1~ pad2=flash2.3~ stab1=flash2.1@4 stab2=flash2.2@4 stab3=flash2.3@4 bass=bpedal-7,bpedal-4,bpedal,bpedal-5
 pattern x4   from x1 harm=flashld-12
-pattern x5   from x3 harm=flashld+7
+pattern x5   from x3 harm=flashld+12
 pattern x6   from x1 lead=flashld clap=clapfill,rollhalf riser=rise kick=four,four,four,fourpush
 pattern out  pad1=tail.1~ pad2=tail.3~ lead=tailld kick=strobe crash=crash1 stab1=tail.1@4 stab2=tail.2@4 stab3=tail.3@4
 

@@ -69,15 +69,15 @@ phrase rise2    xv02 [-u1:101]*62 -:EC4
 # --- bass lines (written on A, transposed to the chord)
 phrase bhold    a1*15 ^
 phrase bpulse   a1*6 a1*2 a2*4 a1*4
-phrase bdrive   a1 . a1 a2 . a1 a2 . a1 . a1 a2 . a1 g2 e2
-phrase broll    a1 a1 a2 a1 e2 a1 a2 a1 a1 a1 a2 a1 g2 a1 e2 g2
+phrase bdrive   a1 . a1 a2 . a1 a2 . a1 . a1 a2 . a1 e2 a2
+phrase broll    a1 a1 a2 a1 e2 a1 a2 a1 a1 a1 a2 a1 e2 a1 a2 e2
 phrase bwait    a1*30 ^ . a1*15 ^ b1*8 e2*6 ^ .
 
 # --- melodies
 phrase bellsparse e5*16 c5*16 d5*16 b4*8 d5*8
 phrase bellA    e5*6 a5*4 b5*2 c6*4  a5*12 g5*4  e5*6 g5*4 e5*2 d5*4  d5*8 b4*8
 phrase bellB    e5*6 a5*4 b5*2 c6*4  d6*6 c6*4 b5*2 a5*4  f5*6 e5*4 d5*2 c5*4  b4*8 e5*8
-phrase bellroll c6*3 a5*3 e5*2 c6*3 b5*3 g5*2  d6*3 b5*3 g5*2 d6*3 b5*3 g5*2  b5*3 g5*3 e5*2 b5*3 g5*3 e5*2  c6*3 a5*3 e5*2 e6*3 c6*3 a5*2
+phrase bellroll c6*3 a5*3 f5*2 e6*3 c6*3 a5*2  d6*3 b5*3 g5*2 d6*3 b5*3 g5*2  b5*3 g5*3 e5*2 b5*3 g5*3 e5*2  c6*3 a5*3 e5*2 e6*3 c6*3 a5*2
 phrase bellwait c6*8 a5*8 e5*8 c5*8  b4*8 e5*8 g#5*8 b5*8
 phrase leadA    a4*3 c5*3 e5*2 a5*4 g5*2 e5*2  f5*6 e5*2 c5*4 a4*4  g4*3 c5*3 e5*2 g5*4 e5*2 d5*2  d5*8 b4*4 g4*2 a4:308*2
 phrase leadB    a5*6 g5*2 f5*4 e5*4  d5*6 e5*2 g5*4 b5*4  e5*6 d5*2 b4*4 g4*4  a4 [-:446]*11 ^ . . .

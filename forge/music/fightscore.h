@@ -63,11 +63,11 @@ phrase keyr2    . . x . . . x . . . x . . . . x
 # --- melodies, one for every pattern of the loop
 phrase mA       a5*6 g5*2 e5*8  g5*6 e5*2 d5*8  f5*4 e5*4 d5*4 a4*4  e5*12 . . . .
 phrase mB       c6*4 a5*4 f5*8  b5*4 g5*4 e5*8  a5*4 f5*4 d5*4 f5*4  g5*8 e5*8
-phrase mC       f5*6 g5*2 a5*8  d5*6 e5*2 g5*8  bb5*6 a5*2 g5*4 f5*4  e5*4 f5*4 g5*8
+phrase mC       f5*6 g5*2 a5*8  d5*6 e5*2 g5*8  bb5*6 a5*2 g5*4 f5*4  f5*4 g5*4 e5*8
 phrase mD       d6*8 c6*8 a5*8 f5*8  bb5*8 a5*8 f5*8 d5*8
 phrase mE       a5*3 c6*3 a5*2 g5*4 e5*4  g5*3 b5*3 g5*2 e5*4 d5*4  f5*3 a5*3 f5*2 d5*4 c5*4  e5*4 [-:435]*12
 phrase mF       f5*4 a5*4 c6*4 e6*4  e6*8 d6*4 b5*4  a5*4 f5*4 d5*4 f5*4  g5*8 c6*8
-phrase mG       bb5*12 a5*4  a5*8 g5*4 e5*4  g5*12 f5*4  e5*8 g5*8
+phrase mG       bb5*12 a5*4  a5*8 g5*4 e5*4  g5*12 f5*4  f5*8 e5*8
 phrase intro    c6*16 .*16 a5*16 .*16
 
 # --- patterns: an intro, then the loop
