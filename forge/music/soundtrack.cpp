@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "forge/music/absf2score.h"
 #include "forge/music/absfscore.h"
@@ -54,6 +56,12 @@ std::string shellquoted(const std::string& s) {
 }  // namespace
 
 bool listentosoundtrack(const std::string& datadir, const std::string& outdir) {
+  std::error_code made;
+  std::filesystem::create_directories(outdir, made);
+  if (made) {
+    std::fprintf(stderr, "listen: cannot make %s: %s\n", outdir.c_str(), made.message().c_str());
+    return false;
+  }
   bool ok = true;
   int found = 0;
   for (const soundtrackscore& score : soundtrackscores) {
@@ -86,7 +94,7 @@ bool listentosoundtrack(const std::string& datadir, const std::string& outdir) {
                 r.rmsdb, quiet, quietat);
     const std::string command = "sox " + shellquoted(wav) + " -n remix - spectrogram -x 1800 -y 513 -z 90 -t " +
                                 shellquoted(score.file) + " -o " + shellquoted(png);
-    if (std::system(command.c_str()) != 0) {
+    if (std::system(command.c_str()) != 0) {  // sox prints its own complaint too
       std::fprintf(stderr, "listen: sox could not draw %s (is sox installed?)\n", png.c_str());
       ok = false;
     }

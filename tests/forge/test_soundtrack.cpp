@@ -46,6 +46,24 @@ class soundtrack : public testing::Test {
   static inline std::map<std::string, modulerender>* renders = nullptr;
 };
 
+TEST_F(soundtrack, EveryModuleLoadsInTheDemosPlayer) {
+  pcclockinit(pcclockvirtual);
+  hostaudioallowdevice(false);
+  initsound();
+  detectsound();
+  for (const char* name : {"absf.xm", "absf2.xm", "fight.xm"}) {
+    musicerror = 0;
+    modulehandle m = loadmodule(path(name).c_str());
+    EXPECT_NE(m, nullptr) << name;
+    EXPECT_EQ(musicerror.load(), 0) << name;
+    setamplify(200);
+    EXPECT_EQ(musicerror.load(), 0) << name;
+    playmodule(m);
+    EXPECT_EQ(musicerror.load(), 0) << name;
+    freemodule(m);
+  }
+}
+
 TEST_F(soundtrack, ScenesEndWhereTheirOrderPositionsBegin) {
   // (module, end positions of its scenes); the music reaches them at 7.68 s a pattern.
   const struct { const char* module; std::vector<int> ends; size_t minorders; } cases[] = {
