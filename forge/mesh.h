@@ -46,6 +46,10 @@ struct surfacepoint {
   float u, v;
 };
 
+// Appends face (a, b, c), swapped to (a, c, b) when its normal points against out; skips it when
+// its area is zero (a collapsed cell at a pole).
+void addoriented(mesh& m, const std::vector<vec3>& out, int a, int b, int c);
+
 // Builds a (cols + 1) x (rows + 1) grid of f(i / cols, j / rows) and two triangles per cell, each
 // wound so that its normal agrees with the corners' outward directions.
 template <typename surface>
@@ -68,9 +72,6 @@ mesh gridmesh(std::string name, int cols, int rows, bool withuv, surface f) {
     }
   return m;
 }
-// Appends face (a, b, c), swapped to (a, c, b) when its normal points against out; skips it when
-// its area is zero.
-void addoriented(mesh& m, const std::vector<vec3>& out, int a, int b, int c);
 
 // Ellipsoid with radii r about centre; uvrepeat wraps of the texture around, half as many down.
 mesh spheremesh(std::string name, vec3 centre, vec3 r, int slices, int stacks, float uvrepeat);

@@ -25,6 +25,7 @@ vec3 splinepoint(std::span<const vec3> keys, float u, bool loop) {
 
 std::vector<trackframe> splinetrack(std::span<const vec3> camerakeys, std::span<const vec3> targetkeys, int frames,
                                     bool loop, float rollamplitude, int rollwaves) {
+  if (camerakeys.size() < (loop ? 3u : 2u) || targetkeys.size() < camerakeys.size() || frames <= 0) return {};
   int segments = static_cast<int>(loop ? camerakeys.size() : camerakeys.size() - 1);
   // Arc length table over a fine parameter grid, accumulated in order.
   const int steps = segments * 256;

@@ -7,7 +7,8 @@
 // key i of the targets is looked at when the camera passes key i. A loop joins the last key to the
 // first and gives a seamless wrap from the last frame to the first; otherwise the path ends at the
 // last key. Roll sways by rollamplitude degrees, rollwaves whole waves over the track.
-// Keys and records are in the object file's frame (up = z). Needs at least 2 keys (4 for a loop).
+// Keys and records are in the object file's frame (up = z). Fewer than 2 keys (3 for a loop), fewer
+// target keys than camera keys or no frames give an empty track.
 #pragma once
 #include <span>
 #include <vector>

@@ -185,6 +185,9 @@ TEST(tracktest, SplinePassesItsKeysAndLoopsSeamlessly) {
   EXPECT_NEAR(t.front().roll, 0.0f, 1e-5f);
   std::vector<trackframe> open = splinetrack(keys, keys, 100, false, 0.0f, 0);
   EXPECT_NEAR(open.back().camy, -100.0f, 0.5f);  // an open track ends on its last key
+  // Too few keys for a curve: no track rather than a division by zero.
+  EXPECT_TRUE(splinetrack(std::span(keys, 1), std::span(keys, 1), 10, false, 0.0f, 0).empty());
+  EXPECT_TRUE(splinetrack(std::span(keys, 2), std::span(keys, 2), 10, true, 0.0f, 0).empty());
 }
 
 }  // namespace
