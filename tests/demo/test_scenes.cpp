@@ -5,6 +5,7 @@
 
 #include "demo/keys.h"
 #include "pc/clock.h"
+#include "pc/memory.h"
 #include "pc/ports.h"
 #include "tests/demo/scenefixture.h"
 
@@ -236,6 +237,54 @@ TEST_F(scenes, jitterSceneReturnsDuringTheRetrace) {
   const uint64_t now = pcclocknow();
   EXPECT_LT(now - pcrefreshstart(pcrefreshslot(now)), uint64_t(pcretraceticks));
   EXPECT_EQ(presented.pictures.size(), 1u);
+}
+
+// The 3D scenes with a fixture object set whose 40-frame track moves the camera every frame.
+class objectscenes : public scenefixture {
+ protected:
+  void SetUp() override {
+    scenefixture::SetUp();
+    const std::string folder = testfolder();
+    ASSERT_TRUE(writeobjectset(folder, "set.32d", "set.tja", 4));
+    const capturedrun read = runcapturing([&] {
+      trackframes = readobjset((folder + "/set.32d").c_str(), (folder + "/set.tja").c_str());
+    });
+    ASSERT_FALSE(read.exited) << read.out;
+    ASSERT_EQ(trackframes, 40);
+    for (int i = 0; i < 65536; i++) objtex[0][i] = objtex[1][i] = objtex[2][i] = 0x808080u + uint32_t(i & 0x3F);
+    fillframe(lightflaretex, 0, 65536);
+    fillframe(voxlhframe, 0x0000FF);
+    fillframe(scratchframe, 0);
+    at(0, 40);
+  }
+  // Scene 2 drawn once over a black frame at a frame clock value.
+  std::vector<uint32_t> ballframeat(float clock) {
+    fillframe(workbuffer, 0);
+    framecount = clock;
+    sceneframe(2);
+    return std::vector<uint32_t>(workbuffer, workbuffer + 64000);
+  }
+  // Scene 8 drawn once at a BIOS tick count.
+  std::vector<uint32_t> yomanframeat(uint32_t ticks) {
+    pcpoke32(pcbiosticks, ticks);
+    sceneframe(8);
+    return std::vector<uint32_t>(renderbuffer, renderbuffer + 64000);
+  }
+};
+
+TEST_F(objectscenes, theBallCameraStopsOnTheTracksLastFrame) {
+  const std::vector<uint32_t> last = ballframeat(39.0f);
+  EXPECT_EQ(ballframeat(40.0f), last);
+  EXPECT_EQ(ballframeat(5000.5f), last);
+  EXPECT_NE(ballframeat(38.0f), last);
+  EXPECT_EQ(ballframeat(0.75f), ballframeat(0.0f));
+}
+
+TEST_F(objectscenes, theYomanCameraLoopsWithTheBiosTickCount) {
+  const std::vector<uint32_t> at7 = yomanframeat(7);
+  EXPECT_EQ(yomanframeat(47), at7);
+  EXPECT_EQ(yomanframeat(40 * 1000 + 7), at7);
+  EXPECT_NE(yomanframeat(8), at7);
 }
 
 TEST(sinetab, matchesItsListedValues) {
