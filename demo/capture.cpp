@@ -224,7 +224,8 @@ bool finishcapture(capturesession& s, bool runfinished) {
   }
   ok = wavclose(s.wav) && ok;
   if (s.tovideo) {
-    if (ok) ok = encodefinish(s.enc, s.wavpath);
+    // A span without frames (it begins after the show's end) makes no video.
+    if (ok && s.written > 0) ok = encodefinish(s.enc, s.wavpath);
     else encodeabort(s.enc);
   }
   if (s.tempwav) std::remove(s.wavpath.c_str());
@@ -274,12 +275,13 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   hostclose();
   progressend(s.progress);
   const bool ok = finishcapture(s, finished);
-  if (!finished) {
-    std::fprintf(stderr, "nordlys: the show ended early (status %i): the recording is incomplete\n", status);
+  if (finished && ok && s.written == 0) {
+    std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
+    if (s.toframes) std::remove(s.wavpath.c_str());
     return 1;
   }
-  if (ok && s.written == 0) {
-    std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
+  if (!finished) {
+    std::fprintf(stderr, "nordlys: the show ended early (status %i): the recording is incomplete\n", status);
     return 1;
   }
   if (!ok) {

@@ -418,3 +418,21 @@ TEST_F(capturerun, aShowThatEndsEarlyIsAFailedRecording) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(capturerun, aSpanAfterTheShowsEndRecordsNothingAndSaysSo) {
+  files();
+  recordoptions o;
+  o.capture = path("show.mp4");
+  o.frames = path("f");
+  o.from = 5;
+  o.finalseconds = 0.2;
+  const recordresult r = record(o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no frame to record"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
+  EXPECT_FALSE(std::filesystem::exists(path("f/audio.wav")));
+}
+
+}  // namespace
