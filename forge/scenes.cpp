@@ -3,6 +3,7 @@
 #include <string>
 
 #include "forge/fmath.h"
+#include "forge/noise.h"
 #include "forge/objsets.h"
 #include "forge/tracks.h"
 
@@ -62,13 +63,14 @@ sceneset makeyo() {
   const vec3 axes[3] = {{0.2f, 0.1f, 1.0f}, {1.0f, 0.3f, 0.4f}, {-0.3f, 1.0f, 0.5f}};
   for (int i = 0; i < 3; ++i)
     s.objects.push_back(torusmesh(numbered("ring", i), {0, 0, 0}, frameabout(axes[i]), 300.0f + 34.0f * i, 9, 72, 8, 6.0f));
+  forgerandom rng = makerandom(5);
   for (int i = 0; i < 16; ++i) {
-    // Spread on a shell by the golden angle, so no two drops crowd.
+    // Spread on a shell by the golden angle, so no two drops crowd; distance and size vary.
     float z = 1.0f - 2.0f * (static_cast<float>(i) + 0.5f) / 16.0f;
     float a = static_cast<float>(i) * 2.3999632f;
     float rr = std::sqrt(1.0f - z * z);
-    float radius = 470.0f + 60.0f * static_cast<float>(i % 3);
-    float size = 16.0f + 4.0f * static_cast<float>(i % 3);
+    float radius = nextrange(rng, 460.0f, 600.0f);
+    float size = nextrange(rng, 14.0f, 26.0f);
     s.objects.push_back(spheremesh(numbered("drop", i), {radius * rr * dcos(a), radius * rr * dsin(a), radius * z * 0.6f},
                                    {size, size, size}, 10, 7, 1.0f));
   }
