@@ -13,6 +13,7 @@
 #include "forge/mesh.h"
 #include "forge/noise.h"
 #include "forge/rawmaps.h"
+#include "forge/text.h"
 #include "forge/tracks.h"
 #include "image/bmp.h"
 #include "tests/support/runcapture.h"
@@ -98,6 +99,24 @@ TEST(canvastest, BmpReadsBackThroughTheDemoReaderToTheLastPixel) {
   std::vector<uint32_t> back(16);
   bmptopic(buffer.data(), back.data(), 8, 2);
   EXPECT_EQ(back, pixels);
+}
+
+TEST(texttest, SetsInkInsideThePaddingAndFitsTheWidth) {
+  ASSERT_TRUE(openfonts());
+  alphamask m = textmask(fontbold, 40, "NORDLYS", 5);
+  float inkmax = 0.0f, border = 0.0f;
+  for (int y = 0; y < m.h; ++y)
+    for (int x = 0; x < m.w; ++x) {
+      float a = m.a[static_cast<size_t>(y) * m.w + x];
+      inkmax = std::max(inkmax, a);
+      if (x < 5 || y < 5 || x >= m.w - 5 || y >= m.h - 5) border = std::max(border, a);
+    }
+  EXPECT_GT(inkmax, 0.99f);
+  EXPECT_EQ(border, 0.0f);  // the padding stays clear for outlines and glows
+  EXPECT_GT(m.w, 3 * m.h);   // a word, not a letter
+  alphamask fit = textmaskfit(fontbold, 200, "NORDLYS", 5, 300);
+  EXPECT_LE(fit.w - 10, 300);
+  EXPECT_GT(fit.w - 10, 250);
 }
 
 TEST(rawmaptest, BothMapsWrapSmoothlyAwayFromTheVanishingPoint) {
