@@ -5,10 +5,12 @@
 #   scripts/fuzz.sh 30                    # smoke run: 30 s per target
 #   FUZZ_WORKERS=2 scripts/fuzz.sh 3600   # campaign: an hour per target, 2 processes each
 #   scripts/fuzz.sh 60 bmp objfile        # only these targets
+#   FUZZ_RUNS=10000000 FUZZ_WORKERS_frame3d=6 scripts/fuzz.sh 7200   # 10^7 runs per target
 #
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_WORKERS (processes per target,
-# sharing its corpus, default 1), FUZZ_PARALLEL (processes at once, default the number of cores),
-# FUZZ_RUNS (stop each process after this many runs instead of at the time limit).
+# sharing its corpus, default 1; FUZZ_WORKERS_<target> for one target), FUZZ_PARALLEL (processes
+# at once, default the number of cores), FUZZ_RUNS (runs per target, shared out over its
+# workers: each stops after its share or at the time limit, whichever comes first).
 # The corpus grows in FUZZ_BUILD/fuzz/corpus/<target>/ and is kept between runs (a campaign goes
 # on from where the last one stopped); the seeds are made fresh with the forge's writers; the
 # inputs in tests/fuzz/regressions/<target>/ run first. A finding is written to
@@ -21,7 +23,7 @@ shift
 build=${FUZZ_BUILD:-$root/build-fuzz}
 workers=${FUZZ_WORKERS:-1}
 parallel=${FUZZ_PARALLEL:-$(nproc)}
-runs=${FUZZ_RUNS:--1}
+totalruns=${FUZZ_RUNS:-0}
 
 alltargets=()
 for src in "$root"/tests/fuzz/fuzz_*.cpp; do
@@ -59,7 +61,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 pids=()
 launch() {
-  local target=$1 worker=$2
+  local target=$1 worker=$2 runs=$3
   local corpus=$fuzzdir/corpus/$target findings=$fuzzdir/findings/$target
   mkdir -p "$corpus" "$findings"
   local inputs=("$corpus" "$fuzzdir/seeds/$target")
@@ -79,9 +81,14 @@ wait_one() {
 }
 
 for target in "${targets[@]}"; do
-  for ((w = 0; w < workers; w++)); do
-    [ ${#pids[@]} -ge "$parallel" ] && wait_one
-    launch "$target" "$w"
+  count=$workers
+  override=FUZZ_WORKERS_$target
+  [ -n "${!override:-}" ] && count=${!override}
+  share=-1
+  [ "$totalruns" -gt 0 ] && share=$(((totalruns + count - 1) / count))
+  for ((w = 0; w < count; w++)); do
+    if [ ${#pids[@]} -ge "$parallel" ]; then wait_one; fi
+    launch "$target" "$w" "$share"
   done
 done
 while [ ${#pids[@]} -gt 0 ]; do wait_one; done

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "forge/canvas.h"
 #include "forge/lib/objwriter.h"
 #include "forge/lib/trackwriter.h"
 #include "forge/lib/xmwriter.h"
@@ -44,6 +43,29 @@ std::vector<uint32_t> gradient(int w, int h) {
     for (int x = 0; x < w; x++) pixels[size_t(y) * w + x] = uint32_t(x * 7) | uint32_t(y * 13) << 8 | 0x400000u;
   }
   return pixels;
+}
+
+// A 24-bit BMP as the forge writes them: 54-byte header, rows bottom first, the declared size
+// counting two bytes after the pixels (which are there).
+forgebytes bmpbytes(const std::vector<uint32_t>& pixels, int w, int h) {
+  const int32_t data = w * h * 3;
+  forgebytes out;
+  putbytes(out, "BM", 2);
+  putint32(out, 54 + data + 2);
+  putint32(out, 0);
+  putint32(out, 54);
+  for (int32_t v : {40, w, h}) putint32(out, v);
+  putbytes(out, "\x01\x00\x18\x00", 4);  // one plane, 24 bits
+  for (int32_t v : {0, data, 2835, 2835, 0, 0}) putint32(out, v);
+  for (int y = h - 1; y >= 0; y--) {
+    for (int x = 0; x < w; x++) {
+      const uint32_t p = pixels[size_t(y) * w + x];
+      const uint8_t bgr[3] = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)};
+      putbytes(out, bgr, 3);
+    }
+  }
+  putbytes(out, "\0\0", 2);
+  return out;
 }
 
 void bmpseeds() {
