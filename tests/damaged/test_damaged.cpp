@@ -37,12 +37,13 @@ enum outcome : uint8_t {
   musicexit = 8,     // ends with status 0 and the music player's text naming the module
 };
 
-enum damagekind : uint8_t { missing, empty, cut, half, noise };
+enum damagekind : uint8_t { missing, empty, cut, half, noise, bodynoise };
 
 struct assetfile {
   const char* name;
   int32_t signature;  // bytes of its signature (0: none), kept by the noise
   int32_t header;     // bytes of its fixed header, cut at header - 1 and header
+  int32_t body;       // where its data begins after the headers (0: no other noise than the above)
   // Where start-up stands when this file ends the run: pictures read by then and the scene.
   int32_t pictures;
   int32_t scene;
@@ -52,19 +53,19 @@ struct assetfile {
 // The files the matrix damages: one of every kind, and the later reads of a kind where they come
 // at another point of the run (after initvideo, at a module switch, between scenes).
 constexpr assetfile assetfiles[] = {
-    {"vmode.cfg", 0, 16, 8, 0, false},  // the four int32 fields, then the doubling byte
-    {"lava.bmp", 2, 54, 0, 0, false},
-    {"flare2.bmp", 2, 54, 8, 0, true},
-    {"dhcp1.bmp", 2, 54, 30, 5, true},
-    {"cpix.hei", 0, 0, 24, 0, true},
-    {"cpix.yo", 0, 0, 24, 0, true},
-    {"bally.32d", 9, 9, 0, 0, false},
-    {"yoman.32d", 9, 9, 32, 7, true},
-    {"bally.tja", 9, 13, 0, 0, false},
-    {"str.tja", 9, 13, 32, 5, true},
-    {"absf.xm", 17, 60, 0, 0, false},
-    {"absf2.xm", 17, 60, 29, 5, true},
-    {"fight.xm", 17, 60, 32, 9, true},
+    {"vmode.cfg", 0, 16, 0, 8, 0, false},  // the four int32 fields, then the doubling byte
+    {"lava.bmp", 2, 54, 54, 0, 0, false},
+    {"flare2.bmp", 2, 54, 54, 8, 0, true},
+    {"dhcp1.bmp", 2, 54, 54, 30, 5, true},
+    {"cpix.hei", 0, 0, 0, 24, 0, true},
+    {"cpix.yo", 0, 0, 0, 24, 0, true},
+    {"bally.32d", 9, 9, 0, 0, 0, false},
+    {"yoman.32d", 9, 9, 0, 32, 7, true},
+    {"bally.tja", 9, 13, 13, 0, 0, false},  // noisy records: any camera floats
+    {"str.tja", 9, 13, 13, 32, 5, true},
+    {"absf.xm", 17, 60, 336, 0, 0, false},  // noisy patterns and instruments
+    {"absf2.xm", 17, 60, 336, 29, 5, true},
+    {"fight.xm", 17, 60, 336, 32, 9, true},
 };
 
 struct damagecase {
@@ -84,6 +85,7 @@ std::string casename(const testing::TestParamInfo<damagecase>& info) {
     case empty: return name + "_empty";
     case noise: return name + "_noise";
     case half: return name + "_half";
+    case bodynoise: return name + "_bodynoise";
     case cut:
       return name + "_cut" + (info.param.keep < 0 ? "minus" + std::to_string(-info.param.keep)
                                                   : std::to_string(info.param.keep));
@@ -103,6 +105,7 @@ std::vector<damagecase> allcases() {
     cases.push_back({&f, half, 0});
     cases.push_back({&f, cut, -1});  // the last byte gone
     cases.push_back({&f, noise, 0});
+    if (f.body > 0) cases.push_back({&f, bodynoise, 0});
   }
   return cases;
 }
@@ -133,6 +136,7 @@ int32_t allowed(const damagecase& c, std::string& designed, int32_t& designedsta
     // Without the size and offset fields the declared size reads as 0: the header is refused.
     if (c.kind == empty || (cutshort && keep < 6)) return designedexit;
     if (c.kind == noise) return plays | designedexit;  // noise may declare a size below its offset
+    if (c.kind == bodynoise) return plays;
     return plays;                                       // the pixels it lacks are not read
   }
   if (name.starts_with("cpix.")) {
@@ -152,11 +156,12 @@ int32_t allowed(const damagecase& c, std::string& designed, int32_t& designedsta
     if (c.kind == empty || (cutshort && keep < 9)) return designedexit;
     if (cutshort && keep < 13) return ourexit;  // no frame count
     if (c.kind == noise) return plays | ourexit;                  // any count, checked
+    if (c.kind == bodynoise) return plays;                        // any floats
     return plays;  // fewer records than frames: the rest stay 0
   }
   // Modules: every failure of loadmodule ends the run with the player's text and status 0.
   designedstatus = 0;
-  if (c.kind == noise) return plays | musicexit;
+  if (c.kind == noise || c.kind == bodynoise) return plays | musicexit;
   return musicexit;
 }
 
@@ -231,10 +236,12 @@ class damagedassets : public pcfixture, public testing::WithParamInterface<damag
         ASSERT_LT(c.kept, int64_t(bytes.size()));
         bytes.resize(size_t(c.kept));
         break;
-      case noise: {
+      case noise:
+      case bodynoise: {
         // The same noise on every run: a 32-bit LCG seeded by the file's size.
         uint32_t state = uint32_t(bytes.size()) * 2654435761u + 1u;
-        for (size_t i = size_t(c.file->signature); i < bytes.size(); i++) {
+        const int32_t from = c.kind == noise ? c.file->signature : c.file->body;
+        for (size_t i = size_t(from); i < bytes.size(); i++) {
           state = state * 1664525u + 1013904223u;
           bytes[i] = uint8_t(state >> 24);
         }
@@ -275,6 +282,7 @@ TEST_P(damagedassets, endsAsDesignedOrPlaysOn) {
   } else if (r.status == 0 && last.starts_with("Music player: ") && last.find(c.file->name) != std::string::npos) {
     seen = musicexit;
   }
+  RecordProperty("outcome", r.exited ? "status " + std::to_string(r.status) + ": " + last : "plays");
   EXPECT_NE(seen & accepts, 0) << "exited " << r.exited << " with status " << r.status << ", accepts "
                                << accepts << ", output:\n" << r.out;
 
