@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -154,8 +155,27 @@ void pacepresent(uint32_t n) {
 
 }  // namespace
 
+// SIGINT and SIGTERM count as the key press, so Ctrl+C ends the show through its normal shutdown
+// (SDL would otherwise turn them into quit events that an offscreen run never reads). The handler
+// resets itself: a second signal ends the process at once.
+static void onsignal(int) { keypressed.store(true); }
+
+static void catchsignals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  struct sigaction action {};
+  action.sa_handler = onsignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 bool hostopen(const hostoptions& options) {
   hostclose();
+  catchsignals();
   host.options = options;
   host.terminalkeys = false;
   if (options.offscreen) return false;
