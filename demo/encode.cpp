@@ -119,7 +119,7 @@ bool encodestart(encoder& enc, const std::string& program, const std::string& ou
   args.push_back(size);
   args.emplace_back("-framerate");
   args.push_back(std::to_string(fps));
-  for (const char* a : {"-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "16",
+  for (const char* a : {"-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
                         "-pix_fmt", "yuv420p", "-f", "mp4"}) {
     args.emplace_back(a);
   }
