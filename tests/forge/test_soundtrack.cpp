@@ -22,26 +22,42 @@ namespace {
 constexpr double rowseconds = 6 * 2.5 / 125;  // speed 6, tempo 125
 constexpr double patternseconds = 64 * rowseconds;
 
-// The modules written once by the forge's own step, each rendered once on the virtual clock.
+// The modules written once by the forge's own step; each rendered on the virtual clock the first
+// time a test asks for it (ctest runs every test in a process of its own).
 class soundtrack : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder = new std::string(testfolder());
-    ASSERT_TRUE(writesoundtrack(*folder));
     renders = new std::map<std::string, modulerender>;
-    for (const char* name : {"absf.xm", "absf2.xm", "fight.xm"}) {
-      std::string error;
-      modulerender& r = (*renders)[name];
-      ASSERT_TRUE(renderxm(*folder + "/" + name, 400.0, r, error)) << error;
-    }
-    initsound();
-    pctimerreset();
+    ASSERT_TRUE(writesoundtrack(*folder));
   }
   static void TearDownTestSuite() {
     delete renders;
     delete folder;
   }
+  // Every test on the virtual clock with the silent output, so no timer thread waits on real time.
+  void SetUp() override {
+    pcclockinit(pcclockvirtual);
+    hostaudioallowdevice(false);
+  }
+  void TearDown() override {
+    initsound();
+    pctimerreset();
+  }
   static std::string path(const char* name) { return *folder + "/" + name; }
+  static const modulerender& render(const std::string& name) {
+    auto found = renders->find(name);
+    if (found == renders->end()) {
+      std::string error;
+      found = renders->emplace(name, modulerender{}).first;
+      EXPECT_TRUE(renderxm(*folder + "/" + name, 400.0, found->second, error)) << error;
+    }
+    return found->second;
+  }
+  static const std::map<std::string, modulerender>& allrenders() {
+    for (const char* name : {"absf.xm", "absf2.xm", "fight.xm"}) render(name);
+    return *renders;
+  }
   static inline std::string* folder = nullptr;
   static inline std::map<std::string, modulerender>* renders = nullptr;
 };
@@ -72,7 +88,7 @@ TEST_F(soundtrack, ScenesEndWhereTheirOrderPositionsBegin) {
       {"fight.xm", {1, 2, 3, 4, 5, 6, 7, 8}, 2},
   };
   for (const auto& c : cases) {
-    const modulerender& r = renders->at(c.module);
+    const modulerender& r = render(c.module);
     EXPECT_GE(r.orderstart.size(), c.minorders) << c.module;
     for (int e : c.ends) {
       ASSERT_LT(size_t(e), r.orderstart.size()) << c.module << " never reaches " << e;
@@ -107,7 +123,7 @@ TEST_F(soundtrack, FightLoopsBackToItsRestartPosition) {
 
 TEST_F(soundtrack, LevelsNeverClipAndStaySteadyAcrossModules) {
   double lowest = 0.0, highest = -200.0;
-  for (const auto& [name, r] : *renders) {
+  for (const auto& [name, r] : allrenders()) {
     EXPECT_EQ(r.clipped, 0u) << name;
     EXPECT_LT(r.peak, 32767) << name;
     EXPECT_GT(r.rmsdb, -40.0) << name;
@@ -118,7 +134,7 @@ TEST_F(soundtrack, LevelsNeverClipAndStaySteadyAcrossModules) {
 }
 
 TEST_F(soundtrack, NothingFallsSilentForTwoSeconds) {
-  for (const auto& [name, r] : *renders) {
+  for (const auto& [name, r] : allrenders()) {
     double at = 0.0;
     const double quiet = longestquiet(r, 32, at);  // -60 dB
     EXPECT_LT(quiet, 2.0) << name << " is silent from " << at << " s";
