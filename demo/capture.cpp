@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -61,6 +62,8 @@ struct capturesession {
 };
 
 capturesession session;
+// Set by Ctrl-C: the recording ends at the next picture, with files that are complete up to it.
+volatile std::sig_atomic_t interrupted = 0;
 outscaler scaler;  // large tables: kept out of the session and the stack
 std::array<int16_t, size_t(takeframes) * 2> takebuffer;
 
@@ -166,10 +169,13 @@ progressstate progressnow(const capturesession& s) {
   return p;
 }
 
+void oninterrupt(int) { interrupted = 1; }
+
 void capturehook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
   capturesession& s = session;
   if (s.done) return;
   const uint64_t now = pcclocknow();
+  if (interrupted) s.last = std::min(s.last, std::max(s.first, captureframeat(now, s.options.fps)));
   if (!s.started) {
     s.started = true;
     if (!startsinks(s, width, height)) {
@@ -268,10 +274,14 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   // The sound frames are counted from the start of the clock, as the music counts them.
   s.soundnext = 0;
   progressbegin(s.progress, stderr);
+  interrupted = 0;
+  using sighandler = void (*)(int);
+  const sighandler oldint = std::signal(SIGINT, oninterrupt);
   hostonpresent(capturehook);
   int32_t status = 0;
   const bool finished = runrecordeddemo(status);
   hostonpresent(nullptr);
+  std::signal(SIGINT, oldint);
   hostclose();
   progressend(s.progress);
   const bool ok = finishcapture(s, finished);
@@ -288,6 +298,7 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
     std::fprintf(stderr, "nordlys: the recording failed\n");
     return 1;
   }
+  if (interrupted) std::fprintf(stderr, "nordlys: interrupted: the recording ends at frame %lld\n", static_cast<long long>(s.last));
   const double seconds = double(s.written) / options.fps;
   if (s.tovideo) {
     std::fprintf(stderr, "nordlys: wrote %s: %llu frames at %i a second, %.2f s, %ix%i\n", options.capture.c_str(),
@@ -297,5 +308,5 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
     std::fprintf(stderr, "nordlys: wrote %llu frames (%ix%i) and audio.wav to %s\n",
                  static_cast<unsigned long long>(s.written), s.width, s.height, options.frames.c_str());
   }
-  return 0;
+  return interrupted ? 130 : 0;
 }

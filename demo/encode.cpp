@@ -28,8 +28,15 @@ pid_t spawn(const std::vector<std::string>& args, int stdinfd, int stdoutfd, int
   posix_spawn_file_actions_init(&actions);
   if (stdinfd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinfd, STDIN_FILENO);
   if (stdoutfd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutfd, STDOUT_FILENO);
+  // A process group of its own: Ctrl-C on the terminal reaches this program only, which ends the
+  // recording in order, instead of also stopping ffmpeg in the middle of it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  err = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return err == 0 ? pid : -1;
 }
@@ -48,9 +55,10 @@ void missing(const std::string& program) {
                program.c_str());
 }
 
-// The first options of every ffmpeg run: quiet but for errors, overwrite the output.
+// The first options of every ffmpeg run: quiet but for errors, overwrite the output, and never read
+// keys from the terminal (it runs in a process group of its own, where that would stop it).
 std::vector<std::string> ffmpegstart(const std::string& program) {
-  return {program, "-hide_banner", "-nostats", "-loglevel", "error", "-y"};
+  return {program, "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y"};
 }
 
 bool writeall(int fd, const void* data, size_t bytes) {

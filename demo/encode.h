@@ -13,6 +13,7 @@
 // frames because both start at time 0 and the WAV holds exactly the frames' span.
 // ffmpeg is started with posix_spawnp and an argument list (no shell); every file name is handed
 // over as "file:NAME", so a name beginning with "-" or naming a protocol is still a plain file.
+// Programs run in a process group of their own, so Ctrl-C on the terminal reaches only this one.
 // When the program is not on the PATH, encodestart says so in one line and fails. A failed
 // encoder (ffmpeg ended early, a write failed) ignores further frames; encodefinish then fails.
 // encodeabort ends ffmpeg and removes what it wrote. SIGPIPE is ignored from encodestart on, so a
