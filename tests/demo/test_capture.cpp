@@ -2,6 +2,7 @@
 // ffmpeg pipe, and whole recorded runs (video through ffmpeg, frames and sound) on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -433,6 +434,36 @@ TEST_F(capturerun, aSpanAfterTheShowsEndRecordsNothingAndSaysSo) {
   EXPECT_NE(r.err.find("no frame to record"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
   EXPECT_FALSE(std::filesystem::exists(path("f/audio.wav")));
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C, as the clock passes 0.3 s of the show.
+void interruptat300ms(uint64_t now) {
+  static bool raised = false;
+  if (now == 0) raised = false;
+  if (!raised && now >= pcclockrate * 3 / 10) {
+    raised = true;
+    std::raise(SIGINT);
+  }
+}
+
+TEST_F(capturerun, ctrlCEndsTheRecordingInOrderWithStatus130) {
+  files();
+  interruptat300ms(0);
+  pcclockonadvance(interruptat300ms);
+  recordoptions o;
+  o.capture = path("show.mp4");
+  o.size = "320x240";
+  const recordresult r = record(o);
+  pcclockremovelistener(interruptat300ms);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_NE(r.err.find("interrupted: the recording ends at frame 21"), std::string::npos) << r.err;
+  auto f = probe(path("show.mp4"));
+  EXPECT_EQ(f["streams.stream.0.nb_read_frames"], "21");  // the frames begun before 0.3 s
+  EXPECT_NEAR(std::stod(f["streams.stream.1.duration"]), 0.3, 1024.0 / 48000);
 }
 
 }  // namespace
