@@ -35,6 +35,7 @@ struct capturesession {
   bool tovideo = false, toframes = false;
   std::string wavpath;
   bool tempwav = false;
+  std::string framepath;           // DIR/frameNNNNNN.png of the frame being written
 
   // The timeline: frames [first, last) are written; next is the first not yet settled.
   int64_t first = 0, last = noframe, next = 0;
@@ -112,7 +113,10 @@ bool writeframe(capturesession& s, int64_t i) {
   if (s.toframes) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame%06lld.png", static_cast<long long>(i));
-    if (!writepng(s.options.frames + name, s.shown.data(), s.width, s.height)) return false;
+    // Built in place: the capacity reserved at the start holds every name.
+    s.framepath.resize(s.options.frames.size());
+    s.framepath += name;
+    if (!writepng(s.framepath, s.shown.data(), s.width, s.height)) return false;
   }
   if (s.tovideo) {
     scaleout(scaler, s.shown.data(), s.scaled.data());
@@ -265,6 +269,8 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   if (options.to >= 0) s.last = captureframeat(secondstotick(options.to), options.fps);
   s.soundfirst = hostaudioframeat(captureframestart(s.first, options.fps));
   if (s.toframes) {
+    s.framepath = options.frames;
+    s.framepath.reserve(options.frames.size() + 32);
     s.wavpath = options.frames + "/audio.wav";
   } else {
     s.wavpath = options.capture + ".audio-part.wav";
