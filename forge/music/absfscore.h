@@ -102,8 +102,8 @@ pattern f4   from f2 snare=brsnare,brsnare,bigroll riser=rise
 pattern w1   pad1=wait.1~ pad2=wait.2~ pad3=wait.3~ bell=bellwait echo=bellwait>3 bass=bwait riser=rise2 snare=roll
 pattern c1   kick=four snare=back hat=sixteens ohat=offhat bass=bdrive,bdrive-4,bdrive+3,bdrive-2 pad1=home.1~ pad2=home.2~ pad3=home.3~ lead=leadA arp=home.arp@4 crash=crash1
 pattern c2   from c1 lead=leadB pad1=lift.1~ pad2=lift.2~ pad3=lift.3~ arp=lift.arp@4 bass=bdrive-4,bdrive-2,bdrive-5,bdrive crash=-
-pattern c3   from c1 bell=leadC crash=crash2
-pattern c4   from c2 bell=leadD crash=crash2
+pattern c3   from c1 bell=leadC echo=leadA+12>3 crash=crash2
+pattern c4   from c2 bell=leadD echo=leadB+12>3 crash=crash2
 pattern c5   from c3 snare=backfill,bigroll riser=rise
 pattern end  pad1=tail.1~ pad2=tail.2~ pad3=tail.3~ bell=tailbell bass=fade crash=crash1 kick=one
 
