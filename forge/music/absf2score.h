@@ -78,7 +78,7 @@ pattern s1   kick=four hat=sixteens bass=bacid,bacid-4,bacid-2,bacid-5 pad1=groo
 pattern s2   from s1 clap=clap2 ohat=offhat bass=bacid2,bacid2-4,bacid2-2,bacid2-5 crash=-
 pattern s3   from s2 arp=groove.arp@4 clap=clapfill kick=four,four,four,fourpush riser=rise
 pattern x1   kick=four clap=clap2 hat=sixteens ohat=offhat bass=bpedal,bpedal,bpedal-4,bpedal-2 stab1=flash.1@4 stab2=flash.2@4 stab3=flash.3@4 crash=strobe pad1=flash.1~ pad2=flash.3~
-pattern x2   from x1 lead=flashld clap=clapfill
+pattern x2   from x1 lead=flashld clap=clapfill,rollhalf riser=rise kick=four,four,four,fourpush
 pattern g1   kick=four clap=clap2 hat=sixteens ohat=offhat bass=bacid,bacid-4,bacid-2,bacid-5 pad1=groove.1~ pad2=groove.3~ lead=hookA arp=groove.arp@4 crash=crash1
 pattern g2   from g1 lead=hookA2 crash=-
 pattern g3   from g1 lead=hookB bass=bacid-7,bacid-4,bacid-9,bacid-5 pad1=bridge.1~ pad2=bridge.3~ arp=bridge.arp@4 stab1=bridge.1@4 stab2=bridge.2@4 stab3=bridge.3@4
