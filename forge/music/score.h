@@ -15,8 +15,10 @@
 //   order title title2 drive*2       the order list, by pattern name (*N repeats)
 // Phrase tokens: '.' empty row, '^' key off, 'x' the instrument's own note, a note name (c4, f#3,
 // bb2), '-' no note; a note may carry v40 (volume 0..64), u2 / d2 (fine volume slide up / down in
-// the volume column), :A0F (effect letter or digit, two hex digits) and *4 (the token fills 4 rows). '[' ... ']*N' repeats a group.
-// Chord symbols: root (A..G, # or b) and quality: m, 7, m7, maj7, sus2, sus4, dim, add9, m9, 5.
+// the volume column), :A0F (effect letter or digit, two hex digits) and *4 (the token fills 4
+// rows). '[' ... ']*N' repeats a group; the brackets may touch their tokens ("[x . x]*2").
+// Chord symbols: root (A..G, # or b), quality (m, 7, m7, maj7, sus2, sus4, dim, add9, m9, madd9,
+// 5) and *rows (16 when left out).
 // Pattern entries name a channel and a comma list of phrases (+N / -N transposes, >N delays by N
 // rows, the item's last N rows coming round to its start, for echoes) or chord voices
 // (prog.2 is the progression's second chord tone, prog.arp its root with an arpeggio of the other
@@ -25,8 +27,8 @@
 // with a tone portamento instead of striking each anew). A list shorter than the pattern
 // repeats to fill it and must divide its 64 rows. A pattern "from" another starts as a copy of it.
 // Every note of a channel carries its instrument, except a tone portamento (3xx), which slides the
-// sounding note; a channel with a panning sets it on each note
-// (effect 8xx when the effect is free, else the volume column's panning).
+// sounding note; a channel with a panning sets it on each note (effect 8xx when the effect is
+// free, else the volume column's panning). A score with a fault is refused whole, with its line.
 // Limits: 32 channels, 64 rows a pattern, 128 instruments, 256 patterns and orders.
 #pragma once
 #include <string>
