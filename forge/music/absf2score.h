@@ -54,6 +54,8 @@ phrase clapfill . . . . x . . . . . . . x . . .  . . . . x . . . . . . . x . xv2
 phrase sixteens x xv12 xv20 xv12 x xv12 xv20 xv12 x xv12 xv20 xv12 x xv12 xv20 xv12
 phrase offhat   . . x . . . x . . . x . . . x .
 phrase strobe   x .*15
+phrase crash2   x .*31
+phrase offstab  . . x . . . . . . . x . . . x .
 phrase crash1   x .*63
 phrase rollhalf [xv12 . xv16 .]*2 [xv20 . xv24 .]*2 [xv28 xv32 xv36 xv40]*2 [xv46 xv52 xv58 xv64]*2
 phrase kroll    .*48 x . x . x . x . x x x x x x x x
@@ -80,9 +82,10 @@ pattern s3   from s2 arp=groove.arp@4 clap=clapfill kick=four,four,four,fourpush
 pattern x1   kick=four clap=clap2 hat=sixteens ohat=offhat bass=bpedal,bpedal,bpedal-4,bpedal-2 stab1=flash.1@4 stab2=flash.2@4 stab3=flash.3@4 crash=strobe pad1=flash.1~ pad2=flash.3~
 pattern x2   from x1 lead=flashld clap=clapfill,rollhalf riser=rise kick=four,four,four,fourpush
 pattern g1   kick=four clap=clap2 hat=sixteens ohat=offhat bass=bacid,bacid-4,bacid-2,bacid-5 pad1=groove.1~ pad2=groove.3~ lead=hookA arp=groove.arp@4 crash=crash1
-pattern g2   from g1 lead=hookA2 crash=-
-pattern g3   from g1 lead=hookB bass=bacid-7,bacid-4,bacid-9,bacid-5 pad1=bridge.1~ pad2=bridge.3~ arp=bridge.arp@4 stab1=bridge.1@4 stab2=bridge.2@4 stab3=bridge.3@4
-pattern g4   from g3 lead=hookB2 crash=- clap=clapfill
+   stab1=groove.1@4/offstab stab2=groove.2@4/offstab stab3=groove.3@4/offstab
+pattern g2   from g1 lead=hookA2 crash=crash2
+pattern g3   from g1 lead=hookB bass=bacid-7,bacid-4,bacid-9,bacid-5 pad1=bridge.1~ pad2=bridge.3~ arp=bridge.arp@4 stab1=bridge.1@4/offstab stab2=bridge.2@4/offstab stab3=bridge.3@4/offstab
+pattern g4   from g3 lead=hookB2 crash=crash2 clap=clapfill
 pattern g5   from g1 harm=hookA-5 stab1=groove.1@4 stab2=groove.2@4 stab3=groove.3@4
 pattern g6   from g2 harm=hookA2-5 stab1=groove.1@4 stab2=groove.2@4 stab3=groove.3@4 clap=clapfill
 pattern g7   pad1=bridge.1~ pad2=bridge.3~ arp=bridge.arp@4 bass=bpedal-7,bpedal-4,bpedal-9,bpedal-5 kick=kroll clap=clap2,clap2,rollhalf riser=rise2 hat=offhat

@@ -161,6 +161,33 @@ TEST_F(soundtrack, ScenesOpenOnANewPatternWithADownbeat) {
   }
 }
 
+TEST_F(soundtrack, TheOverlaysPlayOverTheFullestPatterns) {
+  // (score, the orders under the overlays); none of the others sounds more channels.
+  const struct { size_t score; int first, last; } cases[] = {{0, 15, 17}, {1, 5, 10}};
+  for (const auto& c : cases) {
+    scoremodule m;
+    std::string error;
+    ASSERT_TRUE(parsescore(soundtrackscores.at(c.score).text, "score", m, error)) << error;
+    std::vector<int> voices;
+    for (uint8_t order : m.song.orders) {
+      xmpattern p = m.song.patterns.at(order);
+      int sounding = 0;
+      for (int ch = 0; ch < m.song.channels; ++ch) {
+        bool any = false;
+        for (int row = 0; row < p.rows; ++row) any |= xmcell(p, m.song.channels, row, ch).note != 0;
+        sounding += any;
+      }
+      voices.push_back(sounding);
+    }
+    int fullest = 0, thinnest = 99;
+    for (int k = 0; k < int(voices.size()); ++k) {
+      if (k >= c.first && k <= c.last) thinnest = std::min(thinnest, voices[k]);
+      else fullest = std::max(fullest, voices[k]);
+    }
+    EXPECT_GE(thinnest, fullest) << m.song.name;
+  }
+}
+
 TEST_F(soundtrack, TheForgeWritesTheSameBytesEveryRun) {
   const std::string again = testfolder() + "-again";
   std::string command = "mkdir -p '" + again + "'";
