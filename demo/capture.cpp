@@ -265,6 +265,15 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
                  options.ffmpeg.c_str());
     return 1;
   }
+  if (s.tovideo) {
+    const std::filesystem::path folder = std::filesystem::path(options.capture).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+      std::fprintf(stderr, "nordlys: cannot write %s: there is no folder %s\n", options.capture.c_str(),
+                   folder.c_str());
+      return 1;
+    }
+  }
   s.first = captureframeat(secondstotick(options.from), options.fps);
   if (options.to >= 0) s.last = captureframeat(secondstotick(options.to), options.fps);
   s.soundfirst = hostaudioframeat(captureframestart(s.first, options.fps));

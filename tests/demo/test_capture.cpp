@@ -216,6 +216,7 @@ TEST_F(capturerun, optionsThatCannotWorkAreRefusedBeforeAnythingRuns) {
       {[](recordoptions& o) { o.capture = "a.mp4", o.size = "1281x960"; }, "--size wants"},
       {[](recordoptions& o) { o.frames = "f", o.from = 2, o.to = 1; }, "--to must come after --from"},
       {[](recordoptions& o) { o.bench = true, o.to = 1; }, "go with --capture or --frames"},
+      {[](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; }, "there is no folder /nordlys-no-such-folder"},
   };
   for (const testcase& c : cases) {
     recordoptions options;
