@@ -145,9 +145,12 @@ void runreal(timerthread* self) {
       std::lock_guard<std::mutex> hold(chiplock);
       next = chip.lastirq + chip.cycle;
     }
-    // Sleep to the next interrupt, but wake at least every 2 ms to notice a stop or a restart.
+    // Sleep to the next interrupt, but wake at least every 2 ms to notice a stop or a restart. The
+    // sleep is relative to now: the clock may be restarted meanwhile, and an absolute wait would
+    // then last as long as the old clock had run.
     const uint64_t cap = now + pcclockrate / 500;
-    pcclockwaituntil(next < cap ? next : cap);
+    const uint64_t due = next < cap ? next : cap;
+    if (due > now) std::this_thread::sleep_for(nanoseconds((due - now) * 1000000000ull / pcclockrate));
   }
 }
 
