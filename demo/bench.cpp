@@ -137,6 +137,8 @@ bool benchrun(benchreport& report, double finalseconds, int32_t& status) {
     benchstats(mine, r.medianms, r.p99ms);
     report.frames += r.frames;
   }
+  // Only the bench's own key ends the final picture: any other (Ctrl-C) cut the show short.
+  report.complete = finished && bench.pressed;
   report.realseconds = std::chrono::duration<double>(stop - bench.start).count();
   report.showseconds = double(pcclocknow()) / pcclockrate;
   samples = {};
@@ -169,6 +171,10 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
   if (options.json) printbenchjson(stdout, report);
   else printbenchtable(stdout, report);
   std::fflush(stdout);
+  if (!report.complete) {
+    std::fprintf(stderr, "nordlys: interrupted: the bench covers the show up to scene %i only\n", std::clamp(demoscene, 0, 10));
+    return 130;
+  }
   return 0;
 }
 
@@ -197,8 +203,8 @@ void printbenchjson(std::FILE* out, const benchreport& r) {
                  s.frames, s.medianms, s.p99ms, s.fps, s.beginseconds, s.endseconds, unsigned(s.startpos),
                  unsigned(s.startrow));
   }
-  std::fprintf(out, "\n], \"startup_ms\": %.3f, \"total\": {\"frames\": %llu, \"seconds\": %.4f, \"fps\": %.2f, "
-                    "\"show_seconds\": %.6f}}\n",
-               r.startupms, static_cast<unsigned long long>(r.frames), r.realseconds,
+  std::fprintf(out, "\n], \"startup_ms\": %.3f, \"complete\": %s, \"total\": {\"frames\": %llu, \"seconds\": %.4f, "
+                    "\"fps\": %.2f, \"show_seconds\": %.6f}}\n",
+               r.startupms, r.complete ? "true" : "false", static_cast<unsigned long long>(r.frames), r.realseconds,
                r.realseconds > 0 ? double(r.frames) / r.realseconds : 0.0, r.showseconds);
 }

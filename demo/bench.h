@@ -19,6 +19,8 @@
 // {"scenes": [{"scene", "name", "frames", "median_ms", "p99_ms", "fps", "begin_s", "end_s",
 // "startpos", "startrow"}, ... ten of them], "startup_ms", "total": {"frames", "seconds", "fps",
 // "show_seconds"}}.
+// A show cut short by another key (Ctrl-C counts as one) still prints what was measured, with
+// "complete": false in the JSON, a line on standard error and status 130.
 // With --json the show's own console lines go to standard error, so that standard output holds
 // the JSON object alone.
 // Limits: 1 << 20 frame times are kept (over 4 hours at 70 a second); later frames are counted but
@@ -50,6 +52,7 @@ struct benchreport {
   uint64_t frames = 0;
   double realseconds = 0;
   double showseconds = 0;      // virtual time of the whole run
+  bool complete = false;       // the final picture's hold ran out (no other key ended the show)
 };
 
 int32_t benchdemo(const demooptions& demo, const recordoptions& options);

@@ -292,11 +292,13 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   interrupted = 0;
   using sighandler = void (*)(int);
   const sighandler oldint = std::signal(SIGINT, oninterrupt);
+  const sighandler oldterm = std::signal(SIGTERM, oninterrupt);
   hostonpresent(capturehook);
   int32_t status = 0;
   const bool finished = runrecordeddemo(status);
   hostonpresent(nullptr);
   std::signal(SIGINT, oldint);
+  std::signal(SIGTERM, oldterm);
   hostclose();
   progressend(s.progress);
   const bool ok = finishcapture(s, finished);
@@ -313,7 +315,9 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
     std::fprintf(stderr, "nordlys: the recording failed\n");
     return 1;
   }
-  if (interrupted) std::fprintf(stderr, "nordlys: interrupted: the recording ends at frame %lld\n", static_cast<long long>(s.last));
+  // The show ended before the span did only if something else pressed the key.
+  const bool cut = interrupted || !s.done;
+  if (cut) std::fprintf(stderr, "nordlys: interrupted: the recording ends at frame %lld\n", static_cast<long long>(s.last));
   const double seconds = double(s.written) / options.fps;
   if (s.tovideo) {
     std::fprintf(stderr, "nordlys: wrote %s: %llu frames at %i a second, %.2f s, %ix%i\n", options.capture.c_str(),
@@ -323,5 +327,5 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
     std::fprintf(stderr, "nordlys: wrote %llu frames (%ix%i) and audio.wav to %s\n",
                  static_cast<unsigned long long>(s.written), s.width, s.height, options.frames.c_str());
   }
-  return interrupted ? 130 : 0;
+  return cut ? 130 : 0;
 }

@@ -17,8 +17,8 @@
 // (ffmpeg must be on the PATH: otherwise one line and status 1 before anything runs); with o.frames,
 // DIR/frameNNNNNN.png at the display's own size, NNNNNN being the frame's number in the run (so a
 // span starts at its own number), and DIR/audio.wav (16-bit stereo at the music's rate).
-// Ctrl-C ends the recording at the picture on the display then: the files are finished up to
-// there and the status is 130.
+// Ctrl-C (or SIGTERM, or a key from elsewhere) ends the recording at the picture on the display
+// then: the files are finished up to there and the status is 130.
 // A progress line goes to standard error when it is a terminal; a last line says what was written.
 // Returns 1 when a file cannot be written, ffmpeg fails, or the run ends early on a fatal error.
 #pragma once

@@ -8,6 +8,8 @@
 
 #include "demo/bench.h"
 #include "demo/progress.h"
+#include "pc/clock.h"
+#include "pc/keyboard.h"
 #include "tests/demo/recordfixture.h"
 
 namespace {
@@ -108,6 +110,7 @@ TEST_F(benchrunning, jsonListsTheTenScenesInOrderAtTheirDesignedMusicPositions) 
   EXPECT_NEAR(end10 - begin10, 0.3, 1.0 / 70);
   EXPECT_NEAR(std::stod(scenes[9][3]), 0.3 * 70, 2);
   EXPECT_NE(r.out.find("\"startup_ms\": "), std::string::npos);
+  EXPECT_NE(r.out.find("\"complete\": true"), std::string::npos);
   EXPECT_TRUE(r.out.ends_with("}}\n")) << r.out;
 }
 
@@ -135,6 +138,25 @@ TEST_F(benchrunning, aShowThatEndsEarlyGivesNoBench) {
   EXPECT_TRUE(r.err.find("raw file not found") != std::string::npos) << r.err;
   EXPECT_NE(r.err.find("no bench"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("scenes"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Another key (a person, or Ctrl-C through the host) as the clock passes 0.3 s of the show.
+void keyat300ms(uint64_t now) {
+  if (now >= pcclockrate * 3 / 10) pckeypress();
+}
+
+TEST_F(benchrunning, aShowCutShortByAnotherKeyIsMarkedIncomplete) {
+  files();
+  pcclockonadvance(keyat300ms);
+  const recordresult r = bench(true);
+  pcclockremovelistener(keyat300ms);
+  EXPECT_EQ(r.status, 130);
+  EXPECT_NE(r.out.find("\"complete\": false"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("interrupted: the bench covers the show up to scene"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "demo/progress.h"
 #include "pc/clock.h"
 #include "pc/hostaudio.h"
+#include "pc/keyboard.h"
 #include "tests/demo/recordfixture.h"
 
 namespace {
@@ -465,6 +466,26 @@ TEST_F(capturerun, ctrlCEndsTheRecordingInOrderWithStatus130) {
   auto f = probe(path("show.mp4"));
   EXPECT_EQ(f["streams.stream.0.nb_read_frames"], "21");  // the frames begun before 0.3 s
   EXPECT_NEAR(std::stod(f["streams.stream.1.duration"]), 0.3, 1024.0 / 48000);
+}
+
+}  // namespace
+
+namespace {
+
+void keyat300ms(uint64_t now) {
+  if (now >= pcclockrate * 3 / 10) pckeypress();
+}
+
+// A key from elsewhere ends the show before the span: what was recorded is kept, and said to be cut.
+TEST_F(capturerun, aShowEndedByAnotherKeyIsACutRecording) {
+  files();
+  pcclockonadvance(keyat300ms);
+  const recordresult r = record(frames("f", 0, 1));
+  pcclockremovelistener(keyat300ms);
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_NE(r.err.find("interrupted: the recording ends at frame"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(path("f/frame000020.png")));
+  EXPECT_FALSE(std::filesystem::exists(path("f/frame000069.png")));
 }
 
 }  // namespace
