@@ -172,7 +172,12 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
   else printbenchtable(stdout, report);
   std::fflush(stdout);
   if (!report.complete) {
-    std::fprintf(stderr, "nordlys: interrupted: the bench covers the show up to scene %i only\n", std::clamp(demoscene, 0, 10));
+    // After the key every later scene ends at once: the last one that built a frame is where it cut.
+    int32_t last = 0;
+    for (const benchscene& scene : report.scenes) {
+      if (scene.frames > 0) last = scene.scene;
+    }
+    std::fprintf(stderr, "nordlys: interrupted: the bench covers the show up to scene %i only\n", last);
     return 130;
   }
   return 0;
