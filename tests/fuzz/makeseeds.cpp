@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,37 @@ void moduleseeds() {
   }
 }
 
+// Objects and cameras at the edges of float: huge, tiny, infinite and not-a-number coordinates,
+// points on the camera plane, a face over the whole screen, texture coordinates far outside 0..255.
+void extremeseeds() {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {1e30f, -1e30f, inf, -inf, nan, 1e-40f, 0.0f, 3.0e9f};
+  for (int v = 0; v < 8; v++) {
+    const float big = values[v];
+    forgebytes objects;
+    putobjsignature(objects);
+    const std::vector<objpoint> points = {{-big, 50, -big, -1e9f, 1e9f}, {big, 50, -big, 255, 0},
+                                          {0, 50, big, 0, big},        {0, 0, 0, 128, 128},
+                                          {-5000, 200, -3000, 0, 0},   {5000, 200, -3000, 255, 0},
+                                          {0, 200, 5000, 0, 255}};
+    const std::vector<objface> faces = {{0, 1, 2}, {3, 1, 2}, {4, 5, 6}, {6, 5, 4}};
+    putobject(objects, "edge", points, faces, uint8_t(v & 1));
+    putobjlight(objects, "at", 0, 0, 0, 0);
+    putobjlight(objects, "far", big, big, big, 0);
+    const std::vector<trackframe> frames = {{0, -100, 0, 0, 0, 0, 0},
+                                            {0, 0, 0, 0, 0, 0, big},
+                                            {big, -big, big, 0, 0, 0, 0},
+                                            {0, -100, 0, 0, 100, 0, 90}};
+    forgebytes path;
+    puttjafile(path, int32_t(frames.size()), frames);
+    const forgebytes control = {uint8_t(v * 9), uint8_t(v)};
+    save("frame3d", "extreme" + std::to_string(v) + ".bin", concat({&control, &objects, &path}));
+    save("objfile", "extreme" + std::to_string(v) + ".32d", objects);
+    save("tjafile", "extreme" + std::to_string(v) + ".tja", path);
+  }
+}
+
 void frame3dseeds() {
   // Control bytes: modes 5 and 10 (glass), then 4 and 3, then the dots and fill with the last
   // scene's settings and the tiny render list; textures and lens images on.
@@ -252,5 +284,6 @@ int main(int argc, char** argv) {
   vmodeseeds();
   moduleseeds();
   frame3dseeds();
+  extremeseeds();
   return allwritten ? 0 : 1;
 }
