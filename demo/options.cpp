@@ -1,5 +1,6 @@
 // options: command-line options of the demo and the played run.
 #include "demo/options.h"
+#include <CLI/CLI.hpp>
 
 #include <unistd.h>
 

@@ -1,5 +1,6 @@
 // record: options of the recorded runs, their checks, the shared set-up and the dispatch.
 #include "demo/record.h"
+#include <CLI/CLI.hpp>
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,5 @@
 // The command line of build/nordlys: defaults as designed, each option, refusals, the data folder.
+#include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
