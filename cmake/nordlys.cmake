@@ -20,6 +20,20 @@ function(nordlys_module name)
   nordlys_module_at(${name} ${name} ${ARGN})
 endfunction()
 
+# One precompiled header of the test framework, shared by every test program: most of a test
+# file's compile time goes to those headers. Its target links what the test programs link, so
+# the compile flags (and so the precompiled header) are the same for all of them.
+function(nordlys_testpch)
+  set(src ${CMAKE_BINARY_DIR}/testpch.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// Compiles the shared precompiled header of the test programs.\n")
+  endif()
+  add_library(nordlys_testpch OBJECT ${src})
+  target_link_libraries(nordlys_testpch PRIVATE ${ARGN} GTest::gtest GTest::gmock)
+  target_precompile_headers(nordlys_testpch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+                            <cstdint> <cstdio> <cstring> <string> <vector> <array> <filesystem>)
+endfunction()
+
 # nordlys_tests(folder DEPS ...): tests/<folder>/test_<x>.cpp becomes build/tests/test_<folder>_<x>.
 function(nordlys_tests folder)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
@@ -30,6 +44,7 @@ function(nordlys_tests folder)
     set(t test_${folder}_${base})
     add_executable(${t} ${src})
     target_link_libraries(${t} PRIVATE ${T_DEPS} nordlys_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+    target_precompile_headers(${t} REUSE_FROM nordlys_testpch)
     set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${t} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
                          PROPERTIES LABELS ${folder})
