@@ -22,6 +22,17 @@
 #include "forge/rawmaps.h"
 #include "video/vmode.h"
 
+void prepareobjectstore(const objectset& set) {
+  resetstore3d();
+  xres = 320;
+  yres = 200;
+  focal = 0.74f;
+  zoffset = 0.0f;
+  loadscale = set.loadscale;
+  nearz = set.nearz;
+  initlist3d(40000, 40000, 260);
+}
+
 namespace {
 
 std::vector<uint8_t> loadbuffer(263172);
@@ -52,14 +63,7 @@ bool readtextures(const std::string& dir, scenetextures& t) {
 // Reads set s into the engine store with the settings its scene reads it with; the frame count.
 int loadset(const std::string& dir, int s) {
   const objectset& set = objectsets()[static_cast<size_t>(s)];
-  resetstore3d();
-  xres = 320;
-  yres = 200;
-  focal = 0.74f;
-  zoffset = 0.0f;
-  loadscale = set.loadscale;
-  nearz = set.nearz;
-  initlist3d(40000, 40000, 260);
+  prepareobjectstore(set);
   std::string obj = (std::filesystem::path(dir) / set.objfile).string();
   std::string trk = (std::filesystem::path(dir) / set.trackfile).string();
   readobjfile(obj.c_str());

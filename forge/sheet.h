@@ -19,6 +19,11 @@ bool writetrackframes(const std::string& outdir, const std::string& datadir);
 // One moment of each of the ten scenes, composed with the demo's effects as its scene composes it.
 bool writescenepreview(const std::string& pngpath, const std::string& datadir);
 
+struct objectset;
+// Empties the engine store and sets it up as the demo reads object set `set`: 320 x 200, the
+// scene's scale and near plane, focal 0.74, lists of 40,000 faces and points and 260 entries.
+void prepareobjectstore(const objectset& set);
+
 // One 320 x 200 frame of object set s (index into objectsets()) at camera frame f, drawn as its
 // scene draws it (on black). The set and its textures are read from datadir.
 std::vector<uint32_t> rendersetframe(const std::string& datadir, int s, int f);

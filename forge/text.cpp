@@ -207,28 +207,24 @@ alphamask blurmask(const alphamask& m, int radius) {
   return out;
 }
 
-void paintmask(canvas& c, const alphamask& m, int x, int y, rgb colour, float opacity) {
+// Calls apply(pixel, coverage) for every canvas pixel under the mask, its top-left at (x, y).
+template <typename applyfn>
+static void eachcovered(canvas& c, const alphamask& m, int x, int y, applyfn apply) {
   for (int j = 0; j < m.h; ++j) {
     int cy = y + j;
     if (cy < 0 || cy >= c.h) continue;
     for (int i = 0; i < m.w; ++i) {
       int cx = x + i;
       if (cx < 0 || cx >= c.w) continue;
-      rgb& d = c.px[static_cast<size_t>(cy) * c.w + cx];
-      d = mix(d, colour, m.a[static_cast<size_t>(j) * m.w + i] * opacity);
+      apply(c.px[static_cast<size_t>(cy) * c.w + cx], m.a[static_cast<size_t>(j) * m.w + i]);
     }
   }
 }
 
+void paintmask(canvas& c, const alphamask& m, int x, int y, rgb colour, float opacity) {
+  eachcovered(c, m, x, y, [&](rgb& d, float a) { d = mix(d, colour, a * opacity); });
+}
+
 void addmask(canvas& c, const alphamask& m, int x, int y, rgb colour) {
-  for (int j = 0; j < m.h; ++j) {
-    int cy = y + j;
-    if (cy < 0 || cy >= c.h) continue;
-    for (int i = 0; i < m.w; ++i) {
-      int cx = x + i;
-      if (cx < 0 || cx >= c.w) continue;
-      rgb& d = c.px[static_cast<size_t>(cy) * c.w + cx];
-      d = d + colour * m.a[static_cast<size_t>(j) * m.w + i];
-    }
-  }
+  eachcovered(c, m, x, y, [&](rgb& d, float a) { d = d + colour * a; });
 }

@@ -16,6 +16,7 @@
 #include "engine/transform.h"
 #include "forge/lib/objwriter.h"
 #include "forge/objsets.h"
+#include "forge/sheet.h"
 #include "tests/support/runcapture.h"
 #include "video/vmode.h"
 
@@ -30,14 +31,7 @@ int readset(int s) {
   std::string obj = dir + "/" + set.objfile, trk = dir + "/" + set.trackfile;
   EXPECT_TRUE(savebytes(obj.c_str(), files.objbytes));
   EXPECT_TRUE(savebytes(trk.c_str(), files.trackbytes));
-  resetstore3d();
-  xres = 320;
-  yres = 200;
-  focal = 0.74f;
-  zoffset = 0.0f;
-  loadscale = set.loadscale;
-  nearz = set.nearz;
-  initlist3d(40000, 40000, 260);
+  prepareobjectstore(set);
   int frames = -1;
   capturedrun run = runcapturing([&] {
     readobjfile(obj.c_str());
