@@ -13,9 +13,10 @@
 # workers: each stops after its share or at the time limit, whichever comes first).
 # The corpus grows in FUZZ_BUILD/fuzz/corpus/<target>/ and is kept between runs (a campaign goes
 # on from where the last one stopped); the seeds are made fresh with the forge's writers; the
-# inputs in tests/fuzz/regressions/<target>/ run first. A finding is written to
-# FUZZ_BUILD/fuzz/findings/<target>/ with the report in the log next to it; reproduce it with
-# FUZZ_BUILD/fuzz/fuzz_<target> FILE, then keep the input as tests/fuzz/regressions/<target>/<name>.
+# inputs in tests/fuzz/regressions/<target>/ join the starting corpus. A finding is written to
+# FUZZ_BUILD/fuzz/findings/<target>/, its report to FUZZ_BUILD/fuzz/logs/<target>.<worker>.log;
+# reproduce it with FUZZ_BUILD/fuzz/fuzz_<target> FILE, fix it, and keep the input as
+# tests/fuzz/regressions/<target>/<what-it-found> (the test suite replays that folder).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
