@@ -22,6 +22,7 @@
 #include "pc/keyboard.h"
 #include "pc/timer.h"
 #include "tests/demo/demofiles.h"
+#include "tests/demo/demoreset.h"
 #include "tests/support/pcfixture.h"
 #include "tests/support/runcapture.h"
 #include "video/video.h"
@@ -205,17 +206,8 @@ class damagedassets : public pcfixture, public testing::WithParamInterface<damag
     hostonpresent(presskeys);
   }
   void TearDown() override {
-    hostonpresent(nullptr);
     std::filesystem::current_path(home);
-    closevideo();
-    freeassets();
-    resetstore3d();
-    stopmodule();
-    if (playingmodule) freemodule(playingmodule);
-    playingmodule = nullptr;
-    pctimerreset();
-    musicerror = 0;
-    framecount = 0.0f;
+    cleardemorun();
     std::filesystem::remove_all(folder);
     pcfixture::TearDown();
   }

@@ -27,6 +27,7 @@
 #include "music/music.h"
 #include "pc/timer.h"
 #include "tests/demo/demofiles.h"
+#include "tests/demo/demoreset.h"
 #include "tests/support/pcfixture.h"
 #include "tests/support/runcapture.h"
 #include "video/video.h"
@@ -84,18 +85,8 @@ class recordfixture : public pcfixture {
     home = std::filesystem::current_path();
   }
   void TearDown() override {
-    hostonpresent(nullptr);
     std::filesystem::current_path(home);
-    closevideo();
-    freeassets();
-    resetstore3d();
-    // A run that ended early leaves its module and frame clock registrations behind.
-    stopmodule();
-    if (playingmodule) freemodule(playingmodule);
-    playingmodule = nullptr;
-    pctimerreset();
-    musicerror = 0;
-    framecount = 0.0f;
+    cleardemorun();
     pcfixture::TearDown();
   }
   void files(const demofilesetup& setup = {}) {

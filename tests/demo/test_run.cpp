@@ -16,6 +16,7 @@
 #include "pc/keyboard.h"
 #include "pc/timer.h"
 #include "tests/demo/demofiles.h"
+#include "tests/demo/demoreset.h"
 #include "tests/support/pcfixture.h"
 #include "tests/support/runcapture.h"
 #include "video/video.h"
@@ -61,18 +62,8 @@ class demorun : public pcfixture {
     hostonpresent(watchpresent);
   }
   void TearDown() override {
-    hostonpresent(nullptr);
     std::filesystem::current_path(home);
-    closevideo();
-    freeassets();
-    resetstore3d();
-    // A run that ended early leaves its module and frame clock registrations behind.
-    stopmodule();
-    if (playingmodule) freemodule(playingmodule);
-    playingmodule = nullptr;
-    pctimerreset();
-    musicerror = 0;
-    framecount = 0.0f;
+    cleardemorun();
     pcfixture::TearDown();
   }
   void files(const demofilesetup& setup = {}) {
