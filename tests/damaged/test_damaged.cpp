@@ -193,13 +193,8 @@ class damagedassets : public pcfixture, public testing::WithParamInterface<damag
  protected:
   void SetUp() override {
     pcfixture::SetUp();
-    resetstore3d();
+    startdemorun();
     resetdemo();
-    mode = 0x13;
-    xres = 320;
-    yres = 200;
-    bpp = 8;
-    pixeldoubling = 0;
     folder = testfolder();
     home = std::filesystem::current_path();
     watchdogfired = false;

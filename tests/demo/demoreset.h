@@ -8,6 +8,17 @@
 #include "pc/host.h"
 #include "pc/timer.h"
 #include "video/video.h"
+#include "video/vmode.h"
+
+// The engine store emptied and the video mode variables at their values before vmode.cfg is read.
+inline void startdemorun() {
+  resetstore3d();
+  mode = 0x13;
+  xres = 320;
+  yres = 200;
+  bpp = 8;
+  pixeldoubling = 0;
+}
 
 // Closes the display, frees the buffers and the engine store, and stops and frees a module an
 // early end left playing, with its frame clock registrations.

@@ -74,12 +74,7 @@ class recordfixture : public pcfixture {
  protected:
   void SetUp() override {
     pcfixture::SetUp();
-    resetstore3d();
-    mode = 0x13;
-    xres = 320;
-    yres = 200;
-    bpp = 8;
-    pixeldoubling = 0;
+    startdemorun();
     // A test that starts over (TearDown, SetUp) keeps its folder and what it wrote there.
     if (folder.empty()) folder = testfolder();
     home = std::filesystem::current_path();

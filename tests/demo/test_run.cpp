@@ -50,12 +50,7 @@ class demorun : public pcfixture {
  protected:
   void SetUp() override {
     pcfixture::SetUp();
-    resetstore3d();
-    mode = 0x13;
-    xres = 320;
-    yres = 200;
-    bpp = 8;
-    pixeldoubling = 0;
+    startdemorun();
     folder = testfolder();
     home = std::filesystem::current_path();
     watch = {};
