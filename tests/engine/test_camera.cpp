@@ -25,19 +25,19 @@ static void expectcolumns(const float (&right)[3], const float (&up)[3], const f
   }
 }
 
-TEST_F(cameratest, LookingAlongFileYIsTheIdentity) {
+TEST_F(cameratest, lookingAlongFileYIsTheIdentity) {
   oneframe(0, 0, 0, 0, 10, 0, 0);
   setcamera(0, 0);
   expectcolumns({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
 }
 
-TEST_F(cameratest, RollNinetyTurnsRightDown) {
+TEST_F(cameratest, rollNinetyTurnsRightDown) {
   oneframe(5, 5, 5, 5, 25, 5, 90);  // position does not matter, only the direction
   setcamera(0, 0);
   expectcolumns({0, -1, 0}, {1, 0, 0}, {0, 0, 1});
 }
 
-TEST_F(cameratest, LookingSidewaysAndUpwardsStaysOrthonormal) {
+TEST_F(cameratest, lookingSidewaysAndUpwardsStaysOrthonormal) {
   oneframe(0, 0, 0, 10, 0, 10, 30);
   setcamera(0, 0);
   for (int a = 0; a < 3; a++) {
@@ -52,7 +52,7 @@ TEST_F(cameratest, LookingSidewaysAndUpwardsStaysOrthonormal) {
 }
 
 // Straight up, straight down or onto the position: no right vector, the matrix stays as it was.
-TEST_F(cameratest, DegenerateFrameKeepsThePreviousMatrix) {
+TEST_F(cameratest, degenerateFrameKeepsThePreviousMatrix) {
   oneframe(0, 0, 0, 0, 0, 10, 0);
   setcamera(0, 0);
   expectcolumns({1, 0, 0}, {0, 1, 0}, {0, 0, 1});  // the start identity

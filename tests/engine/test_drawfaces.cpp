@@ -14,7 +14,7 @@
 namespace {
 
 // A render list written by hand into a 64 x 48 frame: points in drawing rows, entries by mode.
-struct DrawFacesTest : engine3dtest {
+struct drawfacestest : engine3dtest {
   std::vector<uint32_t> tex = coordtexture();
   void SetUp() override {
     engine3dtest::SetUp();
@@ -60,7 +60,7 @@ struct DrawFacesTest : engine3dtest {
   }
 };
 
-TEST_F(DrawFacesTest, AnEmptyPartOfTheListDrawsNothingAndTouchesNoLight) {
+TEST_F(drawfacestest, anEmptyPartOfTheListDrawsNothingAndTouchesNoLight) {
   for (int empty = 0; empty < 3; empty++) {
     numpoints = numfaces = numdraws = 0;
     numlights = 1;
@@ -80,7 +80,7 @@ TEST_F(DrawFacesTest, AnEmptyPartOfTheListDrawsNothingAndTouchesNoLight) {
   }
 }
 
-TEST_F(DrawFacesTest, FacesWhollyLeftOrRightByRoundedColumnsAreSkipped) {
+TEST_F(drawfacestest, facesWhollyLeftOrRightByRoundedColumnsAreSkipped) {
   // Corner dots show whether a face reached its rasterizer: -0.4 rounds to column 0.
   const struct {
     float x[3];
@@ -115,7 +115,7 @@ TEST_F(DrawFacesTest, FacesWhollyLeftOrRightByRoundedColumnsAreSkipped) {
   EXPECT_TRUE(frame.guardsintact());
 }
 
-TEST_F(DrawFacesTest, CornerDotsOffTheScreenAreSkippedOneByOne) {
+TEST_F(drawfacestest, cornerDotsOffTheScreenAreSkippedOneByOne) {
   face(point(-1, 5), point(10.4f, 9.6f), point(20, 48));  // row 48 is below the last row
   face(point(30, -0.6f), point(63.4f, 47.4f), point(64, 0));
   entry(drawmodedots, nullptr, 0, 2);
@@ -126,7 +126,7 @@ TEST_F(DrawFacesTest, CornerDotsOffTheScreenAreSkippedOneByOne) {
   EXPECT_EQ(frame.at(63, 47), 0x00FFFFFFu);
 }
 
-TEST_F(DrawFacesTest, TheModeChoosesTheSourcesAndTheRasterizer) {
+TEST_F(drawfacestest, theModeChoosesTheSourcesAndTheRasterizer) {
   // u, v = texel (10, 20); shade row 30; environment u, v = (30, 40).
   const uint32_t texel = coordtop | (20u << 8) | 10u;
   const uint8_t* row30 = lighttable[30];
@@ -152,7 +152,7 @@ TEST_F(DrawFacesTest, TheModeChoosesTheSourcesAndTheRasterizer) {
   }
 }
 
-TEST_F(DrawFacesTest, NegativeShadeIsDrawnAsRowZero) {
+TEST_F(drawfacestest, negativeShadeIsDrawnAsRowZero) {
   bigface(1.0f, 10.5f, 20.5f, -5.0f, 0.0f);
   entry(drawmodeshade, tex.data(), 0, 1);
   rasterframe frame(64, 48);
@@ -160,7 +160,7 @@ TEST_F(DrawFacesTest, NegativeShadeIsDrawnAsRowZero) {
   EXPECT_EQ(frame.at(20, 20), coordtop);  // row 0 is black; -5 unclamped would be row 251
 }
 
-TEST_F(DrawFacesTest, DepthZeroIsDrawnAsDepthOne) {
+TEST_F(drawfacestest, depthZeroIsDrawnAsDepthOne) {
   rasterframe reference(64, 48);
   bigface(1.0f, 0.0f, 0.0f, 0.0f, 0.0f);
   pointu[1] = 200.0f * 65536.0f;
@@ -175,7 +175,7 @@ TEST_F(DrawFacesTest, DepthZeroIsDrawnAsDepthOne) {
   }
 }
 
-TEST_F(DrawFacesTest, FacesAreDrawnInFaceorderWithTheirOwnEntrysTexture) {
+TEST_F(drawfacestest, facesAreDrawnInFaceorderWithTheirOwnEntrysTexture) {
   std::vector<uint32_t> red(256 * 256, 0x00FF0000u), blue(256 * 256, 0x000000FFu);
   bigface(1.0f, 0, 0, 0, 0);
   bigface(1.0f, 0, 0, 0, 0);
@@ -190,7 +190,7 @@ TEST_F(DrawFacesTest, FacesAreDrawnInFaceorderWithTheirOwnEntrysTexture) {
   }
 }
 
-TEST_F(DrawFacesTest, BrokenListEntriesAreSkipped) {
+TEST_F(drawfacestest, brokenListEntriesAreSkipped) {
   bigface(1.0f, 0, 0, 0, 0);
   face(0, 1, 99);        // a corner past numpoints
   face(0, 1, 2);
@@ -205,7 +205,7 @@ TEST_F(DrawFacesTest, BrokenListEntriesAreSkipped) {
   EXPECT_TRUE(frame.guardsintact());
 }
 
-TEST_F(DrawFacesTest, TheLightStepMarksTheCentrePixel) {
+TEST_F(drawfacestest, theLightStepMarksTheCentrePixel) {
   const struct {
     float x, row;
     uint32_t before;
@@ -243,7 +243,7 @@ TEST_F(DrawFacesTest, TheLightStepMarksTheCentrePixel) {
   }
 }
 
-TEST_F(DrawFacesTest, ALightWithAnAbsurdPositionIsNotMarked) {
+TEST_F(drawfacestest, aLightWithAnAbsurdPositionIsNotMarked) {
   numlights = 1;
   const float positions[] = {NAN, INFINITY, 3e9f};
   for (float x : positions) {

@@ -26,7 +26,7 @@ light3d makelight(float x, float y, float z, float size, texture3d tex = nullptr
   return l;
 }
 
-struct FlareTest : engine3dtest {
+struct flaretest : engine3dtest {
   void SetUp() override {
     engine3dtest::SetUp();
     maketables();
@@ -52,7 +52,7 @@ box changed(rasterframe& frame, uint32_t fill) {
   return b;
 }
 
-TEST_F(FlareTest, SpriteCoversItsRectangleClippedToTheScreen) {
+TEST_F(flaretest, spriteCoversItsRectangleClippedToTheScreen) {
   std::vector<uint32_t> tex(256 * 256, 0x00202020u);
   const struct {
     const char* what;
@@ -81,7 +81,7 @@ TEST_F(FlareTest, SpriteCoversItsRectangleClippedToTheScreen) {
   }
 }
 
-TEST_F(FlareTest, SpriteAddsEachChannelSaturatingAndClearsTheTopByte) {
+TEST_F(flaretest, spriteAddsEachChannelSaturatingAndClearsTheTopByte) {
   std::vector<uint32_t> tex(256 * 256, 0x00302010u);
   rasterframe frame(320, 200, 0x77F0F8FCu);
   addsprite(tex.data(), frame.pixels(), 50.0f, 50.0f, 20.0f, 20.0f);
@@ -91,7 +91,7 @@ TEST_F(FlareTest, SpriteAddsEachChannelSaturatingAndClearsTheTopByte) {
   EXPECT_EQ(frame.at(51, 50), 0x00404040u);
 }
 
-TEST_F(FlareTest, SpriteSpreadsTheWholeTextureOverTheRectangle) {
+TEST_F(flaretest, spriteSpreadsTheWholeTextureOverTheRectangle) {
   // A 256 x 128 sprite at the origin corner: one texel per pixel across, two rows per pixel down.
   const std::vector<uint32_t> tex = coordtexture();
   rasterframe frame(320, 200, 0u);
@@ -100,7 +100,7 @@ TEST_F(FlareTest, SpriteSpreadsTheWholeTextureOverTheRectangle) {
   for (int y : {1, 50, 127}) EXPECT_EQ(frame.at(0, y), static_cast<uint32_t>(2 * y) << 8) << y;
 }
 
-TEST_F(FlareTest, AddlightAppendsAOneFaceEntryWithTheGlowSize) {
+TEST_F(flaretest, addlightAppendsAOneFaceEntryWithTheGlowSize) {
   // Identity camera, 320 x 200, focal 1: the light at (10, 5, 100) lands at (184, 110).
   const uint32_t glow = 0;
   numlights = 1;
@@ -131,7 +131,7 @@ TEST_F(FlareTest, AddlightAppendsAOneFaceEntryWithTheGlowSize) {
   EXPECT_FLOAT_EQ(lighttab[0].lightry, 1250.0f);
 }
 
-TEST_F(FlareTest, LightsFarBehindOrInTheCameraPlaneGetNoEntry) {
+TEST_F(flaretest, lightsFarBehindOrInTheCameraPlaneGetNoEntry) {
   numlights = 1;
   for (float z : {-2000000.0f, 0.0f, 1e-30f}) {
     numpoints = numfaces = numdraws = 0;
@@ -150,13 +150,13 @@ TEST_F(FlareTest, LightsFarBehindOrInTheCameraPlaneGetNoEntry) {
 
 // One scene of lights and an optional covering face, drawn the way a 3D frame draws.
 // Glow texture red, first lens image green, the others blue, so each shows where it landed.
-struct FlareSceneTest : FlareTest {
+struct flarescene : flaretest {
   std::vector<uint32_t> glow = std::vector<uint32_t>(256 * 256, 0x00400000u);
   std::vector<uint32_t> lens1 = std::vector<uint32_t>(256 * 256, 0x00004000u);
   std::vector<uint32_t> lens2 = std::vector<uint32_t>(256 * 256, 0x00000040u);
   std::vector<uint32_t> black = std::vector<uint32_t>(256 * 256, 0u);
   void SetUp() override {
-    FlareTest::SetUp();
+    flaretest::SetUp();
     focal = 1.0f;
     zoffset = 0.0f;
     lenstex1 = lens1.data();
@@ -196,7 +196,7 @@ struct FlareSceneTest : FlareTest {
   }
 };
 
-TEST_F(FlareSceneTest, AVisibleLightThrowsAllFourLensImages) {
+TEST_F(flarescene, aVisibleLightThrowsAllFourLensImages) {
   // Light at screen (164.8, 98) (drawing rows), glow 24 x 20: mirror M = (155.2, 102), and the
   // chain P(t) = centre + t (M - centre): P(2) = (150.4, 104), P(1/7) = (159.3, 100.3),
   // P(8) = (121.6, 116).
@@ -211,7 +211,7 @@ TEST_F(FlareSceneTest, AVisibleLightThrowsAllFourLensImages) {
   EXPECT_EQ(frame.at(121, 114) & 0x0000FFu, 0u);
 }
 
-TEST_F(FlareSceneTest, ALightAtTheCentreHasItsImagesOnItself) {
+TEST_F(flarescene, aLightAtTheCentreHasItsImagesOnItself) {
   light(0.0f, 0.0f, 100.0f, 40.0f);
   rasterframe frame(320, 200, 0u);
   draw(frame);
@@ -219,7 +219,7 @@ TEST_F(FlareSceneTest, ALightAtTheCentreHasItsImagesOnItself) {
   EXPECT_EQ(frame.at(160, 100) & 0x0000FFu, 0x0000C0u);  // the other three, all on the centre
 }
 
-TEST_F(FlareSceneTest, ANearerFaceOverTheCentreHidesTheLensImages) {
+TEST_F(flarescene, aNearerFaceOverTheCentreHidesTheLensImages) {
   light(2.0f, 1.0f, 100.0f, 40.0f);
   coveringface(50);
   rasterframe frame(320, 200, 0u);
@@ -227,7 +227,7 @@ TEST_F(FlareSceneTest, ANearerFaceOverTheCentreHidesTheLensImages) {
   EXPECT_EQ(changed(frame, 0u), box{});  // the face (black) covers the glow; no lens images
 }
 
-TEST_F(FlareSceneTest, AFartherFaceLeavesTheLightVisible) {
+TEST_F(flarescene, aFartherFaceLeavesTheLightVisible) {
   light(2.0f, 1.0f, 100.0f, 40.0f);
   coveringface(500);
   rasterframe frame(320, 200, 0u);
@@ -235,7 +235,7 @@ TEST_F(FlareSceneTest, AFartherFaceLeavesTheLightVisible) {
   EXPECT_EQ(frame.at(155, 102) & 0x00FF00u, 0x004000u);
 }
 
-TEST_F(FlareSceneTest, ALaterGlowOverTheCentreHidesTheEarlierLight) {
+TEST_F(flarescene, aLaterGlowOverTheCentreHidesTheEarlierLight) {
   light(10.0f, 5.0f, 200.0f);   // farther: drawn and marked first, at (172, 95)
   light(12.0f, 6.0f, 100.0f);   // nearer, its glow over the first's centre
   rasterframe frame(320, 200, 0u);
@@ -246,7 +246,7 @@ TEST_F(FlareSceneTest, ALaterGlowOverTheCentreHidesTheEarlierLight) {
   EXPECT_EQ(frame.at(148, 105) & 0x00FF00u, 0x004000u);
 }
 
-TEST_F(FlareSceneTest, ALightOffTheScreenThrowsNoLensImages) {
+TEST_F(flarescene, aLightOffTheScreenThrowsNoLensImages) {
   light(100.0f, 5.0f, 100.0f);  // column 400
   rasterframe frame(320, 200, 0u);
   draw(frame);

@@ -25,7 +25,7 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 using frameheaptest = engine3dtest;
 
-TEST_F(frameheaptest, FrameOfAPopulatedSceneAllocatesNothing) {
+TEST_F(frameheaptest, frameOfAPopulatedSceneAllocatesNothing) {
   initlist3d(40000, 40000, 260);
   // A grid of 20 x 20 points in three objects, lit by three lights, seen by a moving camera.
   for (int obj = 0; obj < 3; obj++) {

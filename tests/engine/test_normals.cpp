@@ -31,7 +31,7 @@ static void makeobject(std::initializer_list<std::array<float, 3>> points,
   numobjs = 1;
 }
 
-TEST_F(normalstest, SingleTriangleFacesUp) {
+TEST_F(normalstest, singleTriangleFacesUp) {
   makeobject({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, 0);
   calcnormals(0);
   for (int i = 0; i < 3; i++) {
@@ -43,7 +43,7 @@ TEST_F(normalstest, SingleTriangleFacesUp) {
   }
 }
 
-TEST_F(normalstest, SharedCoplanarFacesGiveOneFacesNormal) {
+TEST_F(normalstest, sharedCoplanarFacesGiveOneFacesNormal) {
   // Two triangles of the plane z = 0; point 1 is on both, point 4 on none.
   makeobject({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}, {9, 9, 9}}, {{0, 1, 2}, {1, 3, 2}}, 1);
   calcnormals(0);
@@ -56,7 +56,7 @@ TEST_F(normalstest, SharedCoplanarFacesGiveOneFacesNormal) {
   EXPECT_EQ(objtab[0].v[3], 22.0f);
 }
 
-TEST_F(normalstest, TiltedFaceIsUnitTimesTheLength) {
+TEST_F(normalstest, tiltedFaceIsUnitTimesTheLength) {
   makeobject({{0, 0, 0}, {3, 0, 4}, {0, 5, 0}}, {{0, 1, 2}}, 0);
   calcnormals(0);
   const obj3d& o = objtab[0];
@@ -65,7 +65,7 @@ TEST_F(normalstest, TiltedFaceIsUnitTimesTheLength) {
   EXPECT_FLOAT_EQ(o.u[0], 8323072.0f + o.nx[0]);
 }
 
-TEST_F(normalstest, DegenerateFaceAddsNothing) {
+TEST_F(normalstest, degenerateFaceAddsNothing) {
   makeobject({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 2}}, 0);
   calcnormals(0);
   EXPECT_EQ(objtab[0].nx[1], 0.0f);
@@ -75,7 +75,7 @@ TEST_F(normalstest, DegenerateFaceAddsNothing) {
 }
 
 // Corners are tested a, then b, then c; the line names the face and index; no text mode.
-TEST_F(normalstest, InvalidIndexStopsNamingFaceAndIndex) {
+TEST_F(normalstest, invalidIndexStopsNamingFaceAndIndex) {
   struct badcase {
     std::array<int32_t, 3> face;
     int32_t reported;

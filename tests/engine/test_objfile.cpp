@@ -18,7 +18,7 @@ static forgebytes trianglefile(uint8_t uvflag) {
   return file;
 }
 
-TEST_F(objfiletest, SwapsAxesAndCornersAndScales) {
+TEST_F(objfiletest, swapsAxesAndCornersAndScales) {
   loadscale = 3.0f;
   readobjfile(fixturefile("swap.32d", trianglefile(1)).c_str());
   ASSERT_EQ(numobjs, 1);
@@ -35,7 +35,7 @@ TEST_F(objfiletest, SwapsAxesAndCornersAndScales) {
   EXPECT_EQ(o.altmode, 0);
 }
 
-TEST_F(objfiletest, UvFlagOneCarriesCoordinatesOtherValuesDoNot) {
+TEST_F(objfiletest, uvFlagOneCarriesCoordinatesOtherValuesDoNot) {
   readobjfile(fixturefile("uv1.32d", trianglefile(1)).c_str());
   EXPECT_EQ(objtab[0].hasuv, 1);
   EXPECT_EQ(objtab[0].u[0], 0.5f * 65536.0f);
@@ -52,7 +52,7 @@ TEST_F(objfiletest, UvFlagOneCarriesCoordinatesOtherValuesDoNot) {
   }
 }
 
-TEST_F(objfiletest, SignatureAloneIsAnEmptyScene) {
+TEST_F(objfiletest, signatureAloneIsAnEmptyScene) {
   forgebytes file;
   putobjsignature(file);
   numobjs = 3;
@@ -63,7 +63,7 @@ TEST_F(objfiletest, SignatureAloneIsAnEmptyScene) {
   EXPECT_EQ(numtracks, 0);
 }
 
-TEST_F(objfiletest, CamerasAndUnknownTagsArePassedOver) {
+TEST_F(objfiletest, camerasAndUnknownTagsArePassedOver) {
   forgebytes file;
   putobjsignature(file);
   putobjcamera(file, "cam");
@@ -77,7 +77,7 @@ TEST_F(objfiletest, CamerasAndUnknownTagsArePassedOver) {
   EXPECT_STREQ(objtab[1].name, "b");
 }
 
-TEST_F(objfiletest, EnabledLightsOnlyWithSwappedScaledPosition) {
+TEST_F(objfiletest, enabledLightsOnlyWithSwappedScaledPosition) {
   loadscale = 2.0f;
   forgebytes file;
   putobjsignature(file);
@@ -95,7 +95,7 @@ TEST_F(objfiletest, EnabledLightsOnlyWithSwappedScaledPosition) {
   EXPECT_EQ(numobjs, 1);
 }
 
-TEST_F(objfiletest, FlareSizeIsRangeOverFourInIntegers) {
+TEST_F(objfiletest, flareSizeIsRangeOverFourInIntegers) {
   addlight(0, 0, 0, 10003);
   lightrange = 10003.9f;
   forgebytes file;
@@ -115,7 +115,7 @@ static forgebytes manyobjects(int count) {
   return file;
 }
 
-TEST_F(objfiletest, TwoHundredSixtyObjectsFitTheNextOneStops) {
+TEST_F(objfiletest, twoHundredSixtyObjectsFitTheNextOneStops) {
   readobjfile(fixturefile("260.32d", manyobjects(260)).c_str());
   EXPECT_EQ(numobjs, 260);
   const std::string path = fixturefile("261.32d", manyobjects(261));
@@ -125,7 +125,7 @@ TEST_F(objfiletest, TwoHundredSixtyObjectsFitTheNextOneStops) {
   EXPECT_EQ(result.lines, "Wupz! Wake Up BreAd HeAd-> engine maxobjs: 260 ..objectfile objectoverflow\n");
 }
 
-TEST_F(objfiletest, ReadingAgainReleasesThePreviousScene) {
+TEST_F(objfiletest, readingAgainReleasesThePreviousScene) {
   readobjfile(fixturefile("two.32d", manyobjects(2)).c_str());
   readobjfile(fixturefile("one.32d", manyobjects(1)).c_str());
   EXPECT_EQ(numobjs, 1);
@@ -133,7 +133,7 @@ TEST_F(objfiletest, ReadingAgainReleasesThePreviousScene) {
   EXPECT_EQ(objtab[1].fa, nullptr);
 }
 
-TEST_F(objfiletest, ElevenEnabledLightsStop) {
+TEST_F(objfiletest, elevenEnabledLightsStop) {
   forgebytes file;
   putobjsignature(file);
   for (int i = 0; i < 11; i++) {
@@ -146,7 +146,7 @@ TEST_F(objfiletest, ElevenEnabledLightsStop) {
   EXPECT_EQ(result.lines, path + ": more than 10 enabled lights (DLIGHT chunks with flag 0)\n");
 }
 
-TEST_F(objfiletest, MissingFileAndWrongSignature) {
+TEST_F(objfiletest, missingFileAndWrongSignature) {
   const std::string missing = ::testing::TempDir() + "nordlys_nothing_here.32d";
   fatalresult result = runfatal([&] { readobjfile(missing.c_str()); });
   EXPECT_EQ(result.status, 1);
@@ -164,7 +164,7 @@ TEST_F(objfiletest, MissingFileAndWrongSignature) {
 }
 
 // Every cut inside a chunk stops with a line naming the file and the chunk, never a crash.
-TEST_F(objfiletest, FileEndingInsideAChunkStops) {
+TEST_F(objfiletest, fileEndingInsideAChunkStops) {
   struct cutcase {
     const char* tag;
     forgebytes chunk;
@@ -192,7 +192,7 @@ TEST_F(objfiletest, FileEndingInsideAChunkStops) {
 }
 
 // Counts the file cannot hold are refused before anything is allocated.
-TEST_F(objfiletest, ImpossibleCountsStop) {
+TEST_F(objfiletest, impossibleCountsStop) {
   struct countcase {
     int32_t lastface, lastpoint;
     const char* says;
@@ -223,7 +223,7 @@ TEST_F(objfiletest, ImpossibleCountsStop) {
   }
 }
 
-TEST_F(objfiletest, EmptyObjectHasNoFacesOrPoints) {
+TEST_F(objfiletest, emptyObjectHasNoFacesOrPoints) {
   forgebytes file;
   putobjsignature(file);
   putobject(file, "nothing", {}, {}, 1);
@@ -234,7 +234,7 @@ TEST_F(objfiletest, EmptyObjectHasNoFacesOrPoints) {
 }
 
 // A written scene comes back value for value: objects with and without uv, lights, cameras.
-TEST_F(objfiletest, WrittenSceneReadsBackValueForValue) {
+TEST_F(objfiletest, writtenSceneReadsBackValueForValue) {
   loadscale = 1.0f;
   std::vector<objpoint> points;
   std::vector<objface> faces;
@@ -276,7 +276,7 @@ TEST_F(objfiletest, WrittenSceneReadsBackValueForValue) {
 }
 
 // Corrupted files either read or stop with status 1; none crashes, hangs or reads out of bounds.
-TEST_F(objfiletest, CorruptedFilesStopCleanly) {
+TEST_F(objfiletest, corruptedFilesStopCleanly) {
   forgebytes good;
   putobjsignature(good);
   putobjcamera(good, "cam");

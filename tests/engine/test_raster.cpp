@@ -22,7 +22,7 @@ struct member {
 const member members[] = {
     {"texface", texface}, {"shadeface", shadeface}, {"glassface", glassface}, {"envface", envface}};
 
-struct RasterTest : ::testing::Test {
+struct rastertest : ::testing::Test {
   std::vector<uint32_t> tex = coordtexture();
   void SetUp() override { maketables(); }
 };
@@ -30,7 +30,7 @@ struct RasterTest : ::testing::Test {
 // Corners with depth 1, texture origin and a mid shade: only the geometry matters.
 rastercorner at(float x, float y) { return {x, y, 1.0f, 0.0f, 0.0f, 128.0f * 65536.0f}; }
 
-TEST_F(RasterTest, DegenerateAndOffscreenTrianglesDrawNothing) {
+TEST_F(rastertest, degenerateAndOffscreenTrianglesDrawNothing) {
   const struct {
     const char* why;
     rastercorner c[3];
@@ -56,7 +56,7 @@ TEST_F(RasterTest, DegenerateAndOffscreenTrianglesDrawNothing) {
   }
 }
 
-TEST_F(RasterTest, RowsRunFromTheTopCeilingUpToTheBottomCeiling) {
+TEST_F(rastertest, rowsRunFromTheTopCeilingUpToTheBottomCeiling) {
   // Rows 10.0, 10.5, 12.0: row 10 (the top corner's own row, a point wide) and row 11; row 12
   // belongs to the triangle below.
   for (const auto& m : members) {
@@ -69,7 +69,7 @@ TEST_F(RasterTest, RowsRunFromTheTopCeilingUpToTheBottomCeiling) {
   }
 }
 
-TEST_F(RasterTest, RowsAboveTheScreenAreWalkedNotDrawn) {
+TEST_F(rastertest, rowsAboveTheScreenAreWalkedNotDrawn) {
   // Rows -50, 0, 30 draw rows 0 .. 29 with the edge columns of the same triangle 60 rows lower.
   for (const auto& m : members) {
     rasterframe clipped(64, 100), whole(64, 100);
@@ -86,7 +86,7 @@ TEST_F(RasterTest, RowsAboveTheScreenAreWalkedNotDrawn) {
   }
 }
 
-TEST_F(RasterTest, SpanClippedAtColumnZeroStartsThereWithItsOwnValues) {
+TEST_F(rastertest, spanClippedAtColumnZeroStartsThereWithItsOwnValues) {
   // Row 10 runs from x = -3.4 (corner m) to x = 5.0 (a vertical right edge): columns 0 .. 4, and
   // the texel at column 0 is u(0), the left value advanced by 3.4 gradients. u = 10.5 + 8x texels.
   auto u = [](float x) { return (10.5f + 8.0f * x) * 65536.0f; };
@@ -97,7 +97,7 @@ TEST_F(RasterTest, SpanClippedAtColumnZeroStartsThereWithItsOwnValues) {
   for (int x = 0; x <= 4; x++) EXPECT_EQ(frame.at(x, 10) & 0xFF, 10u + 8u * x) << "column " << x;
 }
 
-TEST_F(RasterTest, TwentyPixelSpanIsAChunkOfSixteenAndOneOfFour) {
+TEST_F(rastertest, twentyPixelSpanIsAChunkOfSixteenAndOneOfFour) {
   // Long edge x = 0 (t, b), middle corner (40, 20) far away: row 10 spans columns 0 .. 19.
   // u/z is linear in the screen, so the exact u at column j is U(j) / q(j).
   const float zm = 30.0f, um = 3000.0f * 65536.0f;
@@ -121,7 +121,7 @@ TEST_F(RasterTest, TwentyPixelSpanIsAChunkOfSixteenAndOneOfFour) {
   EXPECT_GT(std::fabs(exact(8) - (exact(0) + exact(16)) / 2), 5.0);  // and the chunk is linear
 }
 
-TEST_F(RasterTest, TextureCoordinatesWrapEvery256Texels) {
+TEST_F(rastertest, textureCoordinatesWrapEvery256Texels) {
   const struct {
     float u, v;
     uint32_t column, row;
@@ -147,7 +147,7 @@ TEST_F(RasterTest, TextureCoordinatesWrapEvery256Texels) {
   }
 }
 
-TEST_F(RasterTest, ShadeSelectsTheLighttableRowAndWrapsAt256) {
+TEST_F(rastertest, shadeSelectsTheLighttableRowAndWrapsAt256) {
   const uint32_t texel = 0x00804020u;
   std::vector<uint32_t> flat(256 * 256, texel | 0x11000000u);
   const struct {
@@ -172,7 +172,7 @@ TEST_F(RasterTest, ShadeSelectsTheLighttableRowAndWrapsAt256) {
   }
 }
 
-TEST_F(RasterTest, GlassAveragesTheShadedTexelWithTheFrame) {
+TEST_F(rastertest, glassAveragesTheShadedTexelWithTheFrame) {
   struct {
     uint32_t below, texel;
     int row;
@@ -197,7 +197,7 @@ TEST_F(RasterTest, GlassAveragesTheShadedTexelWithTheFrame) {
   }
 }
 
-TEST_F(RasterTest, WrittenPixelsCarryTheTexelsTopByte) {
+TEST_F(rastertest, writtenPixelsCarryTheTexelsTopByte) {
   const rastercorner k[3] = {{-5, -3, 2, 0, 0, 100 * 65536.0f},
                              {70, 10, 5, 300 * 65536.0f, 40 * 65536.0f, 200 * 65536.0f},
                              {20, 60, 1, 50 * 65536.0f, 500 * 65536.0f, 150 * 65536.0f}};
@@ -215,7 +215,7 @@ TEST_F(RasterTest, WrittenPixelsCarryTheTexelsTopByte) {
   }
 }
 
-TEST_F(RasterTest, NothingOutsideTheFrameIsTouchedWhateverTheCorners) {
+TEST_F(rastertest, nothingOutsideTheFrameIsTouchedWhateverTheCorners) {
   // Random triangles reaching far past every edge, with depths near zero and negative (1/z
   // extrapolated through zero inside spans), huge texture coordinates, and a few corners that are
   // not numbers at all. Runs clean under the sanitizers, float-cast-overflow included.

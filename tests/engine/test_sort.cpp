@@ -40,7 +40,7 @@ static void referencesort(std::vector<int32_t>& order, const std::vector<int32_t
   if (i < hi) referencesort(order, keys, i, hi);
 }
 
-TEST_F(sorttest, WorkedExamples) {
+TEST_F(sorttest, workedExamples) {
   struct sortcase {
     std::vector<int32_t> keys;
     std::vector<int32_t> order;
@@ -60,7 +60,7 @@ TEST_F(sorttest, WorkedExamples) {
   }
 }
 
-TEST_F(sorttest, SamePermutationAsTheRecursiveProcedure) {
+TEST_F(sorttest, samePermutationAsTheRecursiveProcedure) {
   std::mt19937 random(1234);
   struct pattern {
     const char* name;
@@ -84,7 +84,7 @@ TEST_F(sorttest, SamePermutationAsTheRecursiveProcedure) {
 }
 
 // Already ordered either way, and a saw-tooth: the stack stays bounded and the order is right.
-TEST_F(sorttest, OrderedInputsOfAFullFrame) {
+TEST_F(sorttest, orderedInputsOfAFullFrame) {
   for (int kind = 0; kind < 3; kind++) {
     std::vector<int32_t> keys(40000);
     for (int n = 0; n < 40000; n++) keys[n] = kind == 0 ? n : kind == 1 ? -n : n % 2 ? n : -n;
@@ -96,7 +96,7 @@ TEST_F(sorttest, OrderedInputsOfAFullFrame) {
   }
 }
 
-TEST_F(sorttest, SubrangeOnlyMovesItsOwnEntries) {
+TEST_F(sorttest, subrangeOnlyMovesItsOwnEntries) {
   setkeys({1, 2, 3, 4, 5});
   quicksort3d(1, 3);
   EXPECT_EQ(order(), (std::vector<int32_t>{0, 3, 2, 1, 4}));

@@ -11,7 +11,7 @@
 
 using storetest = engine3dtest;
 
-TEST_F(storetest, StartsWithTheDesignedSettings) {
+TEST_F(storetest, startsWithTheDesignedSettings) {
   EXPECT_EQ(loadscale, 8.0f);
   EXPECT_EQ(nearz, 100.0f);
   EXPECT_EQ(focal, 1.0f);
@@ -24,7 +24,7 @@ TEST_F(storetest, StartsWithTheDesignedSettings) {
   EXPECT_EQ(cammatrix[0][0] * cammatrix[1][1] * cammatrix[2][2], 1.0f);
 }
 
-TEST_F(storetest, SecondInitKeepsTheFirstCapacities) {
+TEST_F(storetest, secondInitKeepsTheFirstCapacities) {
   initlist3d(100, 200, 3);
   const float* points = pointx;
   initlist3d(5, 6, 7);
@@ -34,7 +34,7 @@ TEST_F(storetest, SecondInitKeepsTheFirstCapacities) {
   EXPECT_EQ(pointx, points);
 }
 
-TEST_F(storetest, FreeListIsHarmlessBeforeInitAndTwice) {
+TEST_F(storetest, freeListIsHarmlessBeforeInitAndTwice) {
   freelist3d();
   EXPECT_EQ(list3ddone, 0);
   initlist3d(10, 10, 2);
@@ -50,7 +50,7 @@ TEST_F(storetest, FreeListIsHarmlessBeforeInitAndTwice) {
   EXPECT_NE(pointx, nullptr);
 }
 
-TEST_F(storetest, FreeObjsReleasesEveryObjectAndClearsTheCounters) {
+TEST_F(storetest, freeObjsReleasesEveryObjectAndClearsTheCounters) {
   allocobj(0, 5, 5);
   allocobj(1, 5, 5);
   numobjs = 2;
@@ -64,7 +64,7 @@ TEST_F(storetest, FreeObjsReleasesEveryObjectAndClearsTheCounters) {
   EXPECT_EQ(objtab[1].nz, nullptr);
 }
 
-TEST_F(storetest, AllocTrackReplacesTheSlotsArrays) {
+TEST_F(storetest, allocTrackReplacesTheSlotsArrays) {
   alloctrack(2, 4);
   EXPECT_EQ(tracktab[2].nentries, 4);
   alloctrack(2, 9);  // releases the first arrays (the leak checker watches)
@@ -90,7 +90,7 @@ static void runoperation(const std::string& operation) {
   }
 }
 
-TEST_F(storetest, EveryFailedAllocationReportsItsCode) {
+TEST_F(storetest, everyFailedAllocationReportsItsCode) {
   const failcase cases[] = {
       {"initlist3d", {15, 15, 16, 17, 18, 22, 23, 24, 25, 26, 27, 28, 30, 31, 32, 34, 35}},
       {"allocobj", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
@@ -113,7 +113,7 @@ TEST_F(storetest, EveryFailedAllocationReportsItsCode) {
   }
 }
 
-TEST_F(storetest, OldTrackReaderReportsItsOwnCodes) {
+TEST_F(storetest, oldTrackReaderReportsItsOwnCodes) {
   forgebytes file;
   puttrkheader(file, 1);
   const std::string path = fixturefile("codes.trk", file);
@@ -126,7 +126,7 @@ TEST_F(storetest, OldTrackReaderReportsItsOwnCodes) {
   }
 }
 
-TEST_F(storetest, MemErrorShowsTextModeBeforeItsLine) {
+TEST_F(storetest, memErrorShowsTextModeBeforeItsLine) {
   biossetmode(0x13);
   const fatalresult result = runfatal([] { memerror(7); });
   EXPECT_EQ(result.status, 1);
@@ -135,7 +135,7 @@ TEST_F(storetest, MemErrorShowsTextModeBeforeItsLine) {
   EXPECT_EQ(result.lines, "Memory allotcation failure 7....");
 }
 
-TEST_F(storetest, ImpossibleSizesStopWithTheirCode) {
+TEST_F(storetest, impossibleSizesStopWithTheirCode) {
   const fatalresult result = runfatal([] { initlist3d(10, 10, -1); });
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.lines, "Memory allotcation failure 15....");

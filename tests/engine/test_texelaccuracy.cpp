@@ -112,7 +112,7 @@ comparison compare(rasterfn draw, bool perspective, int triangles) {
   return result;
 }
 
-TEST(PerspectiveCheck, TexfaceAgreesWithExactPerspectiveInterpolation) {
+TEST(texelaccuracy, texfaceAgreesWithExactPerspectiveInterpolation) {
   const comparison c = compare(texface, true, 150);
   ASSERT_GT(c.pixels, 100000);
   EXPECT_EQ(c.outside, 0);
@@ -122,7 +122,7 @@ TEST(PerspectiveCheck, TexfaceAgreesWithExactPerspectiveInterpolation) {
   EXPECT_LT(static_cast<double>(c.off) / c.pixels, 0.02) << c.off << " of " << c.pixels;
 }
 
-TEST(PerspectiveCheck, EnvfaceAgreesWithAffineInterpolation) {
+TEST(texelaccuracy, envfaceAgreesWithAffineInterpolation) {
   const comparison c = compare(envface, false, 150);
   ASSERT_GT(c.pixels, 100000);
   EXPECT_EQ(c.outside, 0);

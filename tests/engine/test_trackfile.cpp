@@ -16,7 +16,7 @@ static std::string trackfile(const char* name, int32_t n, const std::vector<trac
   return fixturefile(name, file);
 }
 
-TEST_F(trackfiletest, RecordFillsTheSevenChannelsScaledButTheRoll) {
+TEST_F(trackfiletest, recordFillsTheSevenChannelsScaledButTheRoll) {
   loadscale = 3.0f;
   const std::string path = trackfile("one.tja", 1, {{1, 2, 3, 4, 5, 6, 45}});
   EXPECT_EQ(readtjafile(path.c_str()), 1);
@@ -29,14 +29,14 @@ TEST_F(trackfiletest, RecordFillsTheSevenChannelsScaledButTheRoll) {
   }
 }
 
-TEST_F(trackfiletest, ZeroFramesGivesOneEntryChannels) {
+TEST_F(trackfiletest, zeroFramesGivesOneEntryChannels) {
   EXPECT_EQ(readtjafile(trackfile("zero.tja", 0, {}).c_str()), 0);
   EXPECT_EQ(tracktab[0].nentries, 1);
   EXPECT_NE(tracktab[0].ch[6], nullptr);
 }
 
 // The header's n comes back whatever the records; entries past n are not stored.
-TEST_F(trackfiletest, HeaderCountRulesWhateverTheRecords) {
+TEST_F(trackfiletest, headerCountRulesWhateverTheRecords) {
   const std::vector<trackframe> four = {{1, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0},
                                         {3, 0, 0, 0, 0, 0, 0}, {4, 0, 0, 0, 0, 0, 0}};
   loadscale = 1.0f;
@@ -49,7 +49,7 @@ TEST_F(trackfiletest, HeaderCountRulesWhateverTheRecords) {
   EXPECT_EQ(tracktab[1].ch[0][1], 2.0f);
 }
 
-TEST_F(trackfiletest, ShortFinalRecordIsIgnored) {
+TEST_F(trackfiletest, shortFinalRecordIsIgnored) {
   loadscale = 1.0f;
   forgebytes file;
   puttjafile(file, 3, std::vector<trackframe>{{5, 5, 5, 5, 5, 5, 5}});
@@ -59,7 +59,7 @@ TEST_F(trackfiletest, ShortFinalRecordIsIgnored) {
   EXPECT_EQ(tracktab[0].ch[0][1], 0.0f);
 }
 
-TEST_F(trackfiletest, ObjectFileStartsTheTracksAgainAtSlotZero) {
+TEST_F(trackfiletest, objectFileStartsTheTracksAgainAtSlotZero) {
   const std::string path = trackfile("slot.tja", 0, {});
   readtjafile(path.c_str());
   readtjafile(path.c_str());
@@ -72,7 +72,7 @@ TEST_F(trackfiletest, ObjectFileStartsTheTracksAgainAtSlotZero) {
   EXPECT_EQ(numtracks, 1);
 }
 
-TEST_F(trackfiletest, FailuresStopWithTheirLines) {
+TEST_F(trackfiletest, failuresStopWithTheirLines) {
   const std::string missing = ::testing::TempDir() + "nordlys_no_such.tja";
   forgebytes wrong;
   putbytes(wrong, "TJA-File!", 9);
@@ -103,7 +103,7 @@ TEST_F(trackfiletest, FailuresStopWithTheirLines) {
   }
 }
 
-TEST_F(trackfiletest, SixthTrackInOneSceneStops) {
+TEST_F(trackfiletest, sixthTrackInOneSceneStops) {
   const std::string path = trackfile("six.tja", 0, {});
   for (int i = 0; i < 5; i++) {
     readtjafile(path.c_str());
@@ -114,7 +114,7 @@ TEST_F(trackfiletest, SixthTrackInOneSceneStops) {
   EXPECT_EQ(result.lines, path + ": more than 5 tracks in one scene\n");
 }
 
-TEST_F(trackfiletest, OlderFormatStoresValuesAndObjectBytes) {
+TEST_F(trackfiletest, olderFormatStoresValuesAndObjectBytes) {
   numobjs = 2;
   forgebytes file;
   puttrkheader(file, 1);

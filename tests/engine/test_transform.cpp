@@ -35,7 +35,7 @@ static void setpoints(std::initializer_list<std::array<float, 3>> points) {
   }
 }
 
-TEST_F(transformtest, ProjectsTheWorkedExample) {
+TEST_F(transformtest, projectsTheWorkedExample) {
   setobject3d(0, {{10, 5, 100, 3, 4}, {0, 0, 0}, {10, 0, 0}}, {});
   addobj3d(0, 0, 0, 0, drawmodetex, nullptr);
   ASSERT_EQ(numpoints, 3);
@@ -51,7 +51,7 @@ TEST_F(transformtest, ProjectsTheWorkedExample) {
   EXPECT_EQ(numdraws, 0);  // no faces, no entry
 }
 
-TEST_F(transformtest, TranslationFocalOffsetAndDepthFactorApply) {
+TEST_F(transformtest, translationFocalOffsetAndDepthFactorApply) {
   focal = 0.5f;
   zoffset = 50.0f;
   zfactor = 2.0f;
@@ -62,7 +62,7 @@ TEST_F(transformtest, TranslationFocalOffsetAndDepthFactorApply) {
   EXPECT_FLOAT_EQ(pointy[0], 100.0f + 1000.0f * 0.5f / 100.0f);
 }
 
-TEST_F(transformtest, ClipMadePointSitsOnTheNearPlane) {
+TEST_F(transformtest, clipMadePointSitsOnTheNearPlane) {
   // Edge (0, 0, 50) -> (20, 0, 150) crosses depth 100 at (10, 0, 100): t = 0.5.
   setobject3d(0, {{0, 0, 50, 0, 10}, {20, 0, 150, 65536, 30}, {0, -20, 150}}, {{0, 1, 2}});
   drawback = 1;
@@ -78,7 +78,7 @@ TEST_F(transformtest, ClipMadePointSitsOnTheNearPlane) {
 
 // Every clip code, in both windings: how many points and faces it writes, every new point on the
 // near plane, and every face written turning the same way as the face it replaces.
-TEST_F(transformtest, EveryClipCodeKeepsTheWinding) {
+TEST_F(transformtest, everyClipCodeKeepsTheWinding) {
   struct codecase {
     int code;
     int newpoints;
@@ -112,7 +112,7 @@ TEST_F(transformtest, EveryClipCodeKeepsTheWinding) {
   }
 }
 
-TEST_F(transformtest, ClippedProjectionMatchesTheSurfaceItCuts) {
+TEST_F(transformtest, clippedProjectionMatchesTheSurfaceItCuts) {
   // A square at depths 50 .. 150 in the plane y = 0 (seen edge-on it would vanish, so tilt it).
   setobject3d(0, {{-50, -20, 50}, {50, -20, 50}, {50, 20, 150}, {-50, 20, 150}}, {{0, 2, 1}, {0, 3, 2}});
   drawback = 1;
@@ -126,7 +126,7 @@ TEST_F(transformtest, ClippedProjectionMatchesTheSurfaceItCuts) {
 }
 
 // Which windings pass with each setting; mode 10 passes both and leaves the settings alone.
-TEST_F(transformtest, CullingFollowsDrawFrontAndDrawBack) {
+TEST_F(transformtest, cullingFollowsDrawFrontAndDrawBack) {
   struct cullcase {
     uint8_t front, back;
     float w;
@@ -157,7 +157,7 @@ TEST_F(transformtest, CullingFollowsDrawFrontAndDrawBack) {
   EXPECT_EQ(numfaces, 0);  // and so is an infinite one
 }
 
-TEST_F(transformtest, GlassModeDrawsBothWindingsAndRestoresTheSettings) {
+TEST_F(transformtest, glassModeDrawsBothWindingsAndRestoresTheSettings) {
   // Two faces of one screen triangle, one of each winding.
   setobject3d(0, {{0, 0, 200}, {0, 50, 200}, {50, 0, 200}}, {{0, 1, 2}, {0, 2, 1}});
   for (const auto& setting : {std::array<uint8_t, 2>{0, 0}, {1, 0}, {0, 1}}) {
@@ -176,7 +176,7 @@ TEST_F(transformtest, GlassModeDrawsBothWindingsAndRestoresTheSettings) {
   EXPECT_EQ(numfaces, 1);
 }
 
-TEST_F(transformtest, DrawEntryOnlyWhenAFaceSurvives) {
+TEST_F(transformtest, drawEntryOnlyWhenAFaceSurvives) {
   setobject3d(0, {{0, 0, 200}, {0, 50, 200}, {50, 0, 200}}, {{0, 2, 1}});  // back-facing
   setobject3d(1, {{0, 0, 200}, {0, 50, 200}, {50, 0, 200}}, {{0, 1, 2}, {0, 1, 2}});
   setobject3d(2, {{0, 0, 20}, {0, 50, 30}, {50, 0, 40}}, {{0, 1, 2}});  // wholly nearer than nearz
@@ -195,7 +195,7 @@ TEST_F(transformtest, DrawEntryOnlyWhenAFaceSurvives) {
   EXPECT_EQ(facea[1], 6);  // objects 0 and 2 wrote 6 points before it
 }
 
-TEST_F(transformtest, DepthKeyIsTheFarthestCornerRoundedHalvesToEven) {
+TEST_F(transformtest, depthKeyIsTheFarthestCornerRoundedHalvesToEven) {
   struct depthcase {
     float z1, z2, z3;
     bool kept;
@@ -225,7 +225,7 @@ TEST_F(transformtest, DepthKeyIsTheFarthestCornerRoundedHalvesToEven) {
 }
 
 // One point at (0, 0, 1000) with its normal towards -z, lit by lights along that normal.
-TEST_F(transformtest, LightingFadesWithDistanceBetweenFloorAndCeiling) {
+TEST_F(transformtest, lightingFadesWithDistanceBetweenFloorAndCeiling) {
   struct lightcase {
     float distance;  // of the light along the normal; negative = behind the surface
     float normal;    // length of the normal
@@ -263,7 +263,7 @@ TEST_F(transformtest, LightingFadesWithDistanceBetweenFloorAndCeiling) {
   EXPECT_FLOAT_EQ(pointshade[0], 8257536.0f);
 }
 
-TEST_F(transformtest, EnvironmentModesUseTheCameraRightAndUp) {
+TEST_F(transformtest, environmentModesUseTheCameraRightAndUp) {
   // A camera turned by 90 degrees of roll: right = (0, -1, 0), up = (1, 0, 0).
   cammatrix[0][0] = 0, cammatrix[1][0] = -1, cammatrix[2][0] = 0;
   cammatrix[0][1] = 1, cammatrix[1][1] = 0, cammatrix[2][1] = 0;
@@ -276,7 +276,7 @@ TEST_F(transformtest, EnvironmentModesUseTheCameraRightAndUp) {
   }
 }
 
-TEST_F(transformtest, FillModeSkipsAltModeObjects) {
+TEST_F(transformtest, fillModeSkipsAltModeObjects) {
   setobject3d(0, {{0, 0, 200}, {0, 50, 200}, {50, 0, 200}}, {{0, 1, 2}});
   addobj3d(0, 0, 0, 0, drawmodefill, nullptr);
   EXPECT_EQ(numpoints, 3);
@@ -288,7 +288,7 @@ TEST_F(transformtest, FillModeSkipsAltModeObjects) {
   EXPECT_EQ(result.lines.rfind("weird.. DANG! faceno 0 points to invalid point 0\n", 0), 0u);
 }
 
-TEST_F(transformtest, BadCornersStopWithTheirLines) {
+TEST_F(transformtest, badCornersStopWithTheirLines) {
   struct cornercase {
     int mode;
     std::array<int32_t, 3> face;
@@ -325,7 +325,7 @@ TEST_F(transformtest, BadCornersStopWithTheirLines) {
   EXPECT_EQ(numpoints, 0);
 }
 
-TEST_F(transformtest, DrawEntryLimitCountsOnlyCallsThatAddedOne) {
+TEST_F(transformtest, drawEntryLimitCountsOnlyCallsThatAddedOne) {
   freelist3d();
   initlist3d(1000, 2000, 260);
   setobject3d(0, {{0, 0, 200}, {0, 50, 200}, {50, 0, 200}}, {{0, 1, 2}});
@@ -342,7 +342,7 @@ TEST_F(transformtest, DrawEntryLimitCountsOnlyCallsThatAddedOne) {
   EXPECT_EQ(result.lines, "wupzie... litt mange objs der ja.. hehe.. J\x92VLA TOSK!\nobjs: 260    max: 260\n");
 }
 
-TEST_F(transformtest, AddBeforeInitStops) {
+TEST_F(transformtest, addBeforeInitStops) {
   freelist3d();
   setobject3d(0, {}, {});
   const fatalresult result = runfatal([] { addobj3d(0, 0, 0, 0, drawmodeglass, nullptr); });
@@ -356,7 +356,7 @@ TEST_F(transformtest, AddBeforeInitStops) {
 
 // A frame that overflows the list keeps what fit; nothing is written past the capacities (the
 // arrays are exactly that long, so the address sanitizer would see it).
-TEST_F(transformtest, OverflowingFrameKeepsWhatFits) {
+TEST_F(transformtest, overflowingFrameKeepsWhatFits) {
   struct capcase {
     int faces, points;
   };
@@ -391,7 +391,7 @@ TEST_F(transformtest, OverflowingFrameKeepsWhatFits) {
   }
 }
 
-TEST_F(transformtest, RoomCountsPointsFacesAndOneDrawEntry) {
+TEST_F(transformtest, roomCountsPointsFacesAndOneDrawEntry) {
   resetstore3d();
   initlist3d(2, 4, 1);
   EXPECT_TRUE(listroom3d(4, 2));
@@ -403,7 +403,7 @@ TEST_F(transformtest, RoomCountsPointsFacesAndOneDrawEntry) {
   EXPECT_FALSE(listroom3d(0, 0));
 }
 
-TEST_F(transformtest, ProjectionMatrixScalesTheCameraColumns) {
+TEST_F(transformtest, projectionMatrixScalesTheCameraColumns) {
   xres = 640;
   yres = 400;
   zfactor = 3.0f;

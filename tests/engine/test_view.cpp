@@ -58,11 +58,11 @@ void readscene(const scenefiles& files) {
   for (int i = 0; i < numobjs; i++) calcnormals(i);
 }
 
-struct ViewTest : engine3dtest {
+struct viewer : engine3dtest {
   std::vector<uint32_t> tex = coordtexture();
 };
 
-TEST_F(ViewTest, TheFrameShowsTheWallThroughTheCameraAndMarksTheLight) {
+TEST_F(viewer, theFrameShowsTheWallThroughTheCameraAndMarksTheLight) {
   readscene(writescene());
   rasterframe frame(320, 200, 0u);
   const uint8_t modes[] = {drawmodetex};
@@ -88,7 +88,7 @@ TEST_F(ViewTest, TheFrameShowsTheWallThroughTheCameraAndMarksTheLight) {
   EXPECT_TRUE(frame.guardsintact());
 }
 
-TEST_F(ViewTest, TheFrameIsHeldInsideTheTrack) {
+TEST_F(viewer, theFrameIsHeldInsideTheTrack) {
   readscene(writescene());
   const uint8_t modes[] = {drawmodetex};
   const texture3d textures[] = {tex.data()};
@@ -158,7 +158,7 @@ bool readpng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb)
   return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }
 
-TEST_F(ViewTest, TheViewerWritesTheEnginesFrameToPng) {
+TEST_F(viewer, theViewerWritesTheEnginesFrameToPng) {
   if (!std::filesystem::exists(viewerpath())) GTEST_SKIP() << "nordlys-view is not built";
   const scenefiles files = writescene();
   // Textures with the top byte clear, as BMP files give them.
@@ -200,7 +200,7 @@ TEST_F(ViewTest, TheViewerWritesTheEnginesFrameToPng) {
   EXPECT_GT(frame.at(5, 5) & 0xFFu, 0u);
 }
 
-TEST_F(ViewTest, TheViewerRefusesBadInputWithAMessage) {
+TEST_F(viewer, theViewerRefusesBadInputWithAMessage) {
   if (!std::filesystem::exists(viewerpath())) GTEST_SKIP() << "nordlys-view is not built";
   const scenefiles files = writescene();
   const std::string scene = files.object + " " + files.track;
@@ -229,7 +229,7 @@ TEST_F(ViewTest, TheViewerRefusesBadInputWithAMessage) {
   }
 }
 
-TEST_F(ViewTest, TheViewerBenchRendersEveryFrameAndPrintsTimings) {
+TEST_F(viewer, theViewerBenchRendersEveryFrameAndPrintsTimings) {
   if (!std::filesystem::exists(viewerpath())) GTEST_SKIP() << "nordlys-view is not built";
   const scenefiles files = writescene();
   const runresult r = runviewer(files.object + " " + files.track + " --bench --size 160x100");

@@ -69,7 +69,7 @@ constexpr expectedfile demofiles[] = {
     {"vmode.cfg", 17}};
 constexpr const char* objectfiles[] = {"bally.32d", "bally.tja", "yo.32d", "yo.tja", "str.32d", "str.tja", "yoman.32d", "yoman.tja"};
 
-TEST_F(forgedset, WritesEveryFileTheDemoReadsAtItsSize) {
+TEST_F(forgedset, writesEveryFileTheDemoReadsAtItsSize) {
   for (const expectedfile& f : demofiles) {
     std::filesystem::path p = std::filesystem::path(*dir) / f.name;
     ASSERT_TRUE(std::filesystem::exists(p)) << f.name;
@@ -79,7 +79,7 @@ TEST_F(forgedset, WritesEveryFileTheDemoReadsAtItsSize) {
   EXPECT_EQ(pictureassets().size(), 30u);
 }
 
-TEST_F(forgedset, BmpHeadersDeclarePixelDataPlusTwoBytes) {
+TEST_F(forgedset, bmpHeadersDeclarePixelDataPlusTwoBytes) {
   for (const pictureasset& p : pictureassets()) {
     std::vector<uint8_t> b = filebytes(std::filesystem::path(*dir) / p.name);
     ASSERT_GE(b.size(), 54u) << p.name;
@@ -94,7 +94,7 @@ TEST_F(forgedset, BmpHeadersDeclarePixelDataPlusTwoBytes) {
   }
 }
 
-TEST_F(forgedset, EveryPictureReadsBackToThePixelsDrawn) {
+TEST_F(forgedset, everyPictureReadsBackToThePixelsDrawn) {
   // A fresh make() against the file of the earlier run: also shows the makers repeat themselves.
   for (const pictureasset& p : pictureassets()) {
     std::vector<uint32_t> drawn = packcanvas(p.make());
@@ -102,7 +102,7 @@ TEST_F(forgedset, EveryPictureReadsBackToThePixelsDrawn) {
   }
 }
 
-TEST_F(forgedset, SecondRunWritesTheSameBytes) {
+TEST_F(forgedset, secondRunWritesTheSameBytes) {
   std::string again = testfolder() + "/again";
   ASSERT_TRUE(writevisuals(again));
   size_t compared = 0;
@@ -116,7 +116,7 @@ TEST_F(forgedset, SecondRunWritesTheSameBytes) {
   std::filesystem::remove_all(again);
 }
 
-TEST_F(forgedset, VmodeCfgNamesThe32BitModeAt320x200) {
+TEST_F(forgedset, vmodeCfgNamesThe32BitModeAt320x200) {
   std::string path = *dir + "/vmode.cfg";
   ASSERT_EQ(readvmodecfg(path.c_str()), 0);
   EXPECT_EQ(mode, 0x120);
@@ -126,7 +126,7 @@ TEST_F(forgedset, VmodeCfgNamesThe32BitModeAt320x200) {
   EXPECT_NE(pixeldoubling, 1);
 }
 
-TEST(forgewriter, ReportsAFolderThatCannotBeMade) {
+TEST(forgewriter, reportsAFolderThatCannotBeMade) {
   std::string blocker = testfolder() + "/file";
   ASSERT_TRUE(writefilebytes(blocker, "x"));
   testing::internal::CaptureStderr();
@@ -140,7 +140,7 @@ int green(uint32_t p) { return static_cast<int>(p >> 8 & 255); }
 int blue(uint32_t p) { return static_cast<int>(p & 255); }
 int brightest(uint32_t p) { return std::max({red(p), green(p), blue(p)}); }
 
-TEST_F(forgedset, OverlaysAreColourKeyed) {
+TEST_F(forgedset, overlaysAreColourKeyed) {
   // The overlay copies a pixel only when all three channels are non-zero: drawn pixels must have
   // them all, the rest must be exactly 0, and the word must cover a fair part of the picture.
   for (const char* name : {"love1.bmp", "love2.bmp", "love3.bmp", "balle.bmp", "balle4.bmp", "balle3f.bmp"}) {
@@ -157,7 +157,7 @@ TEST_F(forgedset, OverlaysAreColourKeyed) {
   }
 }
 
-TEST_F(forgedset, GlowsAndLensImagesFadeToBlackInsideTheEdges) {
+TEST_F(forgedset, glowsAndLensImagesFadeToBlackInsideTheEdges) {
   for (const char* name : {"flare2.bmp", "flare32.bmp", "flare.bmp"}) {
     std::vector<uint32_t> tex = readback(name, 256, 256);
     int edge = 0;
@@ -172,7 +172,7 @@ TEST_F(forgedset, GlowsAndLensImagesFadeToBlackInsideTheEdges) {
   EXPECT_LT(brightest(*std::max_element(disc.begin(), disc.end(), [](uint32_t a, uint32_t b) { return brightest(a) < brightest(b); })), 96);
 }
 
-TEST_F(forgedset, AddedPicturesAreMostlyBlack) {
+TEST_F(forgedset, addedPicturesAreMostlyBlack) {
   for (const pictureasset& p : pictureassets()) {
     std::string n = p.name;
     if (n != "anus.bmp" && n != "dekor.bmp" && n != "grimmy.bmp") continue;
@@ -183,7 +183,7 @@ TEST_F(forgedset, AddedPicturesAreMostlyBlack) {
   }
 }
 
-TEST_F(forgedset, TrailMasksKeepTrailsMostOfTheFrame) {
+TEST_F(forgedset, trailMasksKeepTrailsMostOfTheFrame) {
   // mulmask multiplies by blue / 256 every frame: a mean well above 128 keeps trails visible.
   for (const pictureasset& p : pictureassets()) {
     std::string n = p.name;
@@ -200,7 +200,7 @@ TEST_F(forgedset, TrailMasksKeepTrailsMostOfTheFrame) {
   }
 }
 
-TEST_F(forgedset, TexturesTileAcrossTheirEdges) {
+TEST_F(forgedset, texturesTileAcrossTheirEdges) {
   // The step across the wrap (column 255 to 0, row 255 to 0) is no larger than a typical step
   // inside the texture.
   for (const char* name : {"lava.bmp", "caltex2.bmp", "caltex5.bmp", "metal1.bmp", "nogsf.bmp", "bah.bmp", "blured.bmp", "lava2.bmp"}) {

@@ -48,7 +48,7 @@ class objectsettest : public testing::TestWithParam<int> {
   const objectset& set() const { return objectsets()[static_cast<size_t>(GetParam())]; }
 };
 
-TEST_P(objectsettest, ReadsBackWithinTheBudgets) {
+TEST_P(objectsettest, readsBackWithinTheBudgets) {
   sceneset scene = set().make();
   int frames = readset(GetParam());
   ASSERT_EQ(numobjs, static_cast<int>(scene.objects.size()));
@@ -71,7 +71,7 @@ TEST_P(objectsettest, ReadsBackWithinTheBudgets) {
   EXPECT_GE(frames, set().minframes);
 }
 
-TEST_P(objectsettest, ClosedObjectsShowTheirOutside) {
+TEST_P(objectsettest, closedObjectsShowTheirOutside) {
   // Seen from the track, the faces the engine accepts by their winding must be the near side of
   // each object: their mean depth below that of the faces it rejects.
   sceneset scene = set().make();
@@ -106,7 +106,7 @@ TEST_P(objectsettest, ClosedObjectsShowTheirOutside) {
   EXPECT_GE(nearside * 100, cases * 95) << set().objfile << ": " << nearside << " of " << cases;
 }
 
-TEST_P(objectsettest, CameraNeverLooksStraightUpOrDownAndMovesSmoothly) {
+TEST_P(objectsettest, cameraNeverLooksStraightUpOrDownAndMovesSmoothly) {
   sceneset scene = set().make();
   const auto& t = scene.track;
   ASSERT_GE(t.size(), 2u);
@@ -136,7 +136,7 @@ TEST_P(objectsettest, CameraNeverLooksStraightUpOrDownAndMovesSmoothly) {
   }
 }
 
-TEST_P(objectsettest, EveryTrackFrameBuildsACamera) {
+TEST_P(objectsettest, everyTrackFrameBuildsACamera) {
   // The engine's own camera: a finite, orthonormal matrix at every frame.
   int frames = readset(GetParam());
   for (int f = 0; f < frames; ++f) {
@@ -153,7 +153,7 @@ TEST_P(objectsettest, EveryTrackFrameBuildsACamera) {
   }
 }
 
-TEST_P(objectsettest, LightsFlareInSomeFrames) {
+TEST_P(objectsettest, lightsFlareInSomeFrames) {
   // Somewhere along the track a light is in front of everything: its lens images are drawn.
   int frames = readset(GetParam());
   static uint32_t target[320 * 200 + 256];
@@ -175,7 +175,7 @@ TEST_P(objectsettest, LightsFlareInSomeFrames) {
   EXPECT_GT(flaring, 0) << set().objfile;
 }
 
-TEST_P(objectsettest, CameraShowsTheObjectsAllAlong) {
+TEST_P(objectsettest, cameraShowsTheObjectsAllAlong) {
   // Drawn in plain white, every sampled frame has objects covering a part of the screen.
   int frames = readset(GetParam());
   static uint32_t target[320 * 200 + 256];

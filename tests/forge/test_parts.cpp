@@ -20,7 +20,7 @@
 
 namespace {
 
-TEST(forgerandomtest, RepeatsPerSeedAndStaysInRange) {
+TEST(forgerandomtest, repeatsPerSeedAndStaysInRange) {
   forgerandom a = makerandom(42), b = makerandom(42), c = makerandom(43);
   int differ = 0;
   for (int i = 0; i < 1000; ++i) {
@@ -35,7 +35,7 @@ TEST(forgerandomtest, RepeatsPerSeedAndStaysInRange) {
   EXPECT_GT(differ, 990);
 }
 
-TEST(noisetest, EveryNoiseWrapsWithItsPeriod) {
+TEST(noisetest, everyNoiseWrapsWithItsPeriod) {
   struct wrapcase {
     const char* name;
     float (*f)(float, float);
@@ -56,7 +56,7 @@ TEST(noisetest, EveryNoiseWrapsWithItsPeriod) {
   }
 }
 
-TEST(fmathtest, AgreesWithTheLibraryToRounding) {
+TEST(fmathtest, agreesWithTheLibraryToRounding) {
   // The forge's own functions against the C library over the ranges the pictures use.
   for (double x = -40.0; x <= 40.0; x += 0.0137) {
     EXPECT_NEAR(dsin(x), std::sin(x), 1e-14) << x;
@@ -72,7 +72,7 @@ TEST(fmathtest, AgreesWithTheLibraryToRounding) {
   EXPECT_EQ(dexp(-1000.0), 0.0);
 }
 
-TEST(canvastest, PacksChannelsRoundedAndClamped) {
+TEST(canvastest, packsChannelsRoundedAndClamped) {
   struct packcase {
     rgb in;
     uint32_t out;
@@ -84,7 +84,7 @@ TEST(canvastest, PacksChannelsRoundedAndClamped) {
   for (const packcase& c : cases) EXPECT_EQ(packrgb(c.in), c.out) << std::hex << c.out;
 }
 
-TEST(canvastest, BmpReadsBackThroughTheDemoReaderToTheLastPixel) {
+TEST(canvastest, bmpReadsBackThroughTheDemoReaderToTheLastPixel) {
   // 8 x 2 pixels, all different, the top-right one (whose green and red are the file's last
   // pixel bytes) included.
   std::vector<uint32_t> pixels(16);
@@ -101,7 +101,7 @@ TEST(canvastest, BmpReadsBackThroughTheDemoReaderToTheLastPixel) {
   EXPECT_EQ(back, pixels);
 }
 
-TEST(texttest, SetsInkInsideThePaddingAndFitsTheWidth) {
+TEST(texttest, setsInkInsideThePaddingAndFitsTheWidth) {
   ASSERT_TRUE(openfonts());
   alphamask m = textmask(fontbold, 40, "NORDLYS", 5);
   float inkmax = 0.0f, border = 0.0f;
@@ -119,7 +119,7 @@ TEST(texttest, SetsInkInsideThePaddingAndFitsTheWidth) {
   EXPECT_GT(fit.w - 10, 250);
 }
 
-TEST(rawmaptest, BothMapsWrapSmoothlyAwayFromTheVanishingPoint) {
+TEST(rawmaptest, bothMapsWrapSmoothlyAwayFromTheVanishingPoint) {
   // Neighbouring pixels differ by little once the difference is taken mod 256: the maps have no
   // seams (the angle's jump of a full turn is two whole turns of the texture).
   for (const auto& map : {makeheimap(), makeyomap()}) {
@@ -168,7 +168,7 @@ int outwardnormals(const mesh& m) {
   return out;
 }
 
-TEST(meshtest, SurfacesAreWoundOutwardForTheEngine) {
+TEST(meshtest, surfacesAreWoundOutwardForTheEngine) {
   const mesh shapes[] = {
       spheremesh("ball", {10, -20, 30}, {40, 25, 30}, 16, 10, 1.0f),
       torusmesh("ring", {0, 0, 0}, frameabout({0.3f, 0.2f, 1.0f}), 100, 20, 32, 8, 0.0f),
@@ -187,13 +187,13 @@ TEST(meshtest, SurfacesAreWoundOutwardForTheEngine) {
   }
 }
 
-TEST(meshtest, PolesLeaveNoZeroAreaFaces) {
+TEST(meshtest, polesLeaveNoZeroAreaFaces) {
   mesh m = spheremesh("ball", {0, 0, 0}, {10, 10, 10}, 8, 6, 0.0f);
   // 8 x 6 cells, two triangles each, less the 8 collapsed ones at each pole.
   EXPECT_EQ(m.faces.size(), 8u * 6u * 2u - 16u);
 }
 
-TEST(tracktest, SplinePassesItsKeysAndLoopsSeamlessly) {
+TEST(tracktest, splinePassesItsKeysAndLoopsSeamlessly) {
   const vec3 keys[] = {{100, 0, 0}, {0, 100, 10}, {-100, 0, 20}, {0, -100, 10}};
   EXPECT_NEAR(splinepoint(keys, 1.0f, false).y, 100.0f, 1e-3f);
   EXPECT_NEAR(splinepoint(keys, 3.0f, false).y, -100.0f, 1e-3f);

@@ -62,7 +62,7 @@ class soundtrack : public testing::Test {
   static inline std::map<std::string, modulerender>* renders = nullptr;
 };
 
-TEST_F(soundtrack, EveryModuleLoadsInTheDemosPlayer) {
+TEST_F(soundtrack, everyModuleLoadsInTheDemosPlayer) {
   pcclockinit(pcclockvirtual);
   hostaudioallowdevice(false);
   initsound();
@@ -80,7 +80,7 @@ TEST_F(soundtrack, EveryModuleLoadsInTheDemosPlayer) {
   }
 }
 
-TEST_F(soundtrack, ScenesEndWhereTheirOrderPositionsBegin) {
+TEST_F(soundtrack, scenesEndWhereTheirOrderPositionsBegin) {
   // (module, end positions of its scenes); the music reaches them at 7.68 s a pattern.
   const struct { const char* module; std::vector<int> ends; size_t minorders; } cases[] = {
       {"absf.xm", {4, 8, 12, 13, 18}, 19},
@@ -97,7 +97,7 @@ TEST_F(soundtrack, ScenesEndWhereTheirOrderPositionsBegin) {
   }
 }
 
-TEST_F(soundtrack, FightLoopsBackToItsRestartPosition) {
+TEST_F(soundtrack, fightLoopsBackToItsRestartPosition) {
   scoremodule fight;
   std::string error;
   ASSERT_TRUE(parsescore(soundtrackscores.at(2).text, "fight", fight, error)) << error;
@@ -121,7 +121,7 @@ TEST_F(soundtrack, FightLoopsBackToItsRestartPosition) {
   freemodule(m);
 }
 
-TEST_F(soundtrack, LevelsNeverClipAndStaySteadyAcrossModules) {
+TEST_F(soundtrack, levelsNeverClipAndStaySteadyAcrossModules) {
   double lowest = 0.0, highest = -200.0;
   for (const auto& [name, r] : allrenders()) {
     EXPECT_EQ(r.clipped, 0u) << name;
@@ -133,7 +133,7 @@ TEST_F(soundtrack, LevelsNeverClipAndStaySteadyAcrossModules) {
   EXPECT_LE(highest - lowest, 3.0);
 }
 
-TEST_F(soundtrack, NothingFallsSilentForTwoSeconds) {
+TEST_F(soundtrack, nothingFallsSilentForTwoSeconds) {
   for (const auto& [name, r] : allrenders()) {
     double at = 0.0;
     const double quiet = longestquiet(r, 32, at);  // -60 dB
@@ -141,7 +141,7 @@ TEST_F(soundtrack, NothingFallsSilentForTwoSeconds) {
   }
 }
 
-TEST_F(soundtrack, ScenesOpenOnANewPatternWithADownbeat) {
+TEST_F(soundtrack, scenesOpenOnANewPatternWithADownbeat) {
   const struct { size_t score; std::vector<int> starts; } cases[] = {
       {0, {4, 8, 12, 13}},
       {1, {3, 5, 12}},
@@ -161,7 +161,7 @@ TEST_F(soundtrack, ScenesOpenOnANewPatternWithADownbeat) {
   }
 }
 
-TEST_F(soundtrack, TheOverlaysPlayOverTheFullestPatterns) {
+TEST_F(soundtrack, theOverlaysPlayOverTheFullestPatterns) {
   // (score, the orders under the overlays); none of the others sounds more channels.
   const struct { size_t score; int first, last; } cases[] = {{0, 15, 17}, {1, 5, 10}};
   for (const auto& c : cases) {
@@ -188,7 +188,7 @@ TEST_F(soundtrack, TheOverlaysPlayOverTheFullestPatterns) {
   }
 }
 
-TEST_F(soundtrack, TheForgeWritesTheSameBytesEveryRun) {
+TEST_F(soundtrack, theForgeWritesTheSameBytesEveryRun) {
   const std::string again = testfolder() + "-again";
   std::string command = "mkdir -p '" + again + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -224,7 +224,7 @@ struct openmpt {
 std::vector<std::string> openmptlog;
 void keeplog(const char* message, void*) { openmptlog.emplace_back(message); }
 
-TEST_F(soundtrack, AnotherPlayerReadsThemWithoutWarnings) {
+TEST_F(soundtrack, anotherPlayerReadsThemWithoutWarnings) {
   openmpt mpt;
   if (!mpt.load()) GTEST_SKIP() << "libopenmpt is not installed";
   const struct { const char* name; int orders; } cases[] = {{"absf.xm", 19}, {"absf2.xm", 17}, {"fight.xm", 9}};
@@ -245,7 +245,7 @@ TEST_F(soundtrack, AnotherPlayerReadsThemWithoutWarnings) {
   }
 }
 
-TEST(soundtracklisten, RendersWavAndRefusesAFolderWithoutModules) {
+TEST(soundtracklisten, rendersWavAndRefusesAFolderWithoutModules) {
   const std::string folder = testfolder();
   testing::internal::CaptureStderr();
   EXPECT_FALSE(listentosoundtrack(folder + "/nothing", folder));

@@ -18,7 +18,7 @@ xmcellrecord cellof(const scoremodule& m, int row, int channel = 0) {
   return xmcell(p, m.song.channels, row, channel);
 }
 
-TEST(scorenotes, NamesReadAsXmNoteValues) {
+TEST(scorenotes, namesReadAsXmNoteValues) {
   const struct { const char* name; int value; } cases[] = {
       {"c4", 49}, {"C4", 49}, {"c#4", 50}, {"db4", 50}, {"bb2", 35}, {"b4", 60}, {"a4", 58},
       {"c0", 1},  {"b7", 96}, {"cb0", 0},  {"c8", 0},   {"h4", 0},   {"c", 0},   {"c4x", 0},
@@ -26,7 +26,7 @@ TEST(scorenotes, NamesReadAsXmNoteValues) {
   for (const auto& c : cases) EXPECT_EQ(scorenotevalue(c.name), c.value) << c.name;
 }
 
-TEST(scorephrases, TokensBecomeCells) {
+TEST(scorephrases, tokensBecomeCells) {
   scoremodule m;
   std::string error;
   ASSERT_TRUE(parsescore(onechannel("phrase a c4 . ^ d4v40 e4:A0F f4u2 g4d3 -:EC4 a4*3 [b4 .]*2 .*49\n"
@@ -58,7 +58,7 @@ TEST(scorephrases, TokensBecomeCells) {
   }
 }
 
-TEST(scorepatterns, ShortListsRepeatTransposeAndTheOwnNote) {
+TEST(scorepatterns, shortListsRepeatTransposeAndTheOwnNote) {
   scoremodule m;
   std::string error;
   ASSERT_TRUE(parsescore(onechannel("phrase a c4 .*15\nphrase k x .*7\npattern p lead=a,a+7,a-12,a drum=k"),
@@ -76,7 +76,7 @@ TEST(scorepatterns, ShortListsRepeatTransposeAndTheOwnNote) {
   }
 }
 
-TEST(scorepatterns, ChordVoicesArpeggioAndRhythm) {
+TEST(scorepatterns, chordVoicesArpeggioAndRhythm) {
   scoremodule m;
   std::string error;
   ASSERT_TRUE(parsescore(onechannel("chords prog Am*16 Fmaj7*16 Csus4*32\nphrase beat . . x .\n"
@@ -114,7 +114,7 @@ TEST(scorepatterns, ChordVoicesArpeggioAndRhythm) {
   EXPECT_EQ(xmcell(r, 2, 16, 0).instrument, 0);
 }
 
-TEST(scorepatterns, EchoesComeLaterAndQuieter) {
+TEST(scorepatterns, echoesComeLaterAndQuieter) {
   scoremodule m;
   std::string error;
   ASSERT_TRUE(parsescore("module t\ninstrument tone tone vol=48\nchannel lead tone\nchannel echo tone 128 32\n"
@@ -137,7 +137,7 @@ TEST(scorepatterns, EchoesComeLaterAndQuieter) {
   EXPECT_EQ(cellof(m, 0, 0).volume, 0);  // a full-level channel writes no volume
 }
 
-TEST(scorepatterns, FromCopiesAndEntriesOverride) {
+TEST(scorepatterns, fromCopiesAndEntriesOverride) {
   scoremodule m;
   std::string error;
   ASSERT_TRUE(parsescore(onechannel("phrase a c4 .*63\nphrase b d4 .*63\npattern p lead=a drum=a\n"
@@ -152,7 +152,7 @@ TEST(scorepatterns, FromCopiesAndEntriesOverride) {
   EXPECT_EQ(m.patternnames.at(2), "r");
 }
 
-TEST(scorepatterns, PanningGoesWhereTheCellHasRoom) {
+TEST(scorepatterns, panningGoesWhereTheCellHasRoom) {
   scoremodule m;
   std::string error;
   ASSERT_TRUE(parsescore(onechannel("phrase a c4 d4:A01 e4v30:A01 ^ .*60\npattern p lead=a", "200"), "t", m,
@@ -166,7 +166,7 @@ TEST(scorepatterns, PanningGoesWhereTheCellHasRoom) {
   EXPECT_EQ(cellof(m, 3).effect, 0);          // a key off sets nothing
 }
 
-TEST(scoreerrors, EachFaultNamesItsLine) {
+TEST(scoreerrors, eachFaultNamesItsLine) {
   const struct { const char* body; const char* message; } cases[] = {
       {"wobble 3", "t line 6: unknown statement 'wobble'"},
       {"phrase a q4", "t line 6: 'q4' is no note"},
@@ -199,7 +199,7 @@ TEST(scoreerrors, EachFaultNamesItsLine) {
   EXPECT_FALSE(parsescore("", "t", m, error));
 }
 
-TEST(scorestatements, ContinuationLinesAndComments) {
+TEST(scorestatements, continuationLinesAndComments) {
   scoremodule m;
   std::string error;
   ASSERT_TRUE(parsescore("module t   # the name\nspeed 5\ntempo 140\ngain 0.5\ninstrument tone tone wave=sine\n"

@@ -36,7 +36,7 @@ int cyclesinloop(const xmsample& s) {
   return count;
 }
 
-TEST(synthtone, EveryNoteSoundsAtEqualTemperament) {
+TEST(synthtone, everyNoteSoundsAtEqualTemperament) {
   const xminstrument sine = synth(instrument("tone", {{"wave", "sine"}}));
   ASSERT_EQ(sine.samples.size(), 4u);
   for (int note : {13, 25, 37, 46, 58, 70, 81, 96}) {  // C-1 .. B-7 through every zone
@@ -49,7 +49,7 @@ TEST(synthtone, EveryNoteSoundsAtEqualTemperament) {
   EXPECT_NEAR(notefrequency(58), 440.0, 1e-9);
 }
 
-TEST(synthtone, EveryZoneHasTheSameBrightness) {
+TEST(synthtone, everyZoneHasTheSameBrightness) {
   // The mean harmonic number of a loop, from its slope: rms(x') / rms(x) / (2 pi f / rate).
   const xminstrument saw = synth(instrument("tone", {{"wave", "saw"}, {"harmonic", "4"}}));
   std::vector<double> brightness;
@@ -71,7 +71,7 @@ TEST(synthtone, EveryZoneHasTheSameBrightness) {
   EXPECT_LT(brightness[0], 5.0);  // and rolled off near the 4th harmonic
 }
 
-TEST(synthtone, LoopsCloseWithoutASeam) {
+TEST(synthtone, loopsCloseWithoutASeam) {
   const std::vector<scoreinstrument> cases = {
       instrument("tone", {{"wave", "saw"}, {"voices", "3"}, {"detune", "2"}}),
       instrument("tone", {{"wave", "square"}, {"pluck", "0.13"}, {"sub", "0.5"}}),
@@ -96,7 +96,7 @@ TEST(synthtone, LoopsCloseWithoutASeam) {
   }
 }
 
-TEST(synthtone, EnvelopeAttacksDecaysAndReleases) {
+TEST(synthtone, envelopeAttacksDecaysAndReleases) {
   const xminstrument out =
       synth(instrument("tone", {{"attack", "0.2"}, {"decay", "0.4"}, {"sustain", "0.5"}, {"release", "0.3"}}));
   const xmenvelope& e = out.volenv;
@@ -114,7 +114,7 @@ TEST(synthtone, EnvelopeAttacksDecaysAndReleases) {
   EXPECT_GT(out.fadeout, 0);
 }
 
-TEST(synthdrums, OneShotsPlayAtTheirRateOnC4AndEndQuiet) {
+TEST(synthdrums, oneShotsPlayAtTheirRateOnC4AndEndQuiet) {
   for (const char* kind : {"kick", "snare", "hat", "cymbal"}) {
     const xminstrument out = synth(instrument(kind, {{"vol", "40"}}));
     ASSERT_EQ(out.samples.size(), 1u) << kind;
@@ -132,7 +132,7 @@ TEST(synthdrums, OneShotsPlayAtTheirRateOnC4AndEndQuiet) {
   }
 }
 
-TEST(synthall, GainScalesAndRunsRepeat) {
+TEST(synthall, gainScalesAndRunsRepeat) {
   for (const char* kind : {"kick", "tone", "bell", "noise"}) {
     const xminstrument full = synth(instrument(kind)), half = synth(instrument(kind), 0.5);
     const xminstrument again = synth(instrument(kind));
@@ -147,7 +147,7 @@ TEST(synthall, GainScalesAndRunsRepeat) {
   }
 }
 
-TEST(synthall, RefusesUnknownKindsParametersAndValues) {
+TEST(synthall, refusesUnknownKindsParametersAndValues) {
   const struct { scoreinstrument in; const char* message; } cases[] = {
       {instrument("flute"), "line 3: instrument 'test flute': unknown instrument kind 'flute'"},
       {instrument("tone", {{"colour", "red"}}), "line 3: instrument 'test tone': unknown parameter 'colour' for a tone"},

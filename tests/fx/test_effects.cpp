@@ -75,7 +75,7 @@ struct crossfadecase {
   uint32_t expected;
 };
 
-TEST_P(effects, CrossfadeListedCases) {
+TEST_P(effects, crossfadeListedCases) {
   const crossfadecase cases[] = {
       {0xFFFFFFFF, 0x00FFFFFF, 128, 0x00FDFDFD},  // 127 + 126; the fourth byte becomes 0
       {0x00FFFFFF, 0x00FFFFFF, 0, 0x00FEFEFE},    // 0 + 254
@@ -92,7 +92,7 @@ TEST_P(effects, CrossfadeListedCases) {
   }
 }
 
-TEST_P(effects, CrossfadeMatchesTheTableForEveryWeightAndValue) {
+TEST_P(effects, crossfadeMatchesTheTableForEveryWeightAndValue) {
   // Pixel i carries channel values i, 255 - i and 7i (mod 256): every value on every channel.
   constexpr int32_t count = 259;  // not a multiple of 4: the plain tail runs too
   std::vector<uint32_t> a(count), b = randompixels(count, 1), out(count);
@@ -109,7 +109,7 @@ TEST_P(effects, CrossfadeMatchesTheTableForEveryWeightAndValue) {
   }
 }
 
-TEST_P(effects, CrossfadeWritesNothingForNoPixelsAndHoldsTheWeight) {
+TEST_P(effects, crossfadeWritesNothingForNoPixelsAndHoldsTheWeight) {
   std::vector<uint32_t> a(8, 0x00FFFFFF), b(8, 0), out(8, 0x12345678);
   crossfade(a.data(), b.data(), out.data(), 0, 128);
   crossfade(a.data(), b.data(), out.data(), -5, 128);
@@ -135,7 +135,7 @@ uint32_t smearformula(const std::vector<uint32_t>& source, int64_t k, int64_t of
   return result;
 }
 
-TEST_P(effects, SmearMatchesTheFormulaWithHeldEdges) {
+TEST_P(effects, smearMatchesTheFormulaWithHeldEdges) {
   // A source of exactly 64,000 pixels: under ASan any read outside it fails the test.
   const std::vector<uint32_t> source = randompixels(pixels, 2);
   const std::vector<uint32_t> before = randompixels(pixels, 3);
@@ -150,7 +150,7 @@ TEST_P(effects, SmearMatchesTheFormulaWithHeldEdges) {
   }
 }
 
-TEST_P(effects, SmearAtTheEdgesTakesTheNearestPixelInside) {
+TEST_P(effects, smearAtTheEdgesTakesTheNearestPixelInside) {
   // Only the first and the last pixel are bright. At offset 5 every neighbour before index 0 is
   // pixel 0 and every one past 63,999 is pixel 63,999.
   std::vector<uint32_t> source(pixels, 0), out(pixels, 0);
@@ -174,14 +174,14 @@ TEST_P(effects, SmearAtTheEdgesTakesTheNearestPixelInside) {
   for (const expectation& c : cases) EXPECT_EQ(out[c.k], c.value) << "pixel " << c.k;
 }
 
-TEST_P(effects, SmearOfAUniformPictureAtOffsetZeroKeepsItsColour) {
+TEST_P(effects, smearOfAUniformPictureAtOffsetZeroKeepsItsColour) {
   const std::vector<uint32_t> source(pixels, 0x00336699);
   std::vector<uint32_t> out(pixels, 0xFF000000);
   smear(source.data(), out.data(), 0);
   for (int32_t k = 0; k < pixels; k++) ASSERT_EQ(out[k], 0xFF336699u) << k;  // fourth byte kept
 }
 
-TEST_P(effects, SmearAndOverlayTouchOnlyTheFirst64000PixelsOfALargerFrame) {
+TEST_P(effects, smearAndOverlayTouchOnlyTheFirst64000PixelsOfALargerFrame) {
   setrendersize(640, 480);
   constexpr size_t framesize = 640 * 480;
   std::vector<uint32_t> source(framesize, 0x00FFFFFF), frame(framesize, 0x00123456);
@@ -205,7 +205,7 @@ struct pixelpair {
   uint32_t source, destination, expected;
 };
 
-TEST_P(effects, AddsatSaturatesEachByteOnItsOwn) {
+TEST_P(effects, addsatSaturatesEachByteOnItsOwn) {
   const pixelpair cases[] = {
       {0x00F01010, 0x00201010, 0x00FF2020},  // red 0x110 saturates, blue and green add
       {0x000000F0, 0x00000020, 0x000000FF},  // a saturated blue leaves the rest at their sums
@@ -220,7 +220,7 @@ TEST_P(effects, AddsatSaturatesEachByteOnItsOwn) {
   }
 }
 
-TEST_P(effects, AddsatMatchesTheFormulaAndAddsABufferOntoItself) {
+TEST_P(effects, addsatMatchesTheFormulaAndAddsABufferOntoItself) {
   setrendersize(321, 7);  // 2,247 pixels: the plain tail runs too
   const size_t count = 321 * 7;
   const std::vector<uint32_t> source = randompixels(count + 1, 4), before = randompixels(count + 1, 5);
@@ -260,7 +260,7 @@ uint32_t mulmaskformula(uint32_t mask, uint32_t d) {
   return result;
 }
 
-TEST_P(effects, MulmaskScalesByTheMaskBlueByteAndKeepsTheFourth) {
+TEST_P(effects, mulmaskScalesByTheMaskBlueByteAndKeepsTheFourth) {
   const pixelpair cases[] = {
       {0x00000080, 0x7FFF8001, 0x7F7F4000},  // blue 128 halves, rounding down
       {0xFFFFFF00, 0x7FFF8001, 0x7F000000},  // blue 0 blacks; the mask's other bytes unread
@@ -274,7 +274,7 @@ TEST_P(effects, MulmaskScalesByTheMaskBlueByteAndKeepsTheFourth) {
   }
 }
 
-TEST_P(effects, MulmaskMatchesTheFormulaForEveryMaskAndValue) {
+TEST_P(effects, mulmaskMatchesTheFormulaForEveryMaskAndValue) {
   // Pixel n: mask value n >> 8, channel values n, 255 - n and 3n (mod 256); one spare pixel after.
   setrendersize(256, 256);
   const size_t count = 65536;
@@ -310,7 +310,7 @@ void overlayformula(const std::vector<uint32_t>& picture, std::vector<uint32_t>&
   }
 }
 
-TEST_P(effects, OverlayKeysOutEveryPixelWithAZeroChannel) {
+TEST_P(effects, overlayKeysOutEveryPixelWithAZeroChannel) {
   struct keycase {
     uint32_t pixel;
     bool drawn;
@@ -327,7 +327,7 @@ TEST_P(effects, OverlayKeysOutEveryPixelWithAZeroChannel) {
   }
 }
 
-TEST_P(effects, OverlayOffsetsSelectTheColumnsDrawn) {
+TEST_P(effects, overlayOffsetsSelectTheColumnsDrawn) {
   struct offsetcase {
     int32_t offset;
     int32_t firstcolumn, lastcolumn;  // destination columns written; first > last: none
@@ -359,7 +359,7 @@ TEST_P(effects, OverlayOffsetsSelectTheColumnsDrawn) {
   }
 }
 
-TEST_P(effects, OverlayMatchesTheFormulaOnARandomPicture) {
+TEST_P(effects, overlayMatchesTheFormulaOnARandomPicture) {
   // Channels drawn from {0, 1, 2, 255}: about four in ten pixels have a zero channel.
   std::mt19937 random(7);
   const uint8_t values[4] = {0, 1, 2, 255};

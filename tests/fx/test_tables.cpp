@@ -17,7 +17,7 @@ struct multablerow {
   int at0, at128, at255;
 };
 
-TEST_F(tables, MultableRowsHoldTheScaledValues) {
+TEST_F(tables, multableRowsHoldTheScaledValues) {
   const multablerow rows[] = {
       {0, 0, 0, 0},     {64, 0, 32, 63},    {127, 0, 63, 126}, {128, 0, 64, 127},
       {192, 0, 96, 191}, {254, 0, 127, 253}, {255, 0, 127, 254},
@@ -38,7 +38,7 @@ struct lighttablerow {
   int at0, at64, at128, at255;
 };
 
-TEST_F(tables, LighttableRowsDarkenBelowTheMiddleAndBrightenAbove) {
+TEST_F(tables, lighttableRowsDarkenBelowTheMiddleAndBrightenAbove) {
   const lighttablerow rows[] = {
       {0, 0, 0, 0, 0},          {64, 0, 32, 64, 127},       {127, 0, 63, 127, 253},
       {128, 2, 65, 129, 255},   {192, 130, 161, 193, 255},  {254, 254, 254, 255, 255},
@@ -54,7 +54,7 @@ TEST_F(tables, LighttableRowsDarkenBelowTheMiddleAndBrightenAbove) {
 }
 
 // Every entry against the products formed directly (the builder uses running sums).
-TEST_F(tables, EveryEntryMatchesTheProductFormula) {
+TEST_F(tables, everyEntryMatchesTheProductFormula) {
   for (int i = 0; i < 256; i++) {
     for (int j = 0; j < 256; j++) {
       const int light = i < 128 ? (i * j) >> 7 : std::min(255, (((255 - i) * j) >> 7) + 2 * i - 254);
@@ -64,7 +64,7 @@ TEST_F(tables, EveryEntryMatchesTheProductFormula) {
   }
 }
 
-TEST_F(tables, EdgeRowsAndColumns) {
+TEST_F(tables, edgeRowsAndColumns) {
   for (int k = 0; k < 256; k++) {
     EXPECT_EQ(multable[k][0], 0);
     EXPECT_EQ(multable[0][k], 0);
@@ -76,7 +76,7 @@ TEST_F(tables, EdgeRowsAndColumns) {
   }
 }
 
-TEST_F(tables, SubdivisionLengthAgreesWithItsShift) {
+TEST_F(tables, subdivisionLengthAgreesWithItsShift) {
   EXPECT_EQ(subdivshift, 4);
   EXPECT_EQ(subdivlength, 16);
 }

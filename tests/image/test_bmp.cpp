@@ -62,7 +62,7 @@ int readbmpexitstatus(const std::string& path, std::vector<uint8_t>& buffer, std
   return status;
 }
 
-TEST(readbmp, DeclaredSizeDecidesHowManyBytesAreRead) {
+TEST(readbmp, declaredSizeDecidesHowManyBytesAreRead) {
   constexpr int32_t datasize = 256 * 256 * 3;
   const std::vector<uint8_t> data = countingbytes(datasize);
   struct sizecase {
@@ -86,7 +86,7 @@ TEST(readbmp, DeclaredSizeDecidesHowManyBytesAreRead) {
   }
 }
 
-TEST(readbmp, ReadsFromTheDeclaredOffsetAndNotTheDimensions) {
+TEST(readbmp, readsFromTheDeclaredOffsetAndNotTheDimensions) {
   // Offset 138 (a BITMAPV5 header's size); nothing between 54 and 138 may reach the buffer.
   const std::vector<uint8_t> data = countingbytes(300);
   const std::string path = writebmp("offset.bmp", 138 + 300 + 2, 138, data);
@@ -95,7 +95,7 @@ TEST(readbmp, ReadsFromTheDeclaredOffsetAndNotTheDimensions) {
   EXPECT_EQ(buffer, data);
 }
 
-TEST(readbmp, AShortFileLeavesTheRestOfTheBuffer) {
+TEST(readbmp, aShortFileLeavesTheRestOfTheBuffer) {
   const std::vector<uint8_t> data = countingbytes(100);
   const std::string path = writebmp("short.bmp", headersize + 1000 + 2, headersize, data);
   std::vector<uint8_t> buffer(1000, untouched);
@@ -103,7 +103,7 @@ TEST(readbmp, AShortFileLeavesTheRestOfTheBuffer) {
   for (size_t i = 0; i < buffer.size(); i++) ASSERT_EQ(buffer[i], i < 100 ? data[i] : untouched) << i;
 }
 
-TEST(readbmp, NeverWritesPastTheBuffersCapacity) {
+TEST(readbmp, neverWritesPastTheBuffersCapacity) {
   const std::vector<uint8_t> data = countingbytes(5000);
   const std::string path = writebmp("big.bmp", headersize + 5000 + 2, headersize, data);
   // The buffer is 1,000 bytes of a larger block: the guard bytes after it must stay.
@@ -112,13 +112,13 @@ TEST(readbmp, NeverWritesPastTheBuffersCapacity) {
   for (size_t i = 0; i < block.size(); i++) ASSERT_EQ(block[i], i < 1000 ? data[i] : untouched) << i;
 }
 
-TEST(readbmp, AMissingFileReturnsOneAndChangesNothing) {
+TEST(readbmp, aMissingFileReturnsOneAndChangesNothing) {
   std::vector<uint8_t> buffer(64, untouched);
   EXPECT_EQ(readbmp((::testing::TempDir() + "nosuchfile.bmp").c_str(), buffer.data(), buffer.size()), 1);
   EXPECT_EQ(buffer, std::vector<uint8_t>(64, untouched));
 }
 
-TEST(readbmp, AMalformedHeaderStopsWithTheFormatError) {
+TEST(readbmp, aMalformedHeaderStopsWithTheFormatError) {
   struct badcase {
     const char* name;
     int32_t declaredsize, dataoffset, headerbytes;
@@ -145,7 +145,7 @@ TEST(readbmp, AMalformedHeaderStopsWithTheFormatError) {
   }
 }
 
-TEST(bmptopic, TurnsBottomUpBgrRowsIntoTopDownPixels) {
+TEST(bmptopic, turnsBottomUpBgrRowsIntoTopDownPixels) {
   // 3 x 2: file row 0 (bottom) then row 1 (top), three bytes blue, green, red per pixel.
   const std::vector<uint8_t> data = {
       0x10, 0x20, 0x30, 0x11, 0x21, 0x31, 0x12, 0x22, 0x32,  // bottom row
@@ -160,7 +160,7 @@ TEST(bmptopic, TurnsBottomUpBgrRowsIntoTopDownPixels) {
   EXPECT_EQ(picture, expected);
 }
 
-TEST(bmptopic, ZeroOrNegativeSizesWriteNothing) {
+TEST(bmptopic, zeroOrNegativeSizesWriteNothing) {
   const std::vector<uint8_t> data(12, 0x55);
   std::vector<uint32_t> picture(4, 7);
   bmptopic(data.data(), picture.data(), 0, 2);
@@ -170,7 +170,7 @@ TEST(bmptopic, ZeroOrNegativeSizesWriteNothing) {
 
 // A 24-bit BMP3 written by ImageMagick loads to the pixels ImageMagick itself reads from the same
 // file, apart from the two top-right bytes its declared size leaves out.
-TEST(bmptopic, LoadsAFileWrittenByImageMagick) {
+TEST(bmptopic, loadsAFileWrittenByImageMagick) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "convert not installed";
   const std::string bmp = ::testing::TempDir() + "imagemagick.bmp";
   const std::string rgb = ::testing::TempDir() + "imagemagick.rgb";

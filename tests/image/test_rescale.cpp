@@ -30,7 +30,7 @@ std::vector<uint32_t> randompicture(int32_t w, int32_t h, uint32_t seed) {
   return picture;
 }
 
-TEST(rescalepic, UniformPicturesComeOutSlightlyDarkerAtEverySize) {
+TEST(rescalepic, uniformPicturesComeOutSlightlyDarkerAtEverySize) {
   struct sizecase {
     int32_t sw, sh, dw, dh;
   };
@@ -51,7 +51,7 @@ TEST(rescalepic, UniformPicturesComeOutSlightlyDarkerAtEverySize) {
   }
 }
 
-TEST(rescalepic, ScaleOneSamplesEachPixelAlone) {
+TEST(rescalepic, scaleOneSamplesEachPixelAlone) {
   const std::vector<uint32_t> source = randompicture(320, 200, 1);
   std::vector<uint32_t> out(320 * 200);
   rescalepic(source.data(), out.data(), 320, 200, 320, 200);
@@ -60,7 +60,7 @@ TEST(rescalepic, ScaleOneSamplesEachPixelAlone) {
   }
 }
 
-TEST(rescalepic, ScaleTwoBlendsNeighboursWithWeights127And128) {
+TEST(rescalepic, scaleTwoBlendsNeighboursWithWeights127And128) {
   // 320 x 240 to 640 x 480: step 128. Even columns and rows sit on a source pixel; odd ones blend
   // the next pixel in memory (at the last column: the next row's first) and the row below.
   const std::vector<uint32_t> source = randompicture(320, 240, 2);
@@ -79,7 +79,7 @@ TEST(rescalepic, ScaleTwoBlendsNeighboursWithWeights127And128) {
   EXPECT_EQ(out[639], blend(source[319], source[320], source[639], source[640], 128, 0));
 }
 
-TEST(rescalepic, EnlargingPastTheLastRowRepeatsIt) {
+TEST(rescalepic, enlargingPastTheLastRowRepeatsIt) {
   // 2 x 2 to 4 x 4, step 128: destination rows 2 and 3 sample source row 1 and the row "below" it,
   // which is row 1 again; the last pixel's right-hand neighbour is that pixel.
   const std::vector<uint32_t> source = {0x00FF0000, 0x0000FF00, 0x000000FF, 0x00808080};
@@ -99,7 +99,7 @@ TEST(rescalepic, EnlargingPastTheLastRowRepeatsIt) {
   for (int k = 0; k < 16; k++) EXPECT_EQ(out[k], expected[k]) << "pixel " << k;
 }
 
-TEST(rescalepic, ReadsNothingOutsideTheSource) {
+TEST(rescalepic, readsNothingOutsideTheSource) {
   // Exactly sized sources: under ASan a read one past the end fails here.
   const int32_t sizes[][4] = {{320, 240, 640, 480}, {320, 200, 333, 777}, {1, 1, 9, 9}, {5, 1, 17, 3},
                               {256, 256, 255, 255}};
@@ -111,7 +111,7 @@ TEST(rescalepic, ReadsNothingOutsideTheSource) {
   }
 }
 
-TEST(rescalepic, ImpossibleSizesWriteNothing) {
+TEST(rescalepic, impossibleSizesWriteNothing) {
   const std::vector<uint32_t> source(16, 0x00FFFFFF);
   std::vector<uint32_t> out(16, 7);
   rescalepic(source.data(), out.data(), 4, 4, 0, 4);

@@ -29,7 +29,7 @@ size_t patternsend(const xmmodule& m) {
   return header.size();
 }
 
-TEST_F(player, LoadErrorsNameTheBrokenPart) {
+TEST_F(player, loadErrorsNameTheBrokenPart) {
   const xmmodule good = smallmodule({4}, {0});
   const forgebytes bytes = modulebytes(good);
   const size_t instrumentsat = patternsend(good);
@@ -96,7 +96,7 @@ TEST_F(player, LoadErrorsNameTheBrokenPart) {
   freemodule(widem);
 }
 
-TEST_F(player, DamagedModulesLoadAndPlayOrFailWithACode) {
+TEST_F(player, damagedModulesLoadAndPlayOrFailWithACode) {
   // Bytes of a written module with a few bytes changed or the end cut, from a fixed seed: every
   // one either loads and plays, or fails with a load code; nothing crashes or reads outside.
   const forgebytes good = modulebytes(smallmodule({8, 4}, {0, 1, 0}, 2, 200));
@@ -128,7 +128,7 @@ TEST_F(player, DamagedModulesLoadAndPlayOrFailWithACode) {
   EXPECT_GT(loaded, 10);
 }
 
-TEST_F(player, PlayAndAmplifyRefusals) {
+TEST_F(player, playAndAmplifyRefusals) {
   modulehandle m = load(smallmodule({4}, {0}));
   playmodule(nullptr);
   EXPECT_EQ(musicerror, musicnomodule);
@@ -158,7 +158,7 @@ TEST_F(player, PlayAndAmplifyRefusals) {
   EXPECT_EQ(runcapturing([] { printsounderror(999); }).out, "Music player: unknown error 999\n");
 }
 
-TEST_F(player, VirtualClockAlwaysSelectsTheSilentOutput) {
+TEST_F(player, virtualClockAlwaysSelectsTheSilentOutput) {
   hostaudioallowdevice(true);  // even where a device could open, its time is not the clock's
   detectsound();
   hostaudioallowdevice(false);
@@ -166,7 +166,7 @@ TEST_F(player, VirtualClockAlwaysSelectsTheSilentOutput) {
   EXPECT_EQ(soundrate(), hostaudiorate);
 }
 
-TEST_F(player, FrameClockGainsFiftySixtySeventyBesideTheMusic) {
+TEST_F(player, frameClockGainsFiftySixtySeventyBesideTheMusic) {
   modulehandle m = load(smallmodule({64}, {0}));
   playmodule(m);
   const uint64_t second = pcclockrate;
@@ -204,7 +204,7 @@ xmmodule levelmodule(int8_t value, uint8_t panning, int channels = 1) {
   return m;
 }
 
-TEST_F(player, AmplifyScalesAnEightBitValueByVolumeTimesAOver250) {
+TEST_F(player, amplifyScalesAnEightBitValueByVolumeTimesAOver250) {
   struct levelcase {
     int32_t amplify;
     uint8_t panning;
@@ -229,7 +229,7 @@ TEST_F(player, AmplifyScalesAnEightBitValueByVolumeTimesAOver250) {
   }
 }
 
-TEST_F(player, MeterCountsClippedSamples) {
+TEST_F(player, meterCountsClippedSamples) {
   modulehandle quiet = load(levelmodule(100, 128, 4));
   setamplify(200);
   playmodule(quiet);
@@ -243,7 +243,7 @@ TEST_F(player, MeterCountsClippedSamples) {
   EXPECT_GT(musicmeter().clipped, 1000u);
 }
 
-TEST_F(player, CaptureHandsOutEveryFrameOfEachSpanOnce) {
+TEST_F(player, captureHandsOutEveryFrameOfEachSpanOnce) {
   modulehandle m = load(smallmodule({16}, {0}, 3, 140));
   static int16_t buffer[2 * 16384];
   // Silence before the music starts, then the music, span by span at the display's refresh.
@@ -272,7 +272,7 @@ TEST_F(player, CaptureHandsOutEveryFrameOfEachSpanOnce) {
   for (int32_t i = 0; i < 2 * n; ++i) ASSERT_EQ(buffer[i], 0) << "after stopmodule";
 }
 
-TEST_F(player, CaptureRepeatsExactly) {
+TEST_F(player, captureRepeatsExactly) {
   auto run = [&] {
     pcclockinit(pcclockvirtual);
     pctimerreset();

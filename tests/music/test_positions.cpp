@@ -66,7 +66,7 @@ std::vector<timelinecase> timelinecases() {
 
 class positions : public musicfixture {};
 
-TEST_F(positions, EveryRowStartsAtItsTimeFromSpeedAndTempo) {
+TEST_F(positions, everyRowStartsAtItsTimeFromSpeedAndTempo) {
   for (const timelinecase& c : timelinecases()) {
     SCOPED_TRACE(c.name);
     modulehandle m = load(c.module);
@@ -106,7 +106,7 @@ TEST_F(positions, EveryRowStartsAtItsTimeFromSpeedAndTempo) {
   }
 }
 
-TEST_F(positions, ZeroAfterPlayAndKeptAfterStop) {
+TEST_F(positions, zeroAfterPlayAndKeptAfterStop) {
   modulehandle m = load(smallmodule({64}, {0, 0}));
   playmodule(m);
   EXPECT_EQ(musicpos, 0);
@@ -127,7 +127,7 @@ TEST_F(positions, ZeroAfterPlayAndKeptAfterStop) {
   EXPECT_EQ(musicrow, 1);
 }
 
-TEST_F(positions, ShortOrderListNeverReachesALaterPosition) {
+TEST_F(positions, shortOrderListNeverReachesALaterPosition) {
   // A scene ending at position 2 never ends under a module of two orders.
   modulehandle m = load(withrestart(smallmodule({4, 4}, {0, 1}, 1, 255), 0));
   playmodule(m);
@@ -140,7 +140,7 @@ TEST_F(positions, ShortOrderListNeverReachesALaterPosition) {
   EXPECT_GT(musicloops(), 10);
 }
 
-TEST_F(positions, RunsRepeatExactly) {
+TEST_F(positions, runsRepeatExactly) {
   auto run = [&] {
     pcclockinit(pcclockvirtual);
     pctimerreset();

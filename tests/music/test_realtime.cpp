@@ -54,14 +54,14 @@ class realtime : public musicfixture {
   }
 };
 
-TEST_F(realtime, SilentOutputKeepsRealSpeed) {
+TEST_F(realtime, silentOutputKeepsRealSpeed) {
   detectsound();
   ASSERT_EQ(hostaudioselected(), hostaudiosilent);
   const double took = timerows(83, 10.2);
   EXPECT_NEAR(took, 83 * 0.12, 83 * 0.12 * 0.01);
 }
 
-TEST_F(realtime, DevicePlaysWithoutUnderruns) {
+TEST_F(realtime, devicePlaysWithoutUnderruns) {
   hostaudioallowdevice(true);
   detectsound();
   if (hostaudioselected() != hostaudiodevice) GTEST_SKIP() << "no sound device";

@@ -84,7 +84,7 @@ xmmodule fullmodule() {
   return m;
 }
 
-TEST(xmwriter, HeaderFieldsAndOrderList) {
+TEST(xmwriter, headerFieldsAndOrderList) {
   const xmmodule m = fullmodule();
   forgebytes b;
   putxm(b, m);
@@ -111,7 +111,7 @@ TEST(xmwriter, HeaderFieldsAndOrderList) {
   EXPECT_EQ(layout.instruments, 3);
 }
 
-TEST(xmwriter, CellsArePackedAndSamplesDeltaCoded) {
+TEST(xmwriter, cellsArePackedAndSamplesDeltaCoded) {
   xmmodule m;
   m.channels = 2;
   m.orders = {0};
@@ -149,7 +149,7 @@ TEST(xmwriter, CellsArePackedAndSamplesDeltaCoded) {
   EXPECT_EQ(b.size(), data + 5 + 8);
 }
 
-TEST(xmwriter, ProblemsAreNamedAndNotWritten) {
+TEST(xmwriter, problemsAreNamedAndNotWritten) {
   struct faultcase {
     const char* name;
     void (*spoil)(xmmodule&);
@@ -219,7 +219,7 @@ struct openmptapi {
 std::vector<std::string> warnings;
 void collectlog(const char* message, void*) { warnings.emplace_back(message); }
 
-TEST(xmwriter, WrittenModulesLoadInOpenmptWithoutWarnings) {
+TEST(xmwriter, writtenModulesLoadInOpenmptWithoutWarnings) {
   openmptapi mpt;
   if (!mpt.load()) GTEST_SKIP() << "libopenmpt is not installed";
   xmmodule small;

@@ -36,7 +36,7 @@ uint16_t realcall(uint16_t ax, uint16_t cx, uint16_t segment) {
   return uint16_t(call.eax);
 }
 
-TEST_F(bios, ModeTableHasStandardAndOwnNumbersEachOnce) {
+TEST_F(bios, modeTableHasStandardAndOwnNumbersEachOnce) {
   struct expected {
     uint16_t number, width, height;
     uint8_t bpp;
@@ -66,7 +66,7 @@ TEST_F(bios, ModeTableHasStandardAndOwnNumbersEachOnce) {
   EXPECT_EQ(pcvbefindmode(0x4111), pcvbefindmode(0x111));  // the linear-framebuffer bit is not part of it
 }
 
-TEST_F(bios, ControllerBlockListsEveryModeAndTheMemory) {
+TEST_F(bios, controllerBlockListsEveryModeAndTheMemory) {
   uint16_t segment = 0x2000;
   uint8_t* block = pcresolve(pcreallinear(segment, 0), 512);
   std::memcpy(block, "VBE2", 4);
@@ -84,7 +84,7 @@ TEST_F(bios, ControllerBlockListsEveryModeAndTheMemory) {
   EXPECT_STREQ(name, "Nordlys emulated VGA");
 }
 
-TEST_F(bios, ModeBlockDescribesTheLinearFramebuffer) {
+TEST_F(bios, modeBlockDescribesTheLinearFramebuffer) {
   uint16_t segment = 0x3000;
   const uint8_t* block = pcresolve(pcreallinear(segment, 0), 256);
   struct fieldcase {
@@ -116,7 +116,7 @@ TEST_F(bios, ModeBlockDescribesTheLinearFramebuffer) {
   EXPECT_EQ(realcall(0x4F09, 0, segment) & 0xFF, 0x00);  // unknown VBE function: AL is not 4Fh
 }
 
-TEST_F(bios, ModeSetsChangeWhatTheDisplayShows) {
+TEST_F(bios, modeSetsChangeWhatTheDisplayShows) {
   struct setcase {
     uint16_t bx;
     uint16_t ax;
@@ -141,7 +141,7 @@ TEST_F(bios, ModeSetsChangeWhatTheDisplayShows) {
   EXPECT_EQ(uint16_t(info.eax), 0x014F);
 }
 
-TEST_F(bios, VgaModeShowsTheWindowThroughTheDac) {
+TEST_F(bios, vgaModeShowsTheWindowThroughTheDac) {
   biossetmode(0x13);
   ASSERT_EQ(pcdisplay().kind, pcdisplayvga);
   EXPECT_EQ(pcdisplay().width, 320);
@@ -163,7 +163,7 @@ TEST_F(bios, VgaModeShowsTheWindowThroughTheDac) {
   EXPECT_EQ(pcdisplayrgb(small), 0);  // too small: nothing written
 }
 
-TEST_F(bios, ModeSetClearsMemoryUnlessBitSevenOrFifteen) {
+TEST_F(bios, modeSetClearsMemoryUnlessBitSevenOrFifteen) {
   pcpoke8(pcvgawindow, 9);
   biossetmode(0x93);
   EXPECT_EQ(pcpeek8(pcvgawindow), 9);

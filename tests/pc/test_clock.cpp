@@ -10,7 +10,7 @@ namespace {
 std::vector<uint64_t> heard;
 void listener(uint64_t now) { heard.push_back(now); }
 
-TEST(RefreshSlot, StartsAreTheFirstTickOfEachSlot) {
+TEST(refreshslot, startsAreTheFirstTickOfEachSlot) {
   for (uint64_t slot : {0ull, 1ull, 2ull, 69ull, 70ull, 71ull, 123456ull}) {
     uint64_t start = pcrefreshstart(slot);
     EXPECT_EQ(pcrefreshslot(start), slot);
@@ -21,7 +21,7 @@ TEST(RefreshSlot, StartsAreTheFirstTickOfEachSlot) {
   EXPECT_EQ(pcrefreshstart(70), pcclockrate);  // 70 slots make one second
 }
 
-TEST(VirtualClock, AdvancesOnlyWhenToldAndTellsListeners) {
+TEST(virtualclock, advancesOnlyWhenToldAndTellsListeners) {
   pcclockinit(pcclockvirtual);
   heard.clear();
   pcclockonadvance(listener);
@@ -39,7 +39,7 @@ TEST(VirtualClock, AdvancesOnlyWhenToldAndTellsListeners) {
   EXPECT_EQ(heard.size(), 3u);
 }
 
-TEST(RealClock, MovesForwardAndIgnoresAdvances) {
+TEST(realclock, movesForwardAndIgnoresAdvances) {
   pcclockinit(pcclockreal);
   uint64_t before = pcclocknow();
   pcclockadvance(pcclockrate * 100);

@@ -23,7 +23,7 @@ void recordslot(const uint32_t* rgb, int32_t, int32_t, uint64_t slot) {
   firstpixels.push_back(rgb[0]);
 }
 
-TEST_F(host, EverySlotHasExactlyOnePicture) {
+TEST_F(host, everySlotHasExactlyOnePicture) {
   slots.clear();
   firstpixels.clear();
   hostonpresent(recordslot);
@@ -46,7 +46,7 @@ TEST_F(host, EverySlotHasExactlyOnePicture) {
 }
 
 // On the real clock a loop that only tests the key sleeps into the next refresh slot each time round.
-TEST_F(host, IdleKeyTestsOnTheRealClockWaitForTheNextSlot) {
+TEST_F(host, idleKeyTestsOnTheRealClockWaitForTheNextSlot) {
   pcclockinit(pcclockreal);
   pckeypending();
   for (int round = 0; round < 3; ++round) {
@@ -56,7 +56,7 @@ TEST_F(host, IdleKeyTestsOnTheRealClockWaitForTheNextSlot) {
   }
 }
 
-TEST_F(host, KeyIsStickyAndNotConsumed) {
+TEST_F(host, keyIsStickyAndNotConsumed) {
   EXPECT_FALSE(pckeypending());
   pckeypress();
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(pckeypending());
@@ -64,7 +64,7 @@ TEST_F(host, KeyIsStickyAndNotConsumed) {
   EXPECT_FALSE(pckeypending());
 }
 
-TEST_F(host, RetraceBitIsSetAtTheStartOfEachRefresh) {
+TEST_F(host, retraceBitIsSetAtTheStartOfEachRefresh) {
   pcclockadvanceto(pcrefreshstart(10));
   EXPECT_EQ(inp(0x3DA) & 0x08, 0x08);
   pcclockadvance(pcretraceticks - 1);
@@ -77,7 +77,7 @@ TEST_F(host, RetraceBitIsSetAtTheStartOfEachRefresh) {
   EXPECT_EQ(pcclocknow(), pcrefreshstart(11));
 }
 
-TEST_F(host, DacIndexMovesOnAfterThreeComponentsAndWraps) {
+TEST_F(host, dacIndexMovesOnAfterThreeComponentsAndWraps) {
   outp(0x3C8, 255);
   for (uint8_t v : {1, 2, 3, 4, 5, 6}) outp(0x3C9, v);
   EXPECT_EQ(pcdac()[765], 1);

@@ -14,7 +14,7 @@ namespace {
 
 using memory = pcfixture;
 
-TEST_F(memory, ConventionalMemoryResolvesUpToOneMebibyteAndNoFurther) {
+TEST_F(memory, conventionalMemoryResolvesUpToOneMebibyteAndNoFurther) {
   struct rangecase {
     uint32_t linear, size;
     bool resolves;
@@ -34,7 +34,7 @@ TEST_F(memory, ConventionalMemoryResolvesUpToOneMebibyteAndNoFurther) {
   EXPECT_EQ(pcresolve(pcreallinear(0xFFFF, 0xFFFF), 1), nullptr);
 }
 
-TEST_F(memory, PeeksAndPokesAreLittleEndianAndIgnoreUnmappedAddresses) {
+TEST_F(memory, peeksAndPokesAreLittleEndianAndIgnoreUnmappedAddresses) {
   pcpoke32(0x500, 0x11223344);
   EXPECT_EQ(pcpeek8(0x500), 0x44);
   EXPECT_EQ(pcpeek16(0x502), 0x1122);
@@ -47,7 +47,7 @@ TEST_F(memory, PeeksAndPokesAreLittleEndianAndIgnoreUnmappedAddresses) {
   EXPECT_EQ(pcpeek32(0x80000000), 0u);
 }
 
-TEST_F(memory, TickCountStartsAtTheTicksSinceMidnight) {
+TEST_F(memory, tickCountStartsAtTheTicksSinceMidnight) {
   pcclockinit(pcclockvirtual);
   pcreset();
   EXPECT_EQ(pcpeek32(pcbiosticks), 0u);  // the virtual clock starts at midnight
@@ -69,7 +69,7 @@ pcregs call31(uint16_t ax, uint32_t bx = 0, uint32_t cx = 0, uint32_t si = 0, ui
   return r;
 }
 
-TEST_F(memory, DosBlocksAreDisjointAndRunOutCleanly) {
+TEST_F(memory, dosBlocksAreDisjointAndRunOutCleanly) {
   pcregs a = call31(0x0100, 32);
   pcregs b = call31(0x0100, 16);
   ASSERT_FALSE(a.carry);
@@ -87,7 +87,7 @@ TEST_F(memory, DosBlocksAreDisjointAndRunOutCleanly) {
   EXPECT_TRUE(call31(0x0100, 0).carry);
 }
 
-TEST_F(memory, PhysicalMappingsReachOnlyTheVideoMemoryTheyCover) {
+TEST_F(memory, physicalMappingsReachOnlyTheVideoMemoryTheyCover) {
   pcregs map = call31(0x0800, pcvideophysical >> 16, 0x1000, 0x0010, 0x0000);  // 1 MiB from +4 KiB
   ASSERT_FALSE(map.carry);
   uint32_t linear = (map.ebx & 0xFFFF) << 16 | (map.ecx & 0xFFFF);
@@ -107,7 +107,7 @@ TEST_F(memory, PhysicalMappingsReachOnlyTheVideoMemoryTheyCover) {
   EXPECT_EQ(pcmapphysical(pcvideophysical, 16), 0u);  // every slot in use
 }
 
-TEST_F(memory, RealModeCallStructureHasTheDpmiLayout) {
+TEST_F(memory, realModeCallStructureHasTheDpmiLayout) {
   EXPECT_EQ(offsetof(dpmirealregs, edi), 0u);
   EXPECT_EQ(offsetof(dpmirealregs, ebx), 16u);
   EXPECT_EQ(offsetof(dpmirealregs, eax), 28u);

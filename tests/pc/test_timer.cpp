@@ -38,7 +38,7 @@ class timertest : public pcfixture {
 
 constexpr uint64_t second = pcclockrate;
 
-TEST_F(timertest, OneRegistrationFiresAtItsAverageRate) {
+TEST_F(timertest, oneRegistrationFiresAtItsAverageRate) {
   struct ratecase {
     uint32_t period;
     double persecond;
@@ -56,7 +56,7 @@ TEST_F(timertest, OneRegistrationFiresAtItsAverageRate) {
   }
 }
 
-TEST_F(timertest, RegistrationsOfOneCallbackAddUp) {
+TEST_F(timertest, registrationsOfOneCallbackAddUp) {
   // The frame clock: 50 a second, then 60, then 70.
   pctimeradd(tickera, 23863);
   pcclockadvance(10 * second);
@@ -72,7 +72,7 @@ TEST_F(timertest, RegistrationsOfOneCallbackAddUp) {
   EXPECT_EQ(pctimerperiod(), 23863u);
 }
 
-TEST_F(timertest, FourSlotsAndRemovalOfTheFirstRegistration) {
+TEST_F(timertest, fourSlotsAndRemovalOfTheFirstRegistration) {
   EXPECT_FALSE(pctimeradd(nullptr, 100));
   EXPECT_FALSE(pctimeradd(tickera, 0));
   EXPECT_TRUE(pctimeradd(tickera, 50000));
@@ -93,7 +93,7 @@ TEST_F(timertest, FourSlotsAndRemovalOfTheFirstRegistration) {
   EXPECT_EQ(pctimercount(), 0);
 }
 
-TEST_F(timertest, InterruptsRunInOrderAtTheChipsPeriod) {
+TEST_F(timertest, interruptsRunInOrderAtTheChipsPeriod) {
   pcclockadvance(30000);  // into the default cycle
   const uint64_t start = pcclocknow();
   pctimeradd(recordirq, 10000);  // reprograms the chip: counts from now
@@ -113,7 +113,7 @@ TEST_F(timertest, InterruptsRunInOrderAtTheChipsPeriod) {
   EXPECT_EQ(callsa, 1);
 }
 
-TEST_F(timertest, BiosTickCountKeepsItsRateUnderAnyPeriod) {
+TEST_F(timertest, biosTickCountKeepsItsRateUnderAnyPeriod) {
   for (uint32_t period : {0u, 23863u, 1193u, 119318u, 40000u}) {
     pctimerreset();
     pcpoke32(pcbiosticks, 1000);
@@ -126,7 +126,7 @@ TEST_F(timertest, BiosTickCountKeepsItsRateUnderAnyPeriod) {
   }
 }
 
-TEST_F(timertest, BiosTickCountStartsFromMidnightAndWrapsThere) {
+TEST_F(timertest, biosTickCountStartsFromMidnightAndWrapsThere) {
   // The virtual clock starts at midnight: the count starts at 0 and gains 18 in the first second.
   EXPECT_EQ(pcpeek32(pcbiosticks), 0u);
   pcclockadvance(second);
@@ -143,7 +143,7 @@ void changesitself() {
   pctimerchange(changesitself, 5000);  // reprograms from inside its own interrupt
 }
 
-TEST_F(timertest, CallbacksMayReprogramTheChip) {
+TEST_F(timertest, callbacksMayReprogramTheChip) {
   pctimeradd(changesitself, 60000);
   pcclockadvance(60000);
   EXPECT_EQ(callsa, 1);
@@ -154,7 +154,7 @@ TEST_F(timertest, CallbacksMayReprogramTheChip) {
   pctimerremove(changesitself);
 }
 
-TEST_F(timertest, RealClockThreadRunsTheInterrupts) {
+TEST_F(timertest, realClockThreadRunsTheInterrupts) {
   pcclockinit(pcclockreal);
   pctimerreset();
   pctimeradd(tickera, 1193);  // 1000 a second

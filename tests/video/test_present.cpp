@@ -38,7 +38,7 @@ constexpr std::array<pixelcase, 13> pixels{{
     {0x80FFFFFF, 191, 0x7FFF, 0xFFFF},
 }};
 
-TEST(Conversion, EveryFormatIsBitExactOnThePixelTable) {
+TEST(conversion, everyFormatIsBitExactOnThePixelTable) {
   std::array<uint32_t, pixels.size()> src;
   for (size_t i = 0; i < pixels.size(); ++i) src[i] = pixels[i].pixel;
   const int32_t n = int32_t(src.size());
@@ -66,7 +66,7 @@ TEST(Conversion, EveryFormatIsBitExactOnThePixelTable) {
 
 // The wide paths (16 and 8 pixels a step) against the formulas, pixel by pixel, over counts that
 // leave every possible tail.
-TEST(Conversion, WidePathsMatchTheFormulaOnEveryPixel) {
+TEST(conversion, widePathsMatchTheFormulaOnEveryPixel) {
   std::vector<uint32_t> src(1024 + 15);
   uint32_t state = 12345;
   for (uint32_t& p : src) p = state = state * 1103515245u + 12345u;
@@ -92,7 +92,7 @@ TEST(Conversion, WidePathsMatchTheFormulaOnEveryPixel) {
 
 // Every pixel count from 2 up, around the 4-pixel step: first pixel at 0..2, last at 3n-3..3n-1,
 // not a byte beyond.
-TEST(Conversion, TwentyFourBitsWritesExactlyThreeBytesAPixel) {
+TEST(conversion, twentyFourBitsWritesExactlyThreeBytesAPixel) {
   for (int32_t n = 2; n <= 40; n += 2) {
     std::vector<uint32_t> src(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) src[size_t(i)] = 0xEE000000u | uint32_t(i + 1) * 0x010203u;
@@ -107,7 +107,7 @@ TEST(Conversion, TwentyFourBitsWritesExactlyThreeBytesAPixel) {
   }
 }
 
-TEST(Doubling, EachPixelBecomesATwoByTwoBlock) {
+TEST(doubling, eachPixelBecomesATwoByTwoBlock) {
   const uint32_t src[6] = {1, 2, 3, 4, 5, 6};  // 3 x 2
   uint32_t dst[24] = {};
   doublepixels(src, dst, 3, 2);
@@ -123,7 +123,7 @@ std::vector<uint32_t> testframe(int32_t w, int32_t h) {
   return f;
 }
 
-TEST_F(presentation, DoublingAtThirtyTwoBitsGoesStraightToTheFramebuffer) {
+TEST_F(presentation, doublingAtThirtyTwoBitsGoesStraightToTheFramebuffer) {
   ASSERT_FALSE(runcapturing([&] { initvideo(writecfg(0x121, 640, 480, 32, 1).c_str()); }).exited);
   std::vector<uint32_t> frame = testframe(320, 240);
   std::fill(doublingbuffer, doublingbuffer + 640 * 480, 0xDEADBEEFu);
@@ -137,7 +137,7 @@ TEST_F(presentation, DoublingAtThirtyTwoBitsGoesStraightToTheFramebuffer) {
   closevideo();
 }
 
-TEST_F(presentation, DoublingAtOtherDepthsConvertsTheDoubledPicture) {
+TEST_F(presentation, doublingAtOtherDepthsConvertsTheDoubledPicture) {
   ASSERT_FALSE(runcapturing([&] { initvideo(writecfg(0x111, 640, 480, 16, 1).c_str()); }).exited);
   std::vector<uint32_t> frame = testframe(320, 240);
   showframe(frame.data());
@@ -155,7 +155,7 @@ TEST_F(presentation, DoublingAtOtherDepthsConvertsTheDoubledPicture) {
   closevideo();
 }
 
-TEST_F(presentation, VgaWithDoublingFillsTheWindowWithGreyBlocks) {
+TEST_F(presentation, vgaWithDoublingFillsTheWindowWithGreyBlocks) {
   ASSERT_FALSE(runcapturing([&] { initvideo(writecfg(0x13, 320, 200, 8, 1).c_str()); }).exited);
   ASSERT_EQ(xres, 160);
   ASSERT_EQ(yres, 100);
@@ -172,7 +172,7 @@ TEST_F(presentation, VgaWithDoublingFillsTheWindowWithGreyBlocks) {
   closevideo();
 }
 
-TEST_F(presentation, DepthOutsideTheFiveWritesNothing) {
+TEST_F(presentation, depthOutsideTheFiveWritesNothing) {
   framebuffer = pcmapphysical(pcvideophysical, 1 << 20);
   mode = 0x111;
   screenxres = xres = 640;
@@ -188,7 +188,7 @@ TEST_F(presentation, DepthOutsideTheFiveWritesNothing) {
 }
 
 // The unmapped framebuffer of a failed set-up is never written through.
-TEST_F(presentation, NullFramebufferIsNotWritten) {
+TEST_F(presentation, nullFramebufferIsNotWritten) {
   mode = 0x111;
   bpp = 16;
   screenxres = xres = 640;
@@ -208,7 +208,7 @@ void keeppicture(const uint32_t* rgb, int32_t w, int32_t h, uint64_t slot) {
 
 // After palette: grey g shows as DAC entry g, i.e. (g * 63 / 192) * 255 / 63 per component:
 // white is grey 191, entry 62, shown 250; red is grey 63, entry 20, shown 80.
-TEST_F(presentation, TheDisplayShowsEachFormatAsRgbOncePerSlot) {
+TEST_F(presentation, theDisplayShowsEachFormatAsRgbOncePerSlot) {
   struct showcase {
     int32_t mode, w, h, depth;
     uint32_t white, red;  // how 0xFFFFFF and 0xFF0000 come out

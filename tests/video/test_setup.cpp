@@ -19,7 +19,7 @@ const std::string vgalines =
     "\xFE Initializing VGSA engine 32 (software emulation)\n"
     "\xFE VGA mode: 19 320x200x8 \n";
 
-TEST_F(setup, VgaFileGivesFullSizeNoBufferAndTheGreyRamp) {
+TEST_F(setup, vgaFileGivesFullSizeNoBufferAndTheGreyRamp) {
   setdac(200, 1, 2, 3);  // above the ramp: must stay
   capturedrun r = runcapturing([&] { initvideo(writecfg(0x13, 320, 200, 8, 0).c_str()); });
   EXPECT_FALSE(r.exited);
@@ -44,7 +44,7 @@ TEST_F(setup, VgaFileGivesFullSizeNoBufferAndTheGreyRamp) {
   EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
 }
 
-TEST_F(setup, DoubledVesaFileHalvesTheRenderSizeAndLeavesThePalette) {
+TEST_F(setup, doubledVesaFileHalvesTheRenderSizeAndLeavesThePalette) {
   capturedrun r = runcapturing([&] { initvideo(writecfg(0x111, 640, 480, 16, 1).c_str()); });
   ASSERT_FALSE(r.exited) << r.out;
   EXPECT_EQ(r.out,
@@ -67,7 +67,7 @@ TEST_F(setup, DoubledVesaFileHalvesTheRenderSizeAndLeavesThePalette) {
   EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
 }
 
-TEST_F(setup, DoublingByteOtherThanOneIsOff) {
+TEST_F(setup, doublingByteOtherThanOneIsOff) {
   capturedrun r = runcapturing([&] { initvideo(writecfg(0x111, 640, 480, 16, 2).c_str()); });
   ASSERT_FALSE(r.exited) << r.out;
   EXPECT_EQ(r.out.find("Emulation"), std::string::npos);
@@ -77,7 +77,7 @@ TEST_F(setup, DoublingByteOtherThanOneIsOff) {
   closevideo();
 }
 
-TEST_F(setup, MissingFileEndsWithTheConfigMessageInTextMode) {
+TEST_F(setup, missingFileEndsWithTheConfigMessageInTextMode) {
   capturedrun r = runcapturing([&] { initvideo((folder + "/none.cfg").c_str()); });
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
@@ -87,7 +87,7 @@ TEST_F(setup, MissingFileEndsWithTheConfigMessageInTextMode) {
 }
 
 // A short file leaves every field it does not wholly hold at its previous value.
-TEST_F(setup, ShortFilesKeepTheFieldsTheyDoNotReach) {
+TEST_F(setup, shortFilesKeepTheFieldsTheyDoNotReach) {
   struct shortcase {
     size_t length;
     int32_t mode, xres, yres, bpp;
@@ -126,7 +126,7 @@ struct refusalcase {
 
 class refusal : public videofixture, public testing::WithParamInterface<refusalcase> {};
 
-TEST_P(refusal, PrintsOneLineReturnsToTextAndExitsOneBeforeAnyFrame) {
+TEST_P(refusal, printsOneLineReturnsToTextAndExitsOneBeforeAnyFrame) {
   const refusalcase& c = GetParam();
   std::string path = writecfg(c.mode, c.width, c.height, c.bpp, c.doubling);
   if (std::string(c.name) == "mode_cannot_be_set") pcvbesettotalmemory(4);  // 256 KiB adapter
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusalcase{"mode_cannot_be_set", 0x111, 640, 480, 16, 0, "VESA mode 0x111 could not be set\n"}),
     [](const testing::TestParamInfo<refusalcase>& info) { return std::string(info.param.name); });
 
-TEST_F(setup, CloseAfterVgaReleasesNoMapping) {
+TEST_F(setup, closeAfterVgaReleasesNoMapping) {
   uint32_t other = pcmapphysical(pcvideophysical, 4096);  // somebody else's mapping
   framebuffer = other;
   capturedrun r = runcapturing([&] {
@@ -171,7 +171,7 @@ TEST_F(setup, CloseAfterVgaReleasesNoMapping) {
   EXPECT_NE(pcresolve(other, 4096), nullptr);
 }
 
-TEST_F(setup, CloseAfterVesaReleasesTheMapping) {
+TEST_F(setup, closeAfterVesaReleasesTheMapping) {
   capturedrun r = runcapturing([&] { initvideo(writecfg(0x120, 320, 200, 32, 0).c_str()); });
   ASSERT_FALSE(r.exited) << r.out;
   uint32_t mapped = framebuffer;

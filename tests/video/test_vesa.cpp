@@ -12,7 +12,7 @@ namespace {
 
 using vesa = pcfixture;
 
-TEST_F(vesa, VersionTwoAnswersOneAndAModeIsSetAndMapped) {
+TEST_F(vesa, versionTwoAnswersOneAndAModeIsSetAndMapped) {
   EXPECT_EQ(vbeinfo(), 1);
   uint32_t fb = vbesetmode(0x111);
   ASSERT_NE(fb, 0u);
@@ -21,21 +21,21 @@ TEST_F(vesa, VersionTwoAnswersOneAndAModeIsSetAndMapped) {
   EXPECT_EQ(pcresolve(fb, 1), pcvideomemory());
 }
 
-TEST_F(vesa, ModeWithoutLinearFramebufferGivesZeroAndSetsNothing) {
+TEST_F(vesa, modeWithoutLinearFramebufferGivesZeroAndSetsNothing) {
   ASSERT_EQ(vbeinfo(), 1);
   EXPECT_EQ(vbesetmode(0x102), 0u);
   EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
   EXPECT_EQ(pcresolve(0x10000000, 1), nullptr);  // nothing mapped
 }
 
-TEST_F(vesa, UnknownModeGivesZero) {
+TEST_F(vesa, unknownModeGivesZero) {
   ASSERT_EQ(vbeinfo(), 1);
   EXPECT_EQ(vbesetmode(0x1FF), 0u);
   EXPECT_EQ(vbesetmode(-1), 0u);
   EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
 }
 
-TEST_F(vesa, VersionOneAnswerGivesZeroButTheModeIsStillTried) {
+TEST_F(vesa, versionOneAnswerGivesZeroButTheModeIsStillTried) {
   pcvbesetversion(0x0102);
   EXPECT_EQ(vbeinfo(), 0);
   uint32_t fb = vbesetmode(0x101);
@@ -43,7 +43,7 @@ TEST_F(vesa, VersionOneAnswerGivesZeroButTheModeIsStillTried) {
   EXPECT_EQ(pcdisplay().mode, 0x101);
 }
 
-TEST_F(vesa, MappingCoversTotalMemoryTimes65536Bytes) {
+TEST_F(vesa, mappingCoversTotalMemoryTimes65536Bytes) {
   for (uint16_t units : {64, 128, 16}) {
     pcreset();
     pcvbesettotalmemory(units);
@@ -61,14 +61,14 @@ TEST_F(vesa, MappingCoversTotalMemoryTimes65536Bytes) {
   }
 }
 
-TEST_F(vesa, ModeLargerThanTheVideoMemoryIsRefused) {
+TEST_F(vesa, modeLargerThanTheVideoMemoryIsRefused) {
   pcvbesettotalmemory(64);  // 4 MiB: 1280x1024x32 needs 5 MiB
   ASSERT_EQ(vbeinfo(), 1);
   EXPECT_EQ(vbesetmode(0x124), 0u);
   EXPECT_NE(vbesetmode(0x123), 0u);
 }
 
-TEST_F(vesa, SetModeBeforeInfoFailsWithoutATouch) {
+TEST_F(vesa, setModeBeforeInfoFailsWithoutATouch) {
   EXPECT_EQ(vbesetmode(0x111), 0u);  // no controller block: a mapping of 0 bytes cannot be made
   EXPECT_EQ(vbemappedsize(), 0u);
 }
