@@ -15,6 +15,7 @@
 #include "demo/framesout.h"
 #include "demo/outscale.h"
 #include "demo/progress.h"
+#include "demo/rendermode.h"
 #include "demo/script.h"
 #include "music/music.h"
 #include "pc/clock.h"
@@ -98,7 +99,8 @@ bool startsinks(capturesession& s, int32_t width, int32_t height) {
   if (s.tovideo) {
     outsize asked;
     if (!s.options.size.empty()) parseoutsize(s.options.size.c_str(), asked);
-    s.size = chooseoutsize(width, height, asked, s.options.noaspect);
+    s.size = renderactive() ? chooseframesize(width, height, asked)
+                            : chooseoutsize(width, height, asked, s.options.noaspect);
     setoutscaler(scaler, width, height, s.size);
     s.scaled.assign(size_t(s.size.width) * size_t(s.size.height), 0);
     if (!encodestart(s.enc, s.options.ffmpeg, s.options.capture, s.size.width, s.size.height, s.options.fps)) {

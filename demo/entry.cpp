@@ -5,10 +5,13 @@
 
 #include "demo/assets.h"
 #include "demo/keys.h"
+#include "demo/rendermode.h"
+#include "demo/renderset.h"
 #include "demo/script.h"
 #include "engine/store.h"
 #include "fx/tables.h"
 #include "pc/pcexit.h"
+#include "video/present.h"
 #include "video/video.h"
 #include "video/vmode.h"
 
@@ -16,6 +19,15 @@ namespace {
 
 constexpr int32_t designxres = 320;
 constexpr int32_t designyres = 200;
+
+// From here on frames are W x H with square pixels, presented as they are.
+void beginrendermode() {
+  xres = renderrequested.width;
+  yres = renderrequested.height;
+  presentdirect = true;
+  projxscale = static_cast<float>(yres);
+  renderbegin(xres, yres);
+}
 
 void startup() {
   createmapbuffers();
@@ -33,8 +45,14 @@ void startup() {
   std::printf("Hei, no kj0rer vi !\n");
   trackframes = readobjset("bally.32d", "bally.tja");
   loadtextures();
-  checkrendersize("vmode.cfg");
+  // The render mode reads vmode.cfg as designed, but its size, depth and doubling do not apply.
+  if (!renderactive()) checkrendersize("vmode.cfg");
   initvideo("vmode.cfg");
+  if (renderactive()) {
+    // The exact set, which the render set is made from, is read at the design's size.
+    xres = designxres;
+    yres = designyres;
+  }
   loadpictures();
   // drawfront and drawback keep their start values 1 and 0: one winding outside mode 10.
   maketables();
@@ -46,11 +64,18 @@ void startup() {
   zoffset = 0.0f;
   // Objects 1, 2 and 3 of the ball set are the glass ones.
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
+  if (renderactive()) beginrendermode();
   // The music starts after all loading.
   if (playingmodule) playmodule(playingmodule);
 }
 
 void shutdown() {
+  if (presentdirect) {
+    renderend();
+    presentdirect = false;
+    xres = designxres;
+    yres = designyres;
+  }
   closevideo();
   stopmodule();
   if (playingmodule) freemodule(playingmodule);

@@ -34,7 +34,7 @@ bool pngrows(std::FILE* file, const uint32_t* rgb, int32_t width, int32_t height
     png_destroy_write_struct(&png, nullptr);
     return false;
   }
-  static std::array<uint8_t, pcdisplaymaxwidth * 3> row;
+  static std::array<uint8_t, pngmaxwidth * 3> row;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     return false;
@@ -68,7 +68,7 @@ bool wavfail(wavwriter& wav, const char* what) {
 }  // namespace
 
 bool writepng(const std::string& path, const uint32_t* rgb, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || width > pcdisplaymaxwidth) {
+  if (width <= 0 || height <= 0 || width > pngmaxwidth) {
     std::fprintf(stderr, "nordlys: cannot write %s (a %ix%i picture)\n", path.c_str(), width, height);
     return false;
   }

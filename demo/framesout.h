@@ -9,12 +9,15 @@
 //
 // Every function returns false (and says why in one line on standard error) when the file cannot
 // be written; a failed wavwriter ignores further writes and reports the failure again at close.
-// Limits: pictures up to pcdisplaymaxwidth (1280) pixels wide; a WAV file holds at most
+// Limits: pictures up to pngmaxwidth pixels wide (the widest render-mode frame); a WAV file holds at most
 // 2^32 - 45 bytes of sound (about 6 hours at 48 kHz), past which wavwrite fails.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+// 21:9 at the render mode's largest height, 4320.
+constexpr int32_t pngmaxwidth = 10080;
 
 bool writepng(const std::string& path, const uint32_t* rgb, int32_t width, int32_t height);
 

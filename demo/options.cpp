@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "demo/entry.h"
+#include "demo/rendermode.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 
@@ -36,7 +37,9 @@ int32_t playdemo(const demooptions& options) {
   if (const int32_t status = enterdatadir(options); status != 0) return status;
   pcclockinit(pcclockreal);
   pcreset();
-  hostopen(options.host);
+  hostoptions host = options.host;
+  renderhost(host, 0);
+  hostopen(host);
   const int32_t status = rundemo();
   hostclose();
   return status;

@@ -83,6 +83,15 @@ outsize chooseoutsize(int32_t displaywidth, int32_t displayheight, outsize asked
   return s;
 }
 
+outsize chooseframesize(int32_t framewidth, int32_t frameheight, outsize asked) {
+  if (asked.width > 0 && asked.height > 0) return asked;
+  if (framewidth <= 0 || frameheight <= 0) return {};
+  outsize s{framewidth, frameheight};
+  if (s.width > outmaxwidth) s = {outmaxwidth, even(int32_t(int64_t(frameheight) * outmaxwidth / framewidth))};
+  if (s.height > outmaxheight) s = {even(int32_t(int64_t(s.width) * outmaxheight / s.height)), outmaxheight};
+  return s;
+}
+
 bool parseoutsize(const char* text, outsize& size) {
   char* end = nullptr;
   const long w = std::strtol(text, &end, 10);

@@ -34,6 +34,10 @@ int32_t wholefactor(int32_t displaywidth, int32_t displayheight, outsize bound);
 // The output size for a display of that size; asked = {0, 0} for the default.
 outsize chooseoutsize(int32_t displaywidth, int32_t displayheight, outsize asked, bool noaspect);
 
+// The output size for the render mode's square-pixel frames: the asked size, or the frame's own,
+// made smaller with its shape where it is wider or taller than a video may be.
+outsize chooseframesize(int32_t framewidth, int32_t frameheight, outsize asked);
+
 // Parses "WxH" (also "WXH"); false for anything else or an odd, too small or too large size.
 bool parseoutsize(const char* text, outsize& size);
 

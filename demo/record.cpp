@@ -11,6 +11,7 @@
 #include "demo/capture.h"
 #include "demo/entry.h"
 #include "demo/outscale.h"
+#include "demo/rendermode.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/hostaudio.h"
@@ -25,6 +26,9 @@ std::array<CLI::Option*, 5> recordonly{};
 
 // The longest span a recording may ask for: a day of virtual time.
 constexpr double maxseconds = 86400;
+
+// The render mode's recordings present once per frame of the recording (the bench 70 a second).
+int32_t recordslotrate = 70;
 
 bool fail(const char* message) {
   std::fprintf(stderr, "nordlys: %s\n", message);
@@ -102,6 +106,7 @@ int32_t runrecord(const demooptions& demo, const recordoptions& options) {
   // Names from the command line mean the folder the program started in, also with --data.
   o.capture = fromstart(o.capture);
   o.frames = fromstart(o.frames);
+  recordslotrate = o.bench ? 70 : o.fps;
   if (o.bench) return benchdemo(demo, o);
   return capturedemo(demo, o);
 }
@@ -113,6 +118,7 @@ int32_t beginrecordedrun(const demooptions& demo) {
   pcreset();
   hostoptions host = demo.host;
   host.offscreen = true;
+  renderhost(host, recordslotrate);
   hostopen(host);
   return 0;
 }

@@ -8,6 +8,9 @@
 
 #include "demo/assets.h"
 #include "demo/keys.h"
+#include "demo/rendermode.h"
+#include "demo/renderscript.h"
+#include "demo/renderset.h"
 #include "engine/frame3d.h"
 #include "engine/store.h"
 #include "fx/effects.h"
@@ -109,6 +112,10 @@ void yomanframe() {
 
 void beginscene(int32_t scene) {
   demoscene = scene;
+  if (renderactive()) {
+    renderprepare(scene);
+    renderscenebegin(scene);
+  }
   scenelog[scene] = {true, pos(), row(), clock(), 0};
 }
 
@@ -230,6 +237,10 @@ void balleoverlay() {
 }
 
 void sceneframe(int32_t scene) {
+  if (renderactive()) {
+    rendersceneframe(scene);
+    return;
+  }
   switch (scene) {
     case 1:
       smear(sos4frame, workbuffer, nextrandom() % 20);
@@ -264,7 +275,7 @@ void soundcheck() {
 void firstmoduleswitch() {
   dropplaying();
   // jen1 stays on the display while the next module loads.
-  showframe(jen1frame);
+  showframe(renderactive() ? renderinterlude() : jen1frame);
   loadplaying("absf2.xm");
   loadpic("bah.bmp", objtex[0], 256, 256);
   loadpic("dhcp1.bmp", quispic, 320, 200);

@@ -40,7 +40,7 @@ void addlight3d(int light, float ox, float oy, float oz) {
   const float sx = column(0) * f + static_cast<float>(xres / 2);
   const float sy = column(1) * f + static_cast<float>(yres / 2);
   const float r = l.flaresize * 0.25f;
-  const float rx = r * (static_cast<float>(xres) * 0.75f) * f;
+  const float rx = r * horizontalscale3d() * f;
   const float ry = r * static_cast<float>(yres) * f;
   if (!(drawable(sx) && drawable(sy) && drawable(rx) && drawable(ry))) {
     l.lightpixx = -1;

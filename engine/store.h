@@ -97,11 +97,15 @@ extern float zfactor;       // 1.0: scale of the depth row of the projection
 extern uint8_t drawfront;   // 1: accept triangles of non-positive screen winding
 extern uint8_t drawback;    // 0: accept triangles of screen winding at or above -1.0
 extern float lightrange;    // 10000.0: range of every scene light
+// 0.0: the designed horizontal projection, xres * 0.75 pixels per unit of x / z (a 4:3 picture of
+// non-square pixels). Any other value is that scale itself: the render mode's square pixels set it
+// to yres, which keeps the vertical field of view and widens the horizontal one with the frame.
+extern float projxscale;
 extern texture3d lenstex1;  // first lens-flare image, set once at start-up
 extern texture3d lenstex2;  // the image of the other three lens flares
 
 // Camera and projection, row r = x, y, z component; columns = right, up, forward.
-// projmatrix is cammatrix with columns scaled by xres * 0.75, yres and zfactor.
+// projmatrix is cammatrix with columns scaled by xres * 0.75 (or projxscale), yres and zfactor.
 extern float cammatrix[3][3];
 extern float projmatrix[3][3];
 

@@ -25,8 +25,12 @@ bool listroom3d(int points, int faces) {
          numdraws < maxnumobjs;
 }
 
+float horizontalscale3d() {
+  return projxscale != 0.0f ? projxscale : static_cast<float>(xres) * 0.75f;
+}
+
 void buildprojmatrix3d() {
-  const float xfac = static_cast<float>(xres) * 0.75f;
+  const float xfac = horizontalscale3d();
   const float yfac = static_cast<float>(yres);
   for (int r = 0; r < 3; r++) {
     projmatrix[r][0] = cammatrix[r][0] * xfac;

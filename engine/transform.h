@@ -31,5 +31,7 @@ void addface3d(int a, int b, int c);
 // entry (addlight3d asks for 2, 1 before it writes a light entry).
 bool listroom3d(int points, int faces);
 
+// Pixels per unit of x / z across: projxscale, or xres * 0.75 while that is 0.
+float horizontalscale3d();
 // projmatrix from cammatrix, xres, yres and zfactor (addlight3d builds it the same way).
 void buildprojmatrix3d();

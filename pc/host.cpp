@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/display.h"
@@ -31,11 +32,82 @@ struct hoststate {
   uint64_t presents = 0;
   bool presentedsincekeytest = true;
   uint64_t lastboundary = 0;     // index of the 1/fpslimit s period of the last present
+  std::vector<uint32_t> frame;   // the render mode's last frame, framewidth x frameheight
+  bool hasframe = false;
 };
 
 hoststate host;
 std::atomic<bool> keypressed{false};
 std::array<uint32_t, pcdisplaymaxpixels> picture;  // the display's picture, converted once a slot
+
+bool framemode() { return host.options.framewidth > 0 && host.options.frameheight > 0; }
+
+// Presentation slots: the emulated display's 70 a second, or the render mode's own rate.
+uint32_t slotrate() {
+  return framemode() && host.options.slotrate > 0 ? uint32_t(host.options.slotrate) : pcrefreshrate;
+}
+uint64_t slotat(uint64_t ticks) { return ticks * slotrate() / pcclockrate; }
+uint64_t slotstart(uint64_t slot) { return (slot * pcclockrate + slotrate() - 1) / slotrate(); }
+
+// Presents a second on the real clock: the display's refresh in the render mode (60 when it does
+// not say), else fpslimit.
+uint32_t realrate() {
+  if (!framemode() || !host.options.displayrate) return uint32_t(host.options.fpslimit);
+  SDL_DisplayMode m{};
+  if (host.window && SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(host.window), &m) == 0 &&
+      m.refresh_rate > 0)
+    return uint32_t(m.refresh_rate);
+  return 60;
+}
+
+// The render mode's frame in the window: square pixels, as large as fits, centred.
+void renderframe() {
+  if (!host.renderer || !host.hasframe) return;
+  const int32_t width = host.options.framewidth, height = host.options.frameheight;
+  if (width != host.texwidth || height != host.texheight) {
+    if (host.texture) SDL_DestroyTexture(host.texture);
+    // Smooth when the window is smaller than the frame; the same size shows it as it is.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    host.texture = SDL_CreateTexture(host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                     width, height);
+    host.texwidth = width;
+    host.texheight = height;
+  }
+  if (!host.texture) return;
+  SDL_UpdateTexture(host.texture, nullptr, host.frame.data(), width * 4);
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(host.renderer, &ow, &oh);
+  SDL_Rect dst{0, 0, ow, oh};
+  if (int64_t(ow) * height > int64_t(oh) * width) dst.w = int(int64_t(oh) * width / height);
+  else dst.h = int(int64_t(ow) * height / width);
+  dst.x = (ow - dst.w) / 2;
+  dst.y = (oh - dst.h) / 2;
+  SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(host.renderer);
+  SDL_RenderCopy(host.renderer, host.texture, nullptr, &dst);
+  SDL_RenderPresent(host.renderer);
+}
+
+// The window for a render-mode frame: the frame's size, or as large as fits the desktop's usable
+// area with its shape.
+void sizeframewindow() {
+  if (!host.window || host.fullscreen) return;
+  SDL_Rect usable{0, 0, 1024, 768};
+  SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(host.window), &usable);
+  int64_t w = host.options.framewidth, h = host.options.frameheight;
+  const int64_t uw = usable.w, uh = usable.h - 48;
+  if (w > uw || h > uh) {
+    if (w * uh > h * uw) {
+      h = h * uw / w;
+      w = uw;
+    } else {
+      w = w * uh / h;
+      h = uh;
+    }
+  }
+  SDL_SetWindowSize(host.window, int(w), int(h));
+}
+
 
 // Height of the picture on the screen per unit of scale: 3/4 of the width for a CRT's 4:3.
 int32_t shownheight(int32_t width, int32_t height) {
@@ -127,12 +199,19 @@ void pumpevents() {
       default: break;
     }
   }
-  if (redraw && host.texwidth > 0) render(host.texwidth, host.texheight);
+  if (redraw && framemode()) renderframe();
+  else if (redraw && host.texwidth > 0) render(host.texwidth, host.texheight);
 }
 
 // Reads the display, shows it and hands it to the hook as the picture of this slot.
 void showslot(uint64_t slot) {
   if (!host.window && !host.hook) return;
+  if (framemode()) {
+    if (!host.hasframe) return;
+    renderframe();
+    if (host.hook) host.hook(host.frame.data(), host.options.framewidth, host.options.frameheight, slot);
+    return;
+  }
   const pcdisplaystate& d = pcdisplay();
   if (pcdisplayrgb(picture) == 0) return;
   render(d.width, d.height);
@@ -204,7 +283,8 @@ bool hostopen(const hostoptions& options) {
     return false;
   }
   host.fullscreen = options.fullscreen;
-  sizewindow(320, 200);  // the demo's picture, until a mode is set
+  if (framemode()) sizeframewindow();
+  else sizewindow(320, 200);  // the demo's picture, until a mode is set
   SDL_SetWindowPosition(host.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowCursor(SDL_DISABLE);
   pumpevents();
@@ -222,17 +302,19 @@ void hostclose() {
   host.window = nullptr;
   host.texwidth = host.texheight = 0;
   host.fullscreen = false;
+  host.hasframe = false;
+  host.frame = {};
 }
 
 bool hostwindowed() { return host.window != nullptr; }
 
 void hostpresent() {
   if (pcclockisvirtual()) {
-    pcclockwaituntil(pcrefreshstart(pcrefreshslot(pcclocknow()) + 1));
-  } else if (host.options.fpslimit > 0) {
-    pacepresent(uint32_t(host.options.fpslimit));
+    pcclockwaituntil(slotstart(slotat(pcclocknow()) + 1));
+  } else if (const uint32_t rate = realrate(); rate > 0) {
+    pacepresent(rate);
   }
-  showslot(pcrefreshslot(pcclocknow()));
+  showslot(slotat(pcclocknow()));
   ++host.presents;
   host.presentedsincekeytest = true;
   pumpevents();
@@ -241,9 +323,36 @@ void hostpresent() {
 void hostonpresent(hostpresenthook hook) { host.hook = hook; }
 uint64_t hostpresentcount() { return host.presents; }
 
+void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height) {
+  if (!framemode() || width != host.options.framewidth || height != host.options.frameheight) return;
+  const size_t n = size_t(width) * size_t(height);
+  if (host.frame.size() != n) host.frame.assign(n, 0);
+  std::memcpy(host.frame.data(), rgb, n * 4);
+  host.hasframe = true;
+  hostpresent();
+}
+
+bool hostscreensize(int32_t& width, int32_t& height) {
+  bool opened = false;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    opened = true;
+  }
+  SDL_DisplayMode m{};
+  const int index = host.window ? SDL_GetWindowDisplayIndex(host.window) : 0;
+  const bool ok = SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &m) == 0 && m.w > 0 && m.h > 0;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool desktop = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+  if (opened) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!ok || !desktop) return false;
+  width = m.w;
+  height = m.h;
+  return true;
+}
+
 void hostidleslot() {
-  pcclockwaituntil(pcrefreshstart(pcrefreshslot(pcclocknow()) + 1));
-  showslot(pcrefreshslot(pcclocknow()));
+  pcclockwaituntil(slotstart(slotat(pcclocknow()) + 1));
+  showslot(slotat(pcclocknow()));
 }
 
 void hostreset() {

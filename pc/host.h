@@ -20,6 +20,14 @@ struct hostoptions {
   bool noaspect = false;   // square pixels instead of the 4:3 CRT picture
   int32_t fpslimit = 70;   // presents per second on the real clock; 0 = no limit
   bool offscreen = false;  // never open a window
+  // The render mode: frames of this size come through hostpresentframe, shown with square pixels,
+  // as large as fits; 0 x 0 = the emulated display. Paced, on the real clock, to the display's own
+  // refresh (unless displayrate is false: then to fpslimit); on the virtual clock the slots are
+  // 1/slotrate s long (0: the emulated display's 70 a second).
+  int32_t framewidth = 0;
+  int32_t frameheight = 0;
+  bool displayrate = true;
+  int32_t slotrate = 0;
 };
 
 // Returns true when a window opened, false when the display is offscreen (with a one-line note on
@@ -29,6 +37,14 @@ void hostclose();
 bool hostwindowed();
 
 void hostpresent();
+
+// The render mode's present: shows a width x height frame of 0x00RRGGBB pixels as it is (a copy is
+// kept for the idle slots), paced as hostpresent, handed to the present hook.
+void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height);
+
+// The size of the screen the window is on (or the first screen's when none is open); false when
+// there is no desktop to ask.
+bool hostscreensize(int32_t& width, int32_t& height);
 
 // Called on every present (and every idle refresh slot, see keyboard.h) with the picture shown.
 // The pixels are valid during the call only. nullptr removes the hook.

@@ -219,7 +219,13 @@ void convertframe(const uint32_t* source) {
   }
 }
 
+bool presentdirect = false;
+
 void showframe(const uint32_t* frame) {
+  if (presentdirect) {
+    hostpresentframe(frame, xres, yres);
+    return;
+  }
   const uint32_t* source = frame;
   if (pixeldoubling == 1) {
     if (bpp == 32) {

@@ -16,6 +16,10 @@
 #include <cstdint>
 
 void showframe(const uint32_t* frame);
+
+// The render mode: showframe hands the xres x yres frame to the host as it is (pc/host.h
+// hostpresentframe): no doubling, no conversion, no display memory. Off by default.
+extern bool presentdirect;
 void doubleframe(const uint32_t* source, uint32_t* destination);
 void convertframe(const uint32_t* source);
 

@@ -3,6 +3,7 @@
 
 #include "demo/options.h"
 #include "demo/record.h"
+#include "demo/rendermode.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Nordlys: a real-time audiovisual demo. Reads its files from the current directory; "
@@ -11,7 +12,15 @@ int main(int argc, char** argv) {
   adddemooptions(app, options);
   recordoptions record;
   addrecordoptions(app, record);
+  std::string render = "exact";
+  app.add_option("--render", render, "draw the show natively at WxH (even, height 200..4320, 4:3 to 21:9), "
+                                     "at the screen's size (auto) or as designed (exact, the default)")
+      ->option_text("WxH|exact|auto");
   CLI11_PARSE(app, argc, argv);
+  const renderrequest request{!record.capture.empty() || !record.frames.empty() || record.bench,
+                              app.count("--scale") > 0, options.host.noaspect, record.size,
+                              app.count("--fps-limit") > 0};
+  if (setuprender(render, request) != 0) return 1;
   if (recordmode(record)) return runrecord(options, record);
   return playdemo(options);
 }

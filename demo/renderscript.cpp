@@ -1,0 +1,222 @@
+// renderscript: the ten scenes' frames at the render size, stepped by show time.
+#include "demo/renderscript.h"
+
+#include <cmath>
+#include <cstring>
+#include <span>
+
+#include "demo/assets.h"
+#include "demo/keys.h"
+#include "demo/renderset.h"
+#include "demo/script.h"
+#include "engine/frame3d.h"
+#include "engine/store.h"
+#include "fx/anysize.h"
+#include "fx/effects.h"
+#include "music/music.h"
+#include "pc/clock.h"
+#include "pc/memory.h"
+#include "video/present.h"
+#include "video/vmode.h"
+
+namespace {
+
+// Per scene: the step the scene began at and the last one a frame saw, the jitter held since.
+struct stepstate {
+  int32_t scene = 0;
+  double begin = 0;
+  int64_t laststep = 0;
+  int32_t jitter = 0;
+  bool started = false;
+};
+stepstate steps;
+
+uint8_t masktable[65536];
+int32_t masktablesteps = -1;
+uint8_t ballmodes[maxobjs];
+constexpr uint8_t texturedmode[1] = {drawmodetex};
+constexpr uint8_t glassmode[1] = {drawmodeglass};
+
+uint16_t pos() { return static_cast<uint16_t>(musicpos); }
+uint16_t row() { return static_cast<uint16_t>(musicrow); }
+float clock() { return static_cast<float>(framecount); }
+int32_t pixels() { return xres * yres; }
+uint32_t* pic(renderpicture which) { return renderpic(which); }
+
+void clear(uint32_t* frame) { std::memset(frame, 0, size_t(pixels()) * 4); }
+
+// Whole steps begun since the last frame of the scene (1 for its first frame).
+int64_t newsteps() {
+  const int64_t now = int64_t(std::floor(rendersteps()));
+  if (!steps.started) {
+    steps.started = true;
+    steps.laststep = now;
+    return 1;
+  }
+  const int64_t n = now - steps.laststep;
+  steps.laststep = now;
+  return n > 0 ? n : 0;
+}
+
+// The smear's jitter: a new random number for every step begun, the last one used.
+int32_t jitter(int32_t modulus) {
+  int64_t n = newsteps();
+  // After a long stall only the last numbers matter to the picture; the sequence still moves on.
+  for (; n > 0; n--) steps.jitter = nextrandom() % modulus;
+  return steps.jitter;
+}
+
+void smearscaled(const uint32_t* source, uint32_t* destination, int32_t designoffset) {
+  smearsized(source, destination, xres, yres, renderacross(designoffset), renderdown(1), 0, yres);
+}
+
+void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
+  const texture3d textures[3] = {objtex[0], objtex[1], objtex[2]};
+  drawframe3d(target, frame, modes, textures, lightflaretex);
+}
+
+void masksteps(const uint32_t* mask, uint32_t* destination, int32_t n) {
+  if (n != masktablesteps) {
+    maskpower(n, masktable);
+    masktablesteps = n;
+  }
+  mulmasksteps(mask, destination, 0, pixels(), masktable);
+}
+
+void ballframe() {
+  for (int32_t i = 0; i < numobjs && i < maxobjs; i++) {
+    ballmodes[i] = objtab[i].altmode ? drawmodeglass : drawmodeshade;
+  }
+  const size_t count = numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0;
+  uint32_t* work = pic(renderwork);
+  draw3d(work, cameraframe(clock(), trackframes), std::span(ballmodes, count));
+  // The trails fade once per step of show time, whatever the frame rate.
+  const int64_t n = newsteps();
+  if (n > 0) {
+    const int32_t k = n > 256 ? 256 : int32_t(n);
+    if (row() < 32) masksteps(pic(rendervoxlh), work, k);
+    if (pos() > 4 && row() > 32) masksteps(pic(renderallah), work, k);
+    addsat(pic(renderanus), work);
+  }
+  showframe(work);
+}
+
+void flowsceneframe() {
+  if (!steps.started) {
+    steps.started = true;
+    steps.begin = rendersteps();
+  }
+  flowsource flow;
+  flow.heimap = renderheimap();
+  flow.yomap = renderyomap();
+  flow.width = xres;
+  flow.height = yres;
+  flow.texture = lookuptex;
+  flow.texshift = 8;
+  // 5 a step, in 1/256: the phase the exact scene reaches frame by frame, between its frames too.
+  const double phase = (rendersteps() - steps.begin) * 5.0 * 256.0;
+  flow.phase = uint32_t(int64_t(std::floor(phase)) & 0xFFFF);
+  uint32_t* scratch = pic(renderscratch);
+  uint32_t* out = pic(renderflow);
+  flowsized(flow, scratch, 0, yres);
+  crossfade(scratch, pic(rendernogsf32), out, pixels(), 90);
+  if (row() < 32) addsat(pic(rendergrimmy), out);
+  showframe(out);
+}
+
+void loveoverlay() {
+  enum rowtest : uint8_t { firsthalf, secondhalf, anyrow };
+  struct loverow {
+    uint16_t pos;
+    rowtest rows;
+    renderpicture picture;
+  };
+  static const loverow rows[] = {
+      {15, firsthalf, renderlove1}, {15, secondhalf, renderlove2}, {16, anyrow, renderlove3},
+      {17, firsthalf, renderlove1}, {17, secondhalf, renderlove2}, {18, anyrow, renderlove3},
+  };
+  for (const loverow& test : rows) {
+    if (pos() != test.pos) continue;
+    const uint16_t r = row();
+    const bool rowfits = test.rows == anyrow || (test.rows == firsthalf ? r < 32 : r > 32);
+    if (rowfits) overlaysized(pic(test.picture), pic(renderwork), xres, yres, 0, 0, yres);
+  }
+}
+
+void yoframe() {
+  uint32_t* render = pic(renderrender);
+  clear(render);
+  const texture3d blured[1] = {bluredtex};
+  drawframe3d(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured, lightflaretex);
+  crossfade(pic(rendernogsf32), render, pic(renderscratch), pixels(), 160);
+  smearscaled(pic(renderscratch), pic(renderwork), jitter(20));
+  loveoverlay();
+  showframe(pic(renderwork));
+}
+
+void strframe() {
+  uint32_t* render = pic(renderrender);
+  clear(render);
+  draw3d(render, cameraframe(clock(), trackframes), glassmode);
+  crossfade(pic(renderjen2), render, pic(renderwork), pixels(), swingweight(clock()));
+  showframe(pic(renderwork));
+}
+
+void flashframe() {
+  if (row() % 32 < 16) showframe(pic(renderdhcp1));
+  if (row() % 32 > 16) showframe(pic(renderdhcp2));
+}
+
+void yomanframe() {
+  uint32_t* render = pic(renderrender);
+  clear(render);
+  draw3d(render, loopframe(pcpeek32(pcbiosticks), trackframes), texturedmode);
+  const uint16_t p = pos();
+  int32_t offset = 0;
+  if (balleoffset(p, row(), offset)) {
+    const renderpicture picture = p <= 6 ? renderballe : p <= 8 ? renderballe4 : renderballe3f;
+    overlaysized(pic(picture), render, xres, yres, renderslide(offset), 0, yres);
+  }
+  showframe(render);
+}
+
+}  // namespace
+
+double rendersteps() { return double(pcclocknow()) * double(pcrefreshrate) / double(pcclockrate); }
+
+int32_t renderacross(int32_t designpixels) { return int32_t(std::lround(double(designpixels) * yres / 240.0)); }
+int32_t renderdown(int32_t designpixels) {
+  const int32_t v = int32_t(std::lround(double(designpixels) * yres / 200.0));
+  return v == 0 && designpixels != 0 ? 1 : v;
+}
+int32_t renderslide(int32_t designoffset) { return int32_t(std::lround(double(designoffset) * xres / 320.0)); }
+
+void renderscenebegin(int32_t scene) {
+  steps = {};
+  steps.scene = scene;
+}
+
+const uint32_t* renderinterlude() { return pic(renderjen1); }
+
+void rendersceneframe(int32_t scene) {
+  switch (scene) {
+    case 1:
+      smearscaled(pic(rendersos4), pic(renderwork), jitter(20));
+      addsat(pic(renderdekor), pic(renderwork));
+      showframe(pic(renderwork));
+      break;
+    case 2: ballframe(); break;
+    case 3: flowsceneframe(); break;
+    case 4:
+      smearscaled(pic(renderquis), pic(renderwork), jitter(10));
+      showframe(pic(renderwork));
+      break;
+    case 5: yoframe(); break;
+    case 6: strframe(); break;
+    case 7:
+    case 9: flashframe(); break;
+    case 8: yomanframe(); break;
+    case 10: showframe(pic(renderjen3)); break;
+    default: break;
+  }
+}

@@ -1,0 +1,43 @@
+// renderset: the render mode's frames, pictures and flow maps, all at the render size W x H, made
+// when the show comes to the scene that needs them and dropped after it.
+//
+//   renderbegin(w, h);         // after start-up has read the exact set
+//   renderprepare(scene);      // at the start of each scene: makes what it needs, drops the rest
+//   renderpic(renderjen1)      // a W x H picture (null when the scene does not hold it)
+//   renderend();               // at shutdown: releases everything
+//
+// Every picture is made from the same definitions as the exact one, framed for the wider frame:
+// the frame's height is the design's; a 4:3 frame shows what the exact picture shows, a wider one
+// more at the sides. makerenderpicture is the one place that makes them (the flow maps come from
+// makerenderflow). A picture or frame the heap refuses ends the run with one line and status 1.
+#pragma once
+#include <cstdint>
+
+enum renderpicture : uint8_t {
+  // Working frames.
+  renderwork, renderrender, renderscratch, renderflow,
+  // Pictures, in the order the show first needs them.
+  rendersos4, renderdekor, rendervoxlh, renderallah, renderanus, rendernogsf32, rendergrimmy,
+  renderquis, renderlove1, renderlove2, renderlove3, renderjen1, renderjen2, renderdhcp1,
+  renderdhcp2, renderballe, renderballe4, renderballe3f, renderjen3,
+  renderpicturecount
+};
+
+void renderbegin(int32_t width, int32_t height);
+void renderprepare(int32_t scene);
+void renderend();
+
+uint32_t* renderpic(renderpicture which);
+
+// The flow scene's maps in 8.8 fixed point, W x H each (null outside the flow scene).
+const uint16_t* renderheimap();
+const uint16_t* renderyomap();
+
+// Makes one picture at width x height into out; the working frames come out black.
+void makerenderpicture(renderpicture which, uint32_t* out, int32_t width, int32_t height);
+// Makes both flow maps at width x height.
+void makerenderflow(uint16_t* heimap, uint16_t* yomap, int32_t width, int32_t height);
+
+// Bytes held by the render set now, and the most it held in this run.
+int64_t renderbytes();
+int64_t renderpeakbytes();

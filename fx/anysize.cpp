@@ -1,0 +1,130 @@
+// anysize: the render mode's effects on W x H frames, a band of rows at a time.
+#include "fx/anysize.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The four-term average of smear: blue and red ride in one word (each sum below 1024 keeps to its
+// own 16 bits), green in another. Bit for bit (a + b + c + d) >> 2 per channel.
+inline uint32_t average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  const uint32_t rb = (a & 0xFF00FFu) + (b & 0xFF00FFu) + (c & 0xFF00FFu) + (d & 0xFF00FFu);
+  const uint32_t g = (a & 0xFF00u) + (b & 0xFF00u) + (c & 0xFF00u) + (d & 0xFF00u);
+  return ((rb >> 2) & 0xFF00FFu) | ((g >> 2) & 0xFF00u);
+}
+
+inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
+  const uint32_t rb = (((a & 0xFF00FFu) * (256 - f) + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+  const uint32_t g = (((a & 0xFF00u) * (256 - f) + (b & 0xFF00u) * f) >> 8) & 0xFF00u;
+  return rb | g;
+}
+
+// 100 + 100 sin(k pi / 128) for k in 8.8 fixed point, itself in 8.8: 65536 steps of the circle.
+int32_t flowsine[65536];
+bool flowsineready = false;
+
+void makeflowsine() {
+  constexpr double pi = 3.141592653589793;
+  for (int32_t k = 0; k < 65536; k++) {
+    flowsine[k] = int32_t(std::lround((100.0 + 100.0 * std::sin(double(k) * pi / 32768.0)) * 256.0));
+  }
+  flowsineready = true;
+}
+
+}  // namespace
+
+void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
+                int32_t dx, int32_t dy, int32_t row0, int32_t row1) {
+  if (width <= 0 || height <= 0) return;
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, height);
+  if (row0 >= row1) return;
+  const int64_t n = int64_t(width) * height;
+  const int64_t h = std::clamp<int64_t>(dx < 0 ? -int64_t(dx) : dx, 0, n - 1);
+  const int64_t v = std::clamp<int64_t>(int64_t(dy < 0 ? -dy : dy) * width, 0, n - 1);
+  const int64_t reach = std::max(h, v);
+  const int64_t first = int64_t(row0) * width, end = int64_t(row1) * width;
+  auto at = [&](int64_t k) { return source[std::clamp<int64_t>(k, 0, n - 1)]; };
+  auto one = [&](int64_t k) {
+    const uint32_t avg = average4(at(k + h), at(k - v), at(k + v), at(k - h));
+    destination[k] = (destination[k] & 0xFF000000u) | avg;
+  };
+  // The pixels whose neighbours all lie inside run without the clamps.
+  const int64_t inner0 = std::clamp(reach, first, end), inner1 = std::clamp(n - reach, inner0, end);
+  for (int64_t k = first; k < inner0; k++) one(k);
+  for (int64_t k = inner0; k < inner1; k++) {
+    const uint32_t avg = average4(source[k + h], source[k - v], source[k + v], source[k - h]);
+    destination[k] = (destination[k] & 0xFF000000u) | avg;
+  }
+  for (int64_t k = inner1; k < end; k++) one(k);
+}
+
+void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
+                  int32_t offset, int32_t row0, int32_t row1) {
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, height);
+  // Destination columns x with 0 < x + offset < width.
+  const int64_t x0 = std::max<int64_t>(0, 1 - int64_t(offset));
+  const int64_t x1 = std::min<int64_t>(width, int64_t(width) - int64_t(offset));
+  if (x0 >= x1) return;
+  for (int32_t y = row0; y < row1; y++) {
+    const uint32_t* from = picture + int64_t(y) * width + offset;
+    uint32_t* to = destination + int64_t(y) * width;
+    for (int64_t x = x0; x < x1; x++) {
+      const uint32_t p = from[x];
+      if ((p & 0xFFu) && (p & 0xFF00u) && (p & 0xFF0000u)) to[x] = (to[x] & 0xFF000000u) | (p & 0xFFFFFFu);
+    }
+  }
+}
+
+void maskpower(int32_t steps, uint8_t table[65536]) {
+  steps = std::clamp(steps, 0, 256);
+  for (uint32_t m = 0; m < 256; m++) {
+    for (uint32_t c = 0; c < 256; c++) {
+      uint32_t value = c;
+      for (int32_t s = 0; s < steps && value; s++) value = (value * m) >> 8;
+      table[m * 256 + c] = uint8_t(value);
+    }
+  }
+}
+
+void mulmasksteps(const uint32_t* mask, uint32_t* destination, int64_t first, int64_t count,
+                  const uint8_t table[65536]) {
+  for (int64_t i = first; i < first + count; i++) {
+    const uint8_t* row = table + ((mask[i] & 0xFFu) << 8);
+    const uint32_t d = destination[i];
+    destination[i] = (d & 0xFF000000u) | row[d & 0xFFu] | uint32_t(row[(d >> 8) & 0xFFu]) << 8 |
+                     uint32_t(row[(d >> 16) & 0xFFu]) << 16;
+  }
+}
+
+void flowsized(const flowsource& flow, uint32_t* destination, int32_t row0, int32_t row1) {
+  if (!flowsineready) makeflowsine();
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, flow.height);
+  const int32_t shift = std::clamp(flow.texshift, 8, 14);
+  const uint32_t side = 1u << shift, wrap = side - 1;
+  // Phase units (1/256 texel of the design's 256) to the texture's 1/256 texels.
+  const int32_t up = shift - 8;
+  const uint32_t phase = flow.phase & 0xFFFFu;
+  const uint32_t* tex = flow.texture;
+  for (int32_t y = row0; y < row1; y++) {
+    const int64_t base = int64_t(y) * flow.width;
+    const uint16_t* hrow = flow.heimap + base;
+    const uint16_t* yrow = flow.yomap + base;
+    uint32_t* out = destination + base;
+    for (int32_t x = 0; x < flow.width; x++) {
+      const uint32_t h = hrow[x];
+      const uint32_t k = (h - phase) & 0xFFFFu;
+      const uint32_t u = ((h + uint32_t(flowsine[k])) & 0xFFFFu) << up;
+      const uint32_t v = ((uint32_t(yrow[x]) - phase) & 0xFFFFu) << up;
+      const uint32_t c0 = (u >> 8) & wrap, c1 = (c0 + 1) & wrap;
+      const uint32_t r0 = (v >> 8) & wrap, r1 = (r0 + 1) & wrap;
+      const uint32_t* top = tex + (r0 << shift);
+      const uint32_t* bottom = tex + (r1 << shift);
+      const uint32_t fu = u & 255u, fv = v & 255u;
+      out[x] = lerp(lerp(top[c0], top[c1], fu), lerp(bottom[c0], bottom[c1], fu), fv);
+    }
+  }
+}

@@ -1,0 +1,46 @@
+// anysize: the effects of the render mode, on frames of any width x height (W x H).
+//
+//   smearsized(src, dst, w, h, dx, dy, 0, h);        // the smear with neighbours dx columns and
+//                                                    // dy rows away, rows 0 .. h - 1
+//   overlaysized(pic, dst, w, h, offset, 0, h);      // colour-keyed W x H picture, shifted left
+//   maskpower(steps, table);  mulmasksteps(mask, dst, count, table);   // a mask applied n times
+//   flowsized(flow, dst, 0, h);                      // the flow lookup with sub-texel precision
+//
+// The same operations as fx/effects.h, with the design's 320-pixel rows replaced by the frame's
+// own: smearsized takes neighbours by index like smear (near a row's end they come from the
+// neighbouring row; outside the frame the nearest pixel inside stands in); overlaysized draws
+// picture column x + offset at column x when 0 < x + offset < w and the pixel's three channels are
+// all non-zero. addsat, mulmask and crossfade already cover any count of pixels.
+// Every pass works on a band of rows [row0, row1) and reads nothing it writes outside that band
+// (smearsized and flowsized read their sources anywhere), so bands may run on separate threads.
+// No allocation, no state of their own beyond the sine table flowsized builds once.
+#pragma once
+#include <cstdint>
+
+void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
+                int32_t dx, int32_t dy, int32_t row0, int32_t row1);
+
+void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
+                  int32_t offset, int32_t row0, int32_t row1);
+
+// table[m * 256 + c] = channel value c after `steps` applications of mulmask with mask value m
+// ((c * m) >> 8 each time); steps 0 leaves every value, steps above 256 act as 256.
+void maskpower(int32_t steps, uint8_t table[65536]);
+// Each of blue, green and red becomes table[m * 256 + c], m the mask pixel's blue byte; the fourth
+// byte is kept.
+void mulmasksteps(const uint32_t* mask, uint32_t* destination, int64_t first, int64_t count,
+                  const uint8_t table[65536]);
+
+// The flow: per pixel, h and y are the maps' phases in 8.8 fixed point (texel column and row
+// units of a 256 texel texture); with p the phase (8.8), k = h - p, u = h + 100 + 100 sin(k pi / 128)
+// and v = y - p, all modulo 256; the pixel is the texture sampled bilinearly at (u, v), wrapping.
+// texshift is log2 of the texture's side (8 for 256, 10 for 1024, ...): coordinates scale with it.
+struct flowsource {
+  const uint16_t* heimap;   // width x height, 8.8
+  const uint16_t* yomap;    // width x height, 8.8
+  int32_t width = 0, height = 0;
+  const uint32_t* texture;  // (1 << texshift) squared
+  int32_t texshift = 8;
+  uint32_t phase = 0;       // 8.8, only its low 16 bits matter
+};
+void flowsized(const flowsource& flow, uint32_t* destination, int32_t row0, int32_t row1);
