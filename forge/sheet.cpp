@@ -12,14 +12,14 @@
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "forge/assets.h"
-#include "forge/canvas.h"
+#include "forge/gen/canvas.h"
 #include "forge/objsets.h"
-#include "forge/text.h"
+#include "forge/gen/text.h"
 #include "fx/effects.h"
 #include "fx/tables.h"
 #include "image/bmp.h"
 #include "image/rescale.h"
-#include "forge/rawmaps.h"
+#include "forge/gen/rawmaps.h"
 #include "video/vmode.h"
 
 void prepareobjectstore(const objectset& set) {
