@@ -27,6 +27,7 @@ void beginrendermode() {
   presentdirect = true;
   projxscale = static_cast<float>(yres);
   renderbegin(xres, yres);
+  settexturesize3d(rendertexels());
 }
 
 void startup() {
@@ -72,6 +73,7 @@ void startup() {
 void shutdown() {
   if (presentdirect) {
     renderend();
+    settexturesize3d(256);
     presentdirect = false;
     xres = designxres;
     yres = designyres;

@@ -43,6 +43,12 @@ float clock() { return static_cast<float>(framecount); }
 int32_t pixels() { return xres * yres; }
 uint32_t* pic(renderpicture which) { return renderpic(which); }
 
+int32_t texelshift() {
+  int32_t shift = 0;
+  while ((1 << shift) < rendertexels()) shift++;
+  return shift;
+}
+
 void clear(uint32_t* frame) { std::memset(frame, 0, size_t(pixels()) * 4); }
 
 // Whole steps begun since the last frame of the scene (1 for its first frame).
@@ -71,7 +77,9 @@ void smearscaled(const uint32_t* source, uint32_t* destination, int32_t designof
 }
 
 void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
-  const texture3d textures[3] = {objtex[0], objtex[1], objtex[2]};
+  // The first object texture is metal1 until the first module switch, then bah.
+  const texture3d first = pic(rendermetal1) ? pic(rendermetal1) : pic(renderbah);
+  const texture3d textures[3] = {first, pic(rendercaltex5), pic(rendernogsf)};
   drawframe3d(target, frame, modes, textures, lightflaretex);
 }
 
@@ -111,8 +119,8 @@ void flowsceneframe() {
   flow.yomap = renderyomap();
   flow.width = xres;
   flow.height = yres;
-  flow.texture = lookuptex;
-  flow.texshift = 8;
+  flow.texture = pic(renderlava2);
+  flow.texshift = texelshift();
   // 5 a step, in 1/256: the phase the exact scene reaches frame by frame, between its frames too.
   const double phase = (rendersteps() - steps.begin) * 5.0 * 256.0;
   flow.phase = uint32_t(int64_t(std::floor(phase)) & 0xFFFF);
@@ -146,7 +154,7 @@ void loveoverlay() {
 void yoframe() {
   uint32_t* render = pic(renderrender);
   clear(render);
-  const texture3d blured[1] = {bluredtex};
+  const texture3d blured[1] = {pic(renderblured)};
   drawframe3d(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured, lightflaretex);
   crossfade(pic(rendernogsf32), render, pic(renderscratch), pixels(), 160);
   smearscaled(pic(renderscratch), pic(renderwork), jitter(20));

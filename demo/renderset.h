@@ -6,10 +6,12 @@
 //   renderpic(renderjen1)      // a W x H picture (null when the scene does not hold it)
 //   renderend();               // at shutdown: releases everything
 //
-// Every picture is made from the same definitions as the exact one, framed for the wider frame:
-// the frame's height is the design's; a 4:3 frame shows what the exact picture shows, a wider one
-// more at the sides. makerenderpicture is the one place that makes them (the flow maps come from
-// makerenderflow). A picture or frame the heap refuses ends the run with one line and status 1.
+// The pictures come from the asset forge's generators (forge/gen/renderset.h), drawn at the render
+// size from the same definitions as the exact set and framed for the frame: its height is the
+// design's; a 4:3 frame shows what the exact picture shows, a wider one more at the sides. The
+// set for a size is made once into the data folder (renderbegin makes it when missing, with a
+// progress line) and read back a scene at a time. A set that cannot be made or read, or a buffer
+// the heap refuses, ends the run with one line and status 1.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +22,8 @@ enum renderpicture : uint8_t {
   rendersos4, renderdekor, rendervoxlh, renderallah, renderanus, rendernogsf32, rendergrimmy,
   renderquis, renderlove1, renderlove2, renderlove3, renderjen1, renderjen2, renderdhcp1,
   renderdhcp2, renderballe, renderballe4, renderballe3f, renderjen3,
+  // Textures, rendertexels() a side.
+  rendermetal1, rendercaltex5, rendernogsf, renderbah, renderblured, renderlava2,
   renderpicturecount
 };
 
@@ -33,10 +37,8 @@ uint32_t* renderpic(renderpicture which);
 const uint16_t* renderheimap();
 const uint16_t* renderyomap();
 
-// Makes one picture at width x height into out; the working frames come out black.
-void makerenderpicture(renderpicture which, uint32_t* out, int32_t width, int32_t height);
-// Makes both flow maps at width x height.
-void makerenderflow(uint16_t* heimap, uint16_t* yomap, int32_t width, int32_t height);
+// The textures' side at this render size (a power of two, 256 .. 2048).
+int32_t rendertexels();
 
 // Bytes held by the render set now, and the most it held in this run.
 int64_t renderbytes();
