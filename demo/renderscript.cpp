@@ -84,6 +84,11 @@ void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
 }
 
 void masksteps(const uint32_t* mask, uint32_t* destination, int32_t n) {
+  // A few steps are the mask itself applied again; a long stall is one pass through a table.
+  if (n <= 4) {
+    for (int32_t i = 0; i < n; i++) mulmask(mask, destination);
+    return;
+  }
   if (n != masktablesteps) {
     maskpower(n, masktable);
     masktablesteps = n;

@@ -4,6 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fx/effects.h"
+#include "fx/effectswide.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The four-term average of smear: blue and red ride in one word (each sum below 1024 keeps to its
@@ -53,7 +60,25 @@ void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, in
   // The pixels whose neighbours all lie inside run without the clamps.
   const int64_t inner0 = std::clamp(reach, first, end), inner1 = std::clamp(n - reach, inner0, end);
   for (int64_t k = first; k < inner0; k++) one(k);
-  for (int64_t k = inner0; k < inner1; k++) {
+  int64_t k = inner0;
+#if defined(__SSE2__)
+  // Four pixels a step, channels widened to 16 bits (four values of 255 sum to 1020).
+  const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(int32_t(0xFF000000u));
+  auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  for (; k + 4 <= inner1; k += 4) {
+    const __m128i r = load(source + k + h), l = load(source + k - h);
+    const __m128i u = load(source + k - v), d = load(source + k + v);
+    const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(r, zero), _mm_unpacklo_epi8(l, zero)),
+                                      _mm_add_epi16(_mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(d, zero)));
+    const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(r, zero), _mm_unpackhi_epi8(l, zero)),
+                                       _mm_add_epi16(_mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(d, zero)));
+    const __m128i avg = _mm_packus_epi16(_mm_srli_epi16(low, 2), _mm_srli_epi16(high, 2));
+    __m128i* out = reinterpret_cast<__m128i*>(destination + k);
+    const __m128i old = _mm_loadu_si128(out);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(old, keep), _mm_andnot_si128(keep, avg)));
+  }
+#endif
+  for (; k < inner1; k++) {
     const uint32_t avg = average4(source[k + h], source[k - v], source[k + v], source[k - h]);
     destination[k] = (destination[k] & 0xFF000000u) | avg;
   }
@@ -71,7 +96,9 @@ void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width,
   for (int32_t y = row0; y < row1; y++) {
     const uint32_t* from = picture + int64_t(y) * width + offset;
     uint32_t* to = destination + int64_t(y) * width;
-    for (int64_t x = x0; x < x1; x++) {
+    int64_t x = x0;
+    if (fxuseavx2) x += overlayavx2(from + x0, to + x0, int32_t(x1 - x0));
+    for (; x < x1; x++) {
       const uint32_t p = from[x];
       if ((p & 0xFFu) && (p & 0xFF00u) && (p & 0xFF0000u)) to[x] = (to[x] & 0xFF000000u) | (p & 0xFFFFFFu);
     }
@@ -114,6 +141,19 @@ void flowsized(const flowsource& flow, uint32_t* destination, int32_t row0, int3
     const uint16_t* hrow = flow.heimap + base;
     const uint16_t* yrow = flow.yomap + base;
     uint32_t* out = destination + base;
+    if (shift >= 10) {
+      // Four or more texels to the design's one: the nearest texel is finer than the design's
+      // texel by that much, and the frame's pixels are no finer than the texels.
+      const int32_t down = 16 - shift;
+      const uint32_t half = 1u << (down - 1);
+      for (int32_t x = 0; x < flow.width; x++) {
+        const uint32_t h = hrow[x];
+        const uint32_t u = (h + uint32_t(flowsine[(h - phase) & 0xFFFFu]) + half) & 0xFFFFu;
+        const uint32_t v = ((uint32_t(yrow[x]) - phase + half) & 0xFFFFu);
+        out[x] = tex[((v >> down) << shift) | (u >> down)];
+      }
+      continue;
+    }
     for (int32_t x = 0; x < flow.width; x++) {
       const uint32_t h = hrow[x];
       const uint32_t k = (h - phase) & 0xFFFFu;

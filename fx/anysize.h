@@ -33,7 +33,9 @@ void mulmasksteps(const uint32_t* mask, uint32_t* destination, int64_t first, in
 
 // The flow: per pixel, h and y are the maps' phases in 8.8 fixed point (texel column and row
 // units of a 256 texel texture); with p the phase (8.8), k = h - p, u = h + 100 + 100 sin(k pi / 128)
-// and v = y - p, all modulo 256; the pixel is the texture sampled bilinearly at (u, v), wrapping.
+// and v = y - p, all modulo 256; the pixel is the texture at (u, v), wrapping: sampled bilinearly
+// from textures of 256 and 512 texels, from the nearest texel of larger ones (1024 and up hold four
+// or more texels to the design's one, as fine as the frame's pixels).
 // texshift is log2 of the texture's side (8 for 256, 10 for 1024, ...): coordinates scale with it.
 struct flowsource {
   const uint16_t* heimap;   // width x height, 8.8

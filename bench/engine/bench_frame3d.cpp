@@ -120,4 +120,37 @@ void BM_frame3d(benchmark::State& state) {
 
 BENCHMARK(BM_frame3d)->Args({320, 200})->Args({1280, 800})->Unit(benchmark::kMillisecond);
 
+// The render mode's frames: square pixels (the vertical field of view kept, the horizontal one
+// widened with the frame) and textures of the size's power of two, 1024 at 1080 and 2048 at 2160.
+void BM_frame3drender(benchmark::State& state) {
+  benchscene& s = scene();
+  xres = static_cast<int32_t>(state.range(0));
+  yres = static_cast<int32_t>(state.range(1));
+  const int32_t texels = static_cast<int32_t>(state.range(2));
+  projxscale = static_cast<float>(yres);
+  settexturesize3d(texels);
+  std::vector<uint32_t> big[3];
+  for (int k = 0; k < 3; k++) {
+    big[k].resize(size_t(texels) * size_t(texels));
+    for (size_t i = 0; i < big[k].size(); i++) big[k][i] = s.textures[k][(i / texels * 256 / texels) * 256 + (i % texels) * 256 / texels];
+  }
+  s.frame.assign(static_cast<size_t>(xres) * yres, 0u);
+  const uint8_t modes[] = {drawmodeshade, drawmodeglass, drawmodeshade, drawmodetex};
+  const texture3d textures[] = {big[0].data(), big[1].data(), big[2].data()};
+  lenstex1 = s.glow.data();
+  lenstex2 = s.glow.data();
+  int f = 0;
+  for (auto _ : state) {
+    drawframe3d(s.frame.data(), f, modes, textures, s.glow.data());
+    f = (f + 1) % trackframes;
+    benchmark::ClobberMemory();
+  }
+  projxscale = 0.0f;
+  settexturesize3d(256);
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_frame3drender)->Args({1920, 1080, 1024})->Args({3840, 2160, 2048})->Unit(benchmark::kMillisecond);
+
 }  // namespace
