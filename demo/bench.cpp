@@ -1,6 +1,10 @@
 // bench: the timed run (a present hook that stamps every frame), the statistics and the reports.
 #include "demo/bench.h"
 
+#include <sys/resource.h>
+
+#include <string>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "demo/progress.h"
+#include "demo/rendermode.h"
 #include "demo/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
@@ -141,6 +146,10 @@ bool benchrun(benchreport& report, double finalseconds, int32_t& status) {
   report.complete = finished && bench.pressed;
   report.realseconds = std::chrono::duration<double>(stop - bench.start).count();
   report.showseconds = double(pcclocknow()) / pcclockrate;
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) == 0) report.peakrssmb = double(usage.ru_maxrss) / 1024.0;
+  report.renderwidth = renderrequested.width;
+  report.renderheight = renderrequested.height;
   samples = {};
   return finished;
 }
@@ -183,6 +192,13 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
   return 0;
 }
 
+namespace {
+std::string rendername(const benchreport& r) {
+  if (r.renderwidth <= 0 || r.renderheight <= 0) return "exact";
+  return std::to_string(r.renderwidth) + "x" + std::to_string(r.renderheight);
+}
+}  // namespace
+
 void printbenchtable(std::FILE* out, const benchreport& r) {
   std::fprintf(out, "scene  name             frames  median ms   p99 ms   frames/s\n");
   for (const benchscene& s : r.scenes) {
@@ -194,6 +210,7 @@ void printbenchtable(std::FILE* out, const benchreport& r) {
                static_cast<unsigned long long>(r.frames), r.realseconds,
                r.realseconds > 0 ? double(r.frames) / r.realseconds : 0.0, r.showseconds,
                r.realseconds > 0 ? r.showseconds / r.realseconds : 0.0);
+  std::fprintf(out, "render %s, peak memory %.1f MB\n", rendername(r).c_str(), r.peakrssmb);
 }
 
 void printbenchjson(std::FILE* out, const benchreport& r) {
@@ -209,7 +226,8 @@ void printbenchjson(std::FILE* out, const benchreport& r) {
                  unsigned(s.startrow));
   }
   std::fprintf(out, "\n], \"startup_ms\": %.3f, \"complete\": %s, \"total\": {\"frames\": %llu, \"seconds\": %.4f, "
-                    "\"fps\": %.2f, \"show_seconds\": %.6f}}\n",
+                    "\"fps\": %.2f, \"show_seconds\": %.6f}, \"render\": \"%s\", \"peak_rss_mb\": %.1f}\n",
                r.startupms, r.complete ? "true" : "false", static_cast<unsigned long long>(r.frames), r.realseconds,
-               r.realseconds > 0 ? double(r.frames) / r.realseconds : 0.0, r.showseconds);
+               r.realseconds > 0 ? double(r.frames) / r.realseconds : 0.0, r.showseconds, rendername(r).c_str(),
+               r.peakrssmb);
 }

@@ -18,7 +18,7 @@
 // (1000 over the mean milliseconds per frame), then start-up and the total. JSON: one object,
 // {"scenes": [{"scene", "name", "frames", "median_ms", "p99_ms", "fps", "begin_s", "end_s",
 // "startpos", "startrow"}, ... ten of them], "startup_ms", "total": {"frames", "seconds", "fps",
-// "show_seconds"}}.
+// "show_seconds"}, "render": "exact" or "WxH", "peak_rss_mb"}. The table's last line has those two.
 // A show cut short by another key (Ctrl-C counts as one) still prints what was measured, with
 // "complete": false in the JSON, a line on standard error and status 130.
 // With --json the show's own console lines go to standard error, so that standard output holds
@@ -53,6 +53,9 @@ struct benchreport {
   double realseconds = 0;
   double showseconds = 0;      // virtual time of the whole run
   bool complete = false;       // the final picture's hold ran out (no other key ended the show)
+  double peakrssmb = 0;        // the process's peak resident memory at the end, MiB
+  int32_t renderwidth = 0;     // the render size; 0 x 0 for the exact mode
+  int32_t renderheight = 0;
 };
 
 int32_t benchdemo(const demooptions& demo, const recordoptions& options);

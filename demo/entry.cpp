@@ -6,7 +6,7 @@
 #include "demo/assets.h"
 #include "demo/keys.h"
 #include "demo/rendermode.h"
-#include "demo/renderset.h"
+#include "demo/renderscript.h"
 #include "demo/script.h"
 #include "engine/store.h"
 #include "fx/tables.h"
@@ -19,16 +19,6 @@ namespace {
 
 constexpr int32_t designxres = 320;
 constexpr int32_t designyres = 200;
-
-// From here on frames are W x H with square pixels, presented as they are.
-void beginrendermode() {
-  xres = renderrequested.width;
-  yres = renderrequested.height;
-  presentdirect = true;
-  projxscale = static_cast<float>(yres);
-  renderbegin(xres, yres);
-  settexturesize3d(rendertexels());
-}
 
 void startup() {
   createmapbuffers();
@@ -65,19 +55,13 @@ void startup() {
   zoffset = 0.0f;
   // Objects 1, 2 and 3 of the ball set are the glass ones.
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
-  if (renderactive()) beginrendermode();
+  if (renderactive()) renderstart(renderrequested.width, renderrequested.height);
   // The music starts after all loading.
   if (playingmodule) playmodule(playingmodule);
 }
 
 void shutdown() {
-  if (presentdirect) {
-    renderend();
-    settexturesize3d(256);
-    presentdirect = false;
-    xres = designxres;
-    yres = designyres;
-  }
+  if (presentdirect) renderstop();
   closevideo();
   stopmodule();
   if (playingmodule) freemodule(playingmodule);

@@ -204,6 +204,24 @@ int32_t renderdown(int32_t designpixels) {
 }
 int32_t renderslide(int32_t designoffset) { return int32_t(std::lround(double(designoffset) * xres / 320.0)); }
 
+void renderstart(int32_t width, int32_t height) {
+  xres = width;
+  yres = height;
+  presentdirect = true;
+  projxscale = static_cast<float>(height);
+  renderbegin(width, height);
+  settexturesize3d(rendertexels());
+}
+
+void renderstop() {
+  renderend();
+  settexturesize3d(256);
+  projxscale = 0.0f;
+  presentdirect = false;
+  xres = 320;
+  yres = 200;
+}
+
 void renderscenebegin(int32_t scene) {
   steps = {};
   steps.scene = scene;
