@@ -1,0 +1,101 @@
+// The render size on the command line: what --render takes, what it refuses, and the options that
+// do not go with it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "demo/rendermode.h"
+
+namespace {
+
+TEST(rendermode, sizesFromFourByThreeToTwentyOneByNineAreTakenAndOthersRefused) {
+  struct sizecase {
+    const char* text;
+    bool ok;
+    int32_t w, h;
+  };
+  const sizecase cases[] = {
+      {"exact", true, 0, 0},        {"1920x1080", true, 1920, 1080}, {"3840x2160", true, 3840, 2160},
+      {"1440X1080", true, 1440, 1080}, {"268x200", true, 268, 200}, {"10080x4320", true, 10080, 4320},
+      {"2520x1080", true, 2520, 1080},
+      {"1438x1080", false, 0, 0},   // narrower than 4:3
+      {"2522x1080", false, 0, 0},   // wider than 21:9
+      {"1921x1080", false, 0, 0},   // odd width
+      {"1920x1081", false, 0, 0},   // odd height
+      {"266x198", false, 0, 0},     // below 200 rows
+      {"11520x4322", false, 0, 0},  // above 4320 rows
+      {"1920", false, 0, 0},        {"x1080", false, 0, 0},  {"1920x", false, 0, 0},
+      {"-1920x1080", false, 0, 0},  {"1920x1080x", false, 0, 0}, {"99999999x1080", false, 0, 0},
+      {"", false, 0, 0},            {"Exact", false, 0, 0},
+  };
+  for (const sizecase& c : cases) {
+    SCOPED_TRACE(c.text);
+    rendersetting r;
+    std::string problem;
+    EXPECT_EQ(parserender(c.text, r, problem), c.ok) << problem;
+    if (c.ok) {
+      EXPECT_EQ(r.width, c.w);
+      EXPECT_EQ(r.height, c.h);
+    } else {
+      EXPECT_FALSE(problem.empty());
+      EXPECT_EQ(problem.find('\n'), std::string::npos);
+    }
+  }
+  rendersetting r;
+  std::string problem;
+  ASSERT_TRUE(parserender("auto", r, problem));
+  EXPECT_TRUE(r.automatic);
+}
+
+TEST(rendermode, optionsThatDoNotGoWithItAreRefused) {
+  const rendersetting wide{1920, 1080, false}, automatic{0, 0, true}, exact{};
+  struct conflictcase {
+    rendersetting render;
+    renderrequest request;
+    bool refused;
+  };
+  const conflictcase cases[] = {
+      {wide, {}, false},
+      {wide, {.recording = true}, false},
+      {automatic, {.recording = true}, true},   // auto is for playing only
+      {automatic, {}, false},
+      {wide, {.scale = true}, true},
+      {wide, {.noaspect = true}, true},
+      {exact, {.scale = true, .noaspect = true}, false},  // the exact mode keeps them
+      {wide, {.size = "3840x2160"}, false},
+      {wide, {.size = "1280x720"}, false},
+      {wide, {.size = "1280x960"}, true},        // another aspect
+      {exact, {.size = "1280x960"}, false},
+  };
+  for (const conflictcase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.render.width) + (c.render.automatic ? " auto " : " ") + c.request.size);
+    const std::string line = renderconflict(c.render, c.request);
+    EXPECT_EQ(!line.empty(), c.refused) << line;
+  }
+  EXPECT_EQ(setuprender("1920x1081", {}), 1);
+  EXPECT_EQ(setuprender("1920x1080", {.scale = true}), 1);
+  EXPECT_FALSE(renderactive());
+  EXPECT_EQ(setuprender("1920x1080", {}), 0);
+  EXPECT_TRUE(renderactive());
+  renderrequested = {};
+}
+
+TEST(rendermode, aScreensSizeBecomesTheLargestDrawableSizeInIt) {
+  struct screencase {
+    int32_t sw, sh, w, h;
+  };
+  const screencase cases[] = {
+      {1920, 1080, 1920, 1080}, {3840, 2160, 3840, 2160}, {2560, 1600, 2560, 1600},
+      {5120, 1440, 3360, 1440},  // 32:9 is held to 21:9
+      {1280, 1024, 1280, 960},   // 5:4 gives up rows to be 4:3
+      {7680, 4800, 7680, 4320}, {1365, 767, 1364, 766}, {320, 199, 0, 0},
+  };
+  for (const screencase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh));
+    const rendersetting r = fitrendersize(c.sw, c.sh);
+    EXPECT_EQ(r.width, c.w);
+    EXPECT_EQ(r.height, c.h);
+  }
+}
+
+}  // namespace

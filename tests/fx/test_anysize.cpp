@@ -1,0 +1,107 @@
+// Tests of the render mode's effects: at the design's 320 x 200 each is the exact effect bit for
+// bit, and at other sizes it keeps to its rows, its band and its frame.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "fx/anysize.h"
+#include "fx/effects.h"
+#include "fx/tables.h"
+#include "video/vmode.h"
+
+namespace {
+
+std::vector<uint32_t> randompixels(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint32_t> buffer(count);
+  for (uint32_t& p : buffer) p = random();
+  return buffer;
+}
+
+TEST(anysize, atTheDesignsSizeEachEffectIsTheExactOne) {
+  xres = 320;
+  yres = 200;
+  const std::vector<uint32_t> source = randompixels(64000, 1);
+  std::vector<uint32_t> picture = randompixels(64000, 2);
+  for (size_t i = 0; i < picture.size(); i += 5) picture[i] &= 0xFFFF00FFu;  // keyed pixels
+  const std::vector<uint32_t> start = randompixels(64000, 3);
+  for (int32_t offset : {0, 1, 7, 19}) {
+    SCOPED_TRACE(offset);
+    std::vector<uint32_t> exact = start, sized = start;
+    smear(source.data(), exact.data(), offset);
+    // Two bands, as two threads would run them.
+    smearsized(source.data(), sized.data(), 320, 200, offset, 1, 0, 77);
+    smearsized(source.data(), sized.data(), 320, 200, offset, 1, 77, 200);
+    EXPECT_EQ(sized, exact);
+  }
+  for (int32_t offset : {0, 100, -100, -256, 319, 320, -320}) {
+    SCOPED_TRACE(offset);
+    std::vector<uint32_t> exact = start, sized = start;
+    overlaypic(picture.data(), exact.data(), offset);
+    overlaysized(picture.data(), sized.data(), 320, 200, offset, 0, 200);
+    EXPECT_EQ(sized, exact);
+  }
+}
+
+TEST(anysize, aMaskAppliedInStepsIsTheMaskAppliedThatOften) {
+  xres = 320;
+  yres = 200;
+  const std::vector<uint32_t> mask = randompixels(64000, 4);
+  const std::vector<uint32_t> start = randompixels(64000, 5);
+  static uint8_t table[65536];
+  for (int32_t steps : {0, 1, 3}) {
+    SCOPED_TRACE(steps);
+    std::vector<uint32_t> exact = start, stepped = start;
+    for (int32_t i = 0; i < steps; i++) mulmask(mask.data(), exact.data());
+    maskpower(steps, table);
+    mulmasksteps(mask.data(), stepped.data(), 0, 64000, table);
+    EXPECT_EQ(stepped, exact);
+  }
+}
+
+TEST(anysize, theSmearAndOverlayStayInTheirFrameAndRows) {
+  // A 6 x 4 frame, neighbours 2 columns and 3 rows away: the clamped ones take the nearest pixel
+  // inside, so a uniform picture stays uniform; the fourth byte is kept.
+  std::vector<uint32_t> flat(24, 0x00406080u), out(24, 0xAB000000u);
+  smearsized(flat.data(), out.data(), 6, 4, 2, 3, 0, 4);
+  for (uint32_t p : out) EXPECT_EQ(p, 0xAB406080u);
+  // Offset -4 on rows of 6: columns 5 only (0 < x - 4 < 6), from picture column 1.
+  std::vector<uint32_t> picture(24), frame(24, 0);
+  for (size_t i = 0; i < 24; i++) picture[i] = 0x00010101u * uint32_t(i + 1);
+  overlaysized(picture.data(), frame.data(), 6, 4, -4, 1, 3);
+  for (int32_t y = 0; y < 4; y++) {
+    for (int32_t x = 0; x < 6; x++) {
+      const uint32_t want = (y >= 1 && y < 3 && x == 5) ? picture[size_t(y * 6 + 1)] : 0u;
+      EXPECT_EQ(frame[size_t(y * 6 + x)], want) << x << "," << y;
+    }
+  }
+}
+
+TEST(anysize, theFlowAtWholePhasesReadsTheDesignsTexelRow) {
+  // A texture that changes with the row only: the texel row is (y - p) mod 256 exactly, whatever
+  // the column; in 1024 texels that row is four rows further down per design row.
+  constexpr int32_t w = 8, h = 2;
+  std::vector<uint16_t> hei(w * h), yo(w * h);
+  for (int32_t i = 0; i < w * h; i++) {
+    hei[size_t(i)] = uint16_t((i * 29) << 8);
+    yo[size_t(i)] = uint16_t((i * 11 + 3) << 8);
+  }
+  for (int32_t shift : {8, 10}) {
+    SCOPED_TRACE(shift);
+    const int32_t side = 1 << shift;
+    std::vector<uint32_t> texture(size_t(side) * size_t(side));
+    for (int32_t r = 0; r < side; r++)
+      for (int32_t c = 0; c < side; c++) texture[size_t(r * side + c)] = uint32_t(r * 256 / side) * 0x010101u;
+    std::vector<uint32_t> out(w * h);
+    const uint32_t phase = 250u << 8;
+    flowsized({hei.data(), yo.data(), w, h, texture.data(), shift, phase}, out.data(), 0, h);
+    for (int32_t i = 0; i < w * h; i++) {
+      const uint32_t row = (uint32_t(yo[size_t(i)] >> 8) - 250u) & 255u;
+      EXPECT_EQ(out[size_t(i)], row * 0x010101u) << i;
+    }
+  }
+}
+
+}  // namespace
