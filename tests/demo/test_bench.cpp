@@ -111,7 +111,9 @@ TEST_F(benchrunning, jsonListsTheTenScenesInOrderAtTheirDesignedMusicPositions) 
   EXPECT_NEAR(std::stod(scenes[9][3]), 0.3 * 70, 2);
   EXPECT_NE(r.out.find("\"startup_ms\": "), std::string::npos);
   EXPECT_NE(r.out.find("\"complete\": true"), std::string::npos);
-  EXPECT_TRUE(r.out.ends_with("}}\n")) << r.out;
+  EXPECT_NE(r.out.find("\"render\": \"exact\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"peak_rss_mb\": "), std::string::npos);
+  EXPECT_TRUE(r.out.ends_with("}\n")) << r.out;
 }
 
 TEST_F(benchrunning, tableHasARowPerSceneThenStartUpAndTotal) {
@@ -121,13 +123,14 @@ TEST_F(benchrunning, tableHasARowPerSceneThenStartUpAndTotal) {
   std::vector<std::string> lines;
   std::istringstream in(r.out.substr(r.out.find("scene  name")));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 13u) << r.out;
+  ASSERT_EQ(lines.size(), 14u) << r.out;
   for (int32_t scene = 1; scene <= 10; scene++) {
     const std::regex row("\\s*" + std::to_string(scene) + "  " + scenename(scene) + "\\s+\\d+\\s+[0-9.]+\\s+[0-9.]+\\s+[0-9.]+");
     EXPECT_TRUE(std::regex_match(lines[size_t(scene)], row)) << lines[size_t(scene)];
   }
   EXPECT_TRUE(lines[11].starts_with("start-up ")) << lines[11];
   EXPECT_TRUE(lines[12].starts_with("total ")) << lines[12];
+  EXPECT_TRUE(lines[13].starts_with("render exact, peak memory ")) << lines[13];
 }
 
 TEST_F(benchrunning, aShowThatEndsEarlyGivesNoBench) {

@@ -134,7 +134,7 @@ TEST(framesout, pngKeepsEveryPixelAndRefusesWhatItCannotWrite) {
   EXPECT_EQ(back.height, 200);
   EXPECT_EQ(back.rgb, pic);
   EXPECT_FALSE(writepng(dir + "/no/such/folder/a.png", pic.data(), 320, 200));
-  EXPECT_FALSE(writepng(dir + "/wide.png", pic.data(), pcdisplaymaxwidth + 1, 1));
+  EXPECT_FALSE(writepng(dir + "/wide.png", pic.data(), pngmaxwidth + 1, 1));
 }
 
 TEST(framesout, wavHeaderCarriesTheLengthWrittenInPieces) {
