@@ -1,6 +1,8 @@
 // entry: start-up in its designed order, the scene script, and shutdown.
 #include "demo/entry.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "demo/assets.h"
@@ -8,6 +10,9 @@
 #include "demo/script.h"
 #include "engine/store.h"
 #include "fx/tables.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/machine.h"
 #include "pc/pcexit.h"
 #include "video/video.h"
 #include "video/vmode.h"
@@ -92,4 +97,23 @@ int32_t rundemo() {
   runscript();
   shutdown();
   return 0;
+}
+
+int32_t enterdatadir(const demooptions& options) {
+  if (options.data.empty()) return 0;
+  if (chdir(options.data.c_str()) != 0) {
+    std::fprintf(stderr, "cannot open the data directory %s\n", options.data.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int32_t playdemo(const demooptions& options) {
+  if (const int32_t status = enterdatadir(options); status != 0) return status;
+  pcclockinit(pcclockreal);
+  pcreset();
+  hostopen(options.host);
+  const int32_t status = rundemo();
+  hostclose();
+  return status;
 }

@@ -1,5 +1,5 @@
 // encode: the ffmpeg pipe (posix_spawnp, an argument list, no shell) and the two encoding passes.
-#include "demo/encode.h"
+#include "record/encode.h"
 
 #include <fcntl.h>
 #include <signal.h>

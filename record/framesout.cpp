@@ -1,5 +1,5 @@
 // framesout: the PNG writer (libpng) and the streaming WAV writer of the recorded runs.
-#include "demo/framesout.h"
+#include "record/framesout.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 // capture: the recording session: the present hook that settles frames on the timeline, the sound
 // taken from the music for the same span, and the sinks (ffmpeg, PNG files, the WAV).
-#include "demo/capture.h"
+#include "record/capture.h"
 
 #include <algorithm>
 #include <array>
@@ -11,10 +11,6 @@
 #include <limits>
 #include <vector>
 
-#include "demo/encode.h"
-#include "demo/framesout.h"
-#include "demo/outscale.h"
-#include "demo/progress.h"
 #include "demo/script.h"
 #include "music/music.h"
 #include "pc/clock.h"
@@ -22,6 +18,11 @@
 #include "pc/host.h"
 #include "pc/hostaudio.h"
 #include "pc/keyboard.h"
+#include "record/encode.h"
+#include "record/framesout.h"
+#include "record/outscale.h"
+#include "record/progress.h"
+#include "record/recordedrun.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   hostonpresent(nullptr);
   std::signal(SIGINT, oldint);
   std::signal(SIGTERM, oldterm);
-  hostclose();
+  endrecordedrun();
   progressend(s.progress);
   const bool ok = finishcapture(s, finished);
   if (finished && ok && s.written == 0) {

@@ -19,10 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "demo/app/dispatch.h"
 #include "demo/assets.h"
 #include "demo/options.h"
-#include "demo/record.h"
 #include "demo/script.h"
+#include "record/recordoptions.h"
 #include "engine/store.h"
 #include "music/music.h"
 #include "pc/timer.h"

@@ -9,15 +9,15 @@
 #include <set>
 #include <sstream>
 
-#include "demo/capture.h"
-#include "demo/encode.h"
-#include "demo/framesout.h"
-#include "demo/outscale.h"
-#include "demo/progress.h"
+#include "record/capture.h"
+#include "record/encode.h"
+#include "record/framesout.h"
+#include "record/outscale.h"
+#include "record/progress.h"
 #include "pc/clock.h"
 #include "pc/hostaudio.h"
 #include "pc/keyboard.h"
-#include "tests/demo/recordfixture.h"
+#include "tests/record/recordfixture.h"
 
 namespace {
 
