@@ -76,8 +76,7 @@ class recordfixture : public pcfixture {
   void SetUp() override {
     pcfixture::SetUp();
     startdemorun();
-    // A test that starts over (TearDown, SetUp) keeps its folder and what it wrote there.
-    if (folder.empty()) folder = testfolder();
+    folder = testfolder();
     home = std::filesystem::current_path();
   }
   void TearDown() override {
@@ -99,8 +98,16 @@ class recordfixture : public pcfixture {
     return o;
   }
 
-  // Runs a recording as the command line would (after option parsing), from the test folder.
+  // Runs a recording as the command line would (after option parsing), from the test folder. A
+  // later recording in the same test starts from the state a fresh test starts from; the folder
+  // and what the earlier ones wrote there stay.
   recordresult record(const recordoptions& o) {
+    if (recorded) {
+      cleardemorun();
+      pcfixture::SetUp();
+      startdemorun();
+    }
+    recorded = true;
     demooptions demo;
     demo.data = folder + "/data";
     demo.host.offscreen = true;
@@ -124,4 +131,5 @@ class recordfixture : public pcfixture {
 
   std::string folder;
   std::filesystem::path home;
+  bool recorded = false;
 };

@@ -203,31 +203,39 @@ TEST(progress, timeLeftIsExactWithAnEndAndEstimatedFromTheMusicWithout) {
   EXPECT_STREQ(scenename(42), "end");
 }
 
-class capturerun : public recordfixture {};
+struct refusalcase {
+  const char* name;
+  void (*set)(recordoptions&);
+  const char* says;
+};
 
-TEST_F(capturerun, optionsThatCannotWorkAreRefusedBeforeAnythingRuns) {
+class refusedoptions : public recordfixture, public testing::WithParamInterface<refusalcase> {};
+
+TEST_P(refusedoptions, areRefusedBeforeAnythingRuns) {
+  const refusalcase& c = GetParam();
   files();
-  struct testcase {
-    void (*set)(recordoptions&);
-    const char* says;
-  };
-  const testcase cases[] = {
-      {[](recordoptions& o) { o.json = true; }, "--json goes with --bench"},
-      {[](recordoptions& o) { o.fps = 30; }, "go with --capture, --frames or --bench"},
-      {[](recordoptions& o) { o.capture = "a.mp4", o.size = "1281x960"; }, "--size wants"},
-      {[](recordoptions& o) { o.frames = "f", o.from = 2, o.to = 1; }, "--to must come after --from"},
-      {[](recordoptions& o) { o.bench = true, o.to = 1; }, "go with --capture or --frames"},
-      {[](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; }, "there is no folder /nordlys-no-such-folder"},
-  };
-  for (const testcase& c : cases) {
-    recordoptions options;
-    c.set(options);
-    const recordresult r = record(options);
-    EXPECT_EQ(r.status, 1) << c.says;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(hostpresentcount(), 0u);
-  }
+  recordoptions options;
+  c.set(options);
+  const recordresult r = record(options);
+  EXPECT_EQ(r.status, 1) << c.says;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  EXPECT_EQ(hostpresentcount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    cannotwork, refusedoptions,
+    testing::Values(
+        refusalcase{"jsonWithoutBench", [](recordoptions& o) { o.json = true; }, "--json goes with --bench"},
+        refusalcase{"fpsAlone", [](recordoptions& o) { o.fps = 30; }, "go with --capture, --frames or --bench"},
+        refusalcase{"oddSize", [](recordoptions& o) { o.capture = "a.mp4", o.size = "1281x960"; }, "--size wants"},
+        refusalcase{"toBeforeFrom", [](recordoptions& o) { o.frames = "f", o.from = 2, o.to = 1; },
+                    "--to must come after --from"},
+        refusalcase{"benchWithASpan", [](recordoptions& o) { o.bench = true, o.to = 1; }, "go with --capture or --frames"},
+        refusalcase{"videoIntoAMissingFolder", [](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; },
+                    "there is no folder /nordlys-no-such-folder"}),
+    [](const testing::TestParamInfo<refusalcase>& info) { return std::string(info.param.name); });
+
+class capturerun : public recordfixture {};
 
 TEST_F(capturerun, aMissingFfmpegIsOneLineAndStatus1BeforeTheShow) {
   files();
@@ -300,9 +308,6 @@ TEST_F(capturerun, twoCapturesOfTheSameSpanAreIdenticalFrameForFrame) {
     o.to = 0.6;
     ASSERT_EQ(record(o).status, 0);
     ASSERT_EQ(runprogram({"ffmpeg", "-v", "error", "-i", o.capture, "-map", "0", "-f", "framemd5", "-"}, &sums[k]), 0);
-    TearDown();
-    SetUp();
-    files();
   }
   EXPECT_EQ(sums[0], sums[1]);
   // And the span moves: the video frames are not all the same picture.
@@ -342,9 +347,7 @@ TEST_F(capturerun, framesAreOnePngPerFrameAtTheDisplaySizeWithTheSpansSound) {
 TEST_F(capturerun, spansAndRatesCutTheSameTimeline) {
   files();
   ASSERT_EQ(record(frames("long", 0, 0.5)).status, 0);
-  TearDown(); SetUp(); files();
   ASSERT_EQ(record(frames("late", 0.3, 0.5)).status, 0);
-  TearDown(); SetUp(); files();
   recordoptions half = frames("half", 0, 0.4);
   half.fps = 35;
   ASSERT_EQ(record(half).status, 0);
