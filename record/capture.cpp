@@ -13,6 +13,7 @@
 
 #include "demo/script.h"
 #include "music/music.h"
+#include "music/wavfile.h"
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/host.h"
@@ -117,7 +118,7 @@ bool writeframe(capturesession& s, int64_t i) {
     // Built in place: the capacity reserved at the start holds every name.
     s.framepath.resize(s.options.frames.size());
     s.framepath += name;
-    if (!writepng(s.framepath, s.shown.data(), s.width, s.height)) return false;
+    if (!writeframepng(s.framepath, s.shown.data(), s.width, s.height)) return false;
   }
   if (s.tovideo) {
     scaleout(scaler, s.shown.data(), s.scaled.data());

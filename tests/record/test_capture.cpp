@@ -9,14 +9,15 @@
 #include <set>
 #include <sstream>
 
+#include "music/wavfile.h"
+#include "pc/clock.h"
+#include "pc/hostaudio.h"
+#include "pc/keyboard.h"
 #include "record/capture.h"
 #include "record/encode.h"
 #include "record/framesout.h"
 #include "record/outscale.h"
 #include "record/progress.h"
-#include "pc/clock.h"
-#include "pc/hostaudio.h"
-#include "pc/keyboard.h"
 #include "tests/record/recordfixture.h"
 
 namespace {
@@ -128,16 +129,16 @@ TEST(framesout, pngKeepsEveryPixelAndRefusesWhatItCannotWrite) {
   const std::string dir = testfolder();
   std::vector<uint32_t> pic(320 * 200);
   for (size_t i = 0; i < pic.size(); i++) pic[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
-  ASSERT_TRUE(writepng(dir + "/a.png", pic.data(), 320, 200));
+  ASSERT_TRUE(writeframepng(dir + "/a.png", pic.data(), 320, 200));
   const pngpicture back = readpng(dir + "/a.png");
   EXPECT_EQ(back.width, 320);
   EXPECT_EQ(back.height, 200);
   EXPECT_EQ(back.rgb, pic);
-  EXPECT_FALSE(writepng(dir + "/no/such/folder/a.png", pic.data(), 320, 200));
-  EXPECT_FALSE(writepng(dir + "/wide.png", pic.data(), pcdisplaymaxwidth + 1, 1));
+  EXPECT_FALSE(writeframepng(dir + "/no/such/folder/a.png", pic.data(), 320, 200));
+  EXPECT_FALSE(writeframepng(dir + "/wide.png", pic.data(), pcdisplaymaxwidth + 1, 1));
 }
 
-TEST(framesout, wavHeaderCarriesTheLengthWrittenInPieces) {
+TEST(wavfile, headerCarriesTheLengthWrittenInPieces) {
   const std::string dir = testfolder();
   wavwriter wav;
   ASSERT_TRUE(wavopen(wav, dir + "/a.wav", 48000));
