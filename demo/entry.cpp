@@ -26,12 +26,7 @@ void startup() {
   createmapbuffers();
   initsound();
   detectsound();
-  if (musicerror == 0) {
-    playingmodule = loadmodule("absf.xm");
-    soundcheck();
-    setamplify(200);
-    soundcheck();
-  }
+  loadplaying("absf.xm");
   loadscale = 3.0f;
   createpicturebuffers();
   initlist3d(40000, 40000, 260);
@@ -52,15 +47,13 @@ void startup() {
   // Objects 1, 2 and 3 of the ball set are the glass ones.
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
   // The music starts after all loading.
-  if (playingmodule) playmodule(playingmodule);
+  startplaying();
 }
 
 void shutdown() {
   closevideo();
-  stopmodule();
-  if (playingmodule) freemodule(playingmodule);
-  playingmodule = {};
-  for (; timerregistrations > 0; timerregistrations--) removetimer(frametick);
+  dropplaying();
+  removeframeclocks();
   freeobjs();
   freelist3d();
   freetrack(0);
@@ -83,12 +76,8 @@ void checkrendersize(const char* configname) {
 
 void resetdemo() {
   resetrandom();
-  flowoffset = 0;
-  picturesread = 0;
-  trackframes = 0;
-  timerregistrations = 0;
-  demoscene = 0;
-  for (scenerecord& record : scenelog) record = {};
+  resetassets();
+  resetscript();
 }
 
 int32_t rundemo() {

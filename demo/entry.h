@@ -33,6 +33,6 @@ int32_t playdemo(const demooptions& options);
 // 320 x 200. A file that cannot be read is left for initvideo to report.
 void checkrendersize(const char* configname);
 
-// Puts the driver's own state back to where a run starts: the random generator, flowoffset, the
-// scene log, the frame clock registrations count.
+// Puts the driver's own state back to where a run starts: each file's own reset (resetrandom,
+// resetassets, resetscript).
 void resetdemo();
