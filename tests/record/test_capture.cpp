@@ -1,5 +1,5 @@
-// Recording the show: the frame timeline, the output size and scaler, the PNG and WAV writers, the
-// ffmpeg pipe, and whole recorded runs (video through ffmpeg, frames and sound) on the virtual clock.
+// Recording the show: the frame timeline, the output size and scaler, the PNG and WAV files, and
+// whole recorded runs (video through ffmpeg, frames and sound) on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,6 +17,7 @@
 #include "record/encode.h"
 #include "record/framesout.h"
 #include "record/outscale.h"
+#include "record/process.h"
 #include "record/progress.h"
 #include "tests/record/recordfixture.h"
 
@@ -166,19 +167,6 @@ TEST(wavfile, headerCarriesTheLengthWrittenInPieces) {
   EXPECT_FALSE(wavopen(bad, dir + "/no/such/folder/a.wav", 48000));
   EXPECT_FALSE(wavwrite(bad, sound.data(), 10));
   EXPECT_FALSE(wavclose(bad));
-}
-
-TEST(encode, programsGetTheirArgumentsAsAListWithNoShell) {
-  std::string out;
-  EXPECT_EQ(runprogram({"printf", "%s|", "a b", "$(echo no); rm -rf x", "*"}, &out), 0);
-  EXPECT_EQ(out, "a b|$(echo no); rm -rf x|*|");
-  EXPECT_EQ(runprogram({"false"}), 1);
-  EXPECT_EQ(runprogram({"nordlys-no-such-program"}), -1);
-  EXPECT_TRUE(programexists("sh"));
-  EXPECT_TRUE(programexists("/bin/sh"));
-  EXPECT_FALSE(programexists("nordlys-no-such-program"));
-  EXPECT_FALSE(programexists("/etc/passwd"));
-  EXPECT_FALSE(programexists(""));
 }
 
 TEST(progress, timeLeftIsExactWithAnEndAndEstimatedFromTheMusicWithout) {
