@@ -158,6 +158,8 @@ void loadrows(const picturerow* rows, size_t count) {
 
 void failassetallocation(int32_t n) { failcountdown = n > 0 ? n : 0; }
 
+void resetassets() { picturesread = 0; }
+
 void createmapbuffers() {
   createbuffer(heimap, rawmapsize, "heimap");
   createbuffer(yomap, rawmapsize, "yomap");

@@ -97,8 +97,12 @@ void loadtextures();
 void loadpictures();
 void rescalepictures();
 
-// How many pictures loadpic has read in this run (resetdemo clears it; tests follow start-up with it).
+// How many pictures loadpic has read in this run (resetassets clears it; tests follow start-up with it).
 extern int32_t picturesread;
+
+// Puts the loaders' own count back to where a run starts (picturesread); the buffers go with
+// freeassets.
+void resetassets();
 
 // Test hook: the n-th buffer created from now is refused as if the heap were full; 0 = off.
 void failassetallocation(int32_t n);

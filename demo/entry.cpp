@@ -1,6 +1,8 @@
 // entry: start-up in its designed order, the scene script, and shutdown.
 #include "demo/entry.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "demo/assets.h"
@@ -10,6 +12,9 @@
 #include "demo/script.h"
 #include "engine/store.h"
 #include "fx/tables.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/machine.h"
 #include "pc/pcexit.h"
 #include "video/present.h"
 #include "video/video.h"
@@ -24,12 +29,7 @@ void startup() {
   createmapbuffers();
   initsound();
   detectsound();
-  if (musicerror == 0) {
-    playingmodule = loadmodule("absf.xm");
-    soundcheck();
-    setamplify(200);
-    soundcheck();
-  }
+  loadplaying("absf.xm");
   loadscale = 3.0f;
   createpicturebuffers();
   initlist3d(40000, 40000, 260);
@@ -57,16 +57,14 @@ void startup() {
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
   if (renderactive()) renderstart(renderrequested.width, renderrequested.height);
   // The music starts after all loading.
-  if (playingmodule) playmodule(playingmodule);
+  startplaying();
 }
 
 void shutdown() {
   if (presentdirect) renderstop();
   closevideo();
-  stopmodule();
-  if (playingmodule) freemodule(playingmodule);
-  playingmodule = {};
-  for (; timerregistrations > 0; timerregistrations--) removetimer(frametick);
+  dropplaying();
+  removeframeclocks();
   freeobjs();
   freelist3d();
   freetrack(0);
@@ -89,12 +87,8 @@ void checkrendersize(const char* configname) {
 
 void resetdemo() {
   resetrandom();
-  flowoffset = 0;
-  picturesread = 0;
-  trackframes = 0;
-  timerregistrations = 0;
-  demoscene = 0;
-  for (scenerecord& record : scenelog) record = {};
+  resetassets();
+  resetscript();
 }
 
 int32_t rundemo() {
@@ -103,4 +97,25 @@ int32_t rundemo() {
   runscript();
   shutdown();
   return 0;
+}
+
+int32_t enterdatadir(const demooptions& options) {
+  if (options.data.empty()) return 0;
+  if (chdir(options.data.c_str()) != 0) {
+    std::fprintf(stderr, "cannot open the data directory %s\n", options.data.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int32_t playdemo(const demooptions& options) {
+  if (const int32_t status = enterdatadir(options); status != 0) return status;
+  pcclockinit(pcclockreal);
+  pcreset();
+  hostoptions host = options.host;
+  renderhost(host, 0);
+  hostopen(host);
+  const int32_t status = rundemo();
+  hostclose();
+  return status;
 }

@@ -1,6 +1,8 @@
 // entry: the whole run of the demo: start-up in its fixed order, the scene script, shutdown.
 //
-//   pcreset();  hostopen(options);   // the emulated PC and its window (or offscreen)
+//   return playdemo(options);        // the played show: data folder, clock, window, rundemo
+//
+//   pcreset();  hostopen(options);   // or by hand: the emulated PC and its window (or offscreen)
 //   int status = rundemo();          // reads every file from the current directory
 //
 // rundemo() returns 0 after a normal end. Fatal conditions end the process through pcexit with
@@ -15,12 +17,22 @@
 #pragma once
 #include <cstdint>
 
+#include "demo/options.h"
+
 int32_t rundemo();
+
+// Changes into options.data ("cannot open the data directory DIR" and status 1 when that fails),
+// without touching anything else.
+int32_t enterdatadir(const demooptions& options);
+
+// The designed run on the real clock: power-on reset of the emulated PC, the window, rundemo,
+// the window closed. Returns the exit status.
+int32_t playdemo(const demooptions& options);
 
 // Refuses, with one line and exit status 1, a vmode.cfg whose render size (after doubling) is not
 // 320 x 200. A file that cannot be read is left for initvideo to report.
 void checkrendersize(const char* configname);
 
-// Puts the driver's own state back to where a run starts: the random generator, flowoffset, the
-// scene log, the frame clock registrations count.
+// Puts the driver's own state back to where a run starts: each file's own reset (resetrandom,
+// resetassets, resetscript).
 void resetdemo();

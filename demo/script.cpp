@@ -138,23 +138,6 @@ void runfinalscene() {
   }
 }
 
-// Loads name as the playing module with amplification 200, unless the player is already in error.
-void loadplaying(const char* name) {
-  if (musicerror != 0) return;
-  playingmodule = loadmodule(name);
-  soundcheck();
-  setamplify(200);
-  soundcheck();
-}
-
-void dropplaying() {
-  stopmodule();
-  // The handle is forgotten once freed, so a switch that loads nothing (the player in error)
-  // leaves nothing to free twice, neither at the next switch nor at shutdown.
-  if (playingmodule) freemodule(playingmodule);
-  playingmodule = {};
-}
-
 }  // namespace
 
 int32_t cameraframe(double clock, int32_t n) {
@@ -264,6 +247,39 @@ void sceneframe(int32_t scene) {
   }
 }
 
+// Loads name as the playing module with amplification 200, unless the player is already in error.
+void loadplaying(const char* name) {
+  if (musicerror != 0) return;
+  playingmodule = loadmodule(name);
+  soundcheck();
+  setamplify(200);
+  soundcheck();
+}
+
+void startplaying() {
+  if (playingmodule) playmodule(playingmodule);
+}
+
+void dropplaying() {
+  stopmodule();
+  // The handle is forgotten once freed, so a switch that loads nothing (the player in error)
+  // leaves nothing to free twice, neither at the next switch nor at shutdown.
+  if (playingmodule) freemodule(playingmodule);
+  playingmodule = {};
+}
+
+void removeframeclocks() {
+  for (; timerregistrations > 0; timerregistrations--) removetimer(frametick);
+}
+
+void resetscript() {
+  trackframes = 0;
+  flowoffset = 0;
+  timerregistrations = 0;
+  demoscene = 0;
+  for (scenerecord& record : scenelog) record = {};
+}
+
 void soundcheck() {
   const int32_t code = musicerror;
   if (code != 0) {
@@ -281,7 +297,7 @@ void firstmoduleswitch() {
   loadpic("dhcp1.bmp", quispic, 320, 200);
   loadpic("dhcp2.bmp", allahpic, 320, 200);
   detectsound();
-  if (playingmodule) playmodule(playingmodule);
+  startplaying();
   trackframes = readobjset("str.32d", "str.tja");
   addframeclock(laterclockperiod);
   framecount = 0.0f;
@@ -291,7 +307,7 @@ void secondmoduleswitch() {
   dropplaying();
   loadplaying("fight.xm");
   detectsound();
-  if (playingmodule) playmodule(playingmodule);
+  startplaying();
 }
 
 void runscript() {

@@ -67,3 +67,18 @@ bool balleoffset(uint16_t p, uint16_t r, int32_t& offset);
 void soundcheck();
 void firstmoduleswitch();
 void secondmoduleswitch();
+
+// The playing module's steps, shared by start-up, the two switches and shutdown: loadplaying
+// loads it with amplification 200 (nothing while the player is in error; its errors end the run
+// through soundcheck), startplaying starts it (when one was loaded), dropplaying stops and frees
+// it and forgets the handle.
+void loadplaying(const char* name);
+void startplaying();
+void dropplaying();
+
+// Removes the frame clock registrations the script made (timerregistrations of them).
+void removeframeclocks();
+
+// Puts the script's own state back to where a run starts: trackframes, flowoffset,
+// timerregistrations, demoscene and the scene log. The playing module is released by dropplaying.
+void resetscript();

@@ -1,8 +1,9 @@
-// main: build/nordlys, the demo program: options, then the run.
+// main: build/nordlys, the demo program: options, then the played show, a recording or the bench.
 #include <CLI/CLI.hpp>
 
-#include "demo/options.h"
-#include "demo/record.h"
+#include "demo/app/dispatch.h"
+#include "demo/app/options.h"
+#include "demo/entry.h"
 #include "demo/rendermode.h"
 
 int main(int argc, char** argv) {

@@ -1,10 +1,11 @@
-// canvas: float RGB surfaces, colour ramps, blur, and the BMP and PNG writers.
+// canvas: float RGB surfaces, colour ramps, blur, the BMP writer and the PNG files (image/png.h).
 #include "forge/gen/canvas.h"
 
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
+
+#include "image/png.h"
 
 canvas makecanvas(int w, int h, rgb fill) {
   canvas c;
@@ -154,36 +155,9 @@ forgebytes bmpbytes(std::span<const uint32_t> pixels, int w, int h) {
 }
 
 bool writepng(const std::string& path, std::span<const uint32_t> pixels, int w, int h) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "nordlys-forge: cannot write %s\n", path.c_str());
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-  bool ok = png && info;
-  if (ok && setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, f);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-        row[static_cast<size_t>(x) * 3] = static_cast<uint8_t>(p >> 16);
-        row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(p >> 8);
-        row[static_cast<size_t>(x) * 3 + 2] = static_cast<uint8_t>(p);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  } else {
-    ok = false;
-  }
-  png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  if (std::fclose(f) != 0) ok = false;
+  // The contact sheet is written once: the smallest file is worth the time.
+  const bool ok = w > 0 && h > 0 && pixels.size() >= size_t(w) * size_t(h) &&
+                  pngwrite(path.c_str(), pixels.data(), w, h, 9) == 0;
   if (!ok) std::fprintf(stderr, "nordlys-forge: cannot write %s\n", path.c_str());
   return ok;
 }

@@ -83,5 +83,6 @@ void blurcanvasfast(canvas& c, int radius, int passes, bool wrap);
 
 // The demo's BMP of w x h pixels (0x00RRGGBB, top row first).
 forgebytes bmpbytes(std::span<const uint32_t> pixels, int w, int h);
-// Writes an 8-bit RGB PNG of w x h pixels (0x00RRGGBB); false with a line on stderr on failure.
+// Writes an 8-bit RGB PNG of w x h pixels (0x00RRGGBB) through image/png.h at the smallest size;
+// false with the forge's line on stderr on failure.
 bool writepng(const std::string& path, std::span<const uint32_t> pixels, int w, int h);

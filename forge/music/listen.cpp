@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "music/player.h"
+#include "music/wavfile.h"
 #include "pc/clock.h"
 #include "pc/hostaudio.h"
 
@@ -68,34 +69,10 @@ double longestquiet(const modulerender& r, int16_t threshold, double& startsecon
   return r.rate ? static_cast<double>(best) / r.rate : 0.0;
 }
 
-namespace {
-void put16(std::FILE* f, uint16_t v) {
-  const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-  std::fwrite(b, 1, 2, f);
-}
-void put32(std::FILE* f, uint32_t v) {
-  const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-  std::fwrite(b, 1, 4, f);
-}
-}  // namespace
-
 bool writewav(const std::string& path, const modulerender& r) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const uint32_t bytes = static_cast<uint32_t>(r.stereo.size() * 2);
-  std::fwrite("RIFF", 1, 4, f);
-  put32(f, 36 + bytes);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  put32(f, 16);
-  put16(f, 1);  // PCM
-  put16(f, 2);
-  put32(f, static_cast<uint32_t>(r.rate));
-  put32(f, static_cast<uint32_t>(r.rate) * 4);
-  put16(f, 4);
-  put16(f, 16);
-  std::fwrite("data", 1, 4, f);
-  put32(f, bytes);
-  std::fwrite(r.stereo.data(), 2, r.stereo.size(), f);  // little-endian host, as the file
-  const bool ok = std::ferror(f) == 0;
-  return std::fclose(f) == 0 && ok;
+  // The caller says what failed: the writer stays quiet.
+  wavwriter wav;
+  if (!wavopen(wav, path, r.rate, nullptr)) return false;
+  wavwrite(wav, r.stereo.data(), int32_t(r.stereo.size() / 2));
+  return wavclose(wav);
 }

@@ -29,5 +29,5 @@ bool renderxm(const std::string& path, double maxseconds, modulerender& out, std
 // where it starts.
 double longestquiet(const modulerender& r, int16_t threshold, double& startseconds);
 
-// 16-bit stereo PCM WAV. False when the file cannot be written.
+// 16-bit stereo PCM WAV (music/wavfile.h). False, without a message, when the file cannot be written.
 bool writewav(const std::string& path, const modulerender& r);

@@ -194,7 +194,6 @@ class damagedassets : public pcfixture, public testing::WithParamInterface<damag
   void SetUp() override {
     pcfixture::SetUp();
     startdemorun();
-    resetdemo();
     folder = testfolder();
     home = std::filesystem::current_path();
     watchdogfired = false;

@@ -2,6 +2,7 @@
 // way the run ended (a finished show, a designed fatal exit caught through the exit hook).
 #pragma once
 #include "demo/assets.h"
+#include "demo/entry.h"
 #include "demo/script.h"
 #include "engine/store.h"
 #include "music/music.h"
@@ -10,9 +11,11 @@
 #include "video/video.h"
 #include "video/vmode.h"
 
-// The engine store emptied and the video mode variables at their values before vmode.cfg is read.
+// The engine store emptied, the demo's own state as a run starts, and the video mode variables
+// at their values before vmode.cfg is read.
 inline void startdemorun() {
   resetstore3d();
+  resetdemo();
   mode = 0x13;
   xres = 320;
   yres = 200;
@@ -27,9 +30,7 @@ inline void cleardemorun() {
   closevideo();
   freeassets();
   resetstore3d();
-  stopmodule();
-  if (playingmodule) freemodule(playingmodule);
-  playingmodule = nullptr;
+  dropplaying();
   pctimerreset();
   musicerror = 0;
   framecount = 0.0f;

@@ -94,81 +94,110 @@ TEST_F(demorun, keyBeforeTheMusicLoadsEverythingAndShowsOnlyJen1) {
   EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
 }
 
-// Where each missing file ends the start-up: its message, its status, how many pictures were read
-// by then, and whether the display had left text mode.
-TEST_F(demorun, missingFilesStopStartUpWhereTheyAreRead) {
-  struct testcase {
-    const char* missing;
-    int status;
-    const char* message;
-    int32_t pictures;
-    bool displayset;
-  };
-  const testcase cases[] = {
-      {"bally.32d", 1, nullptr, 0, false},
-      {"bally.tja", 1, nullptr, 0, false},
-      {"lava.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 0, false},
-      {"nogsf.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 7, false},
-      {"flare2.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 8, true},
-      {"love3.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 23, true},
-      {"cpix.hei", 1, "raw file not found\n", 24, true},
-      {"cpix.yo", 1, "raw file not found\n", 24, true},
-      {"jen3.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 28, true},
-      {"vmode.cfg", 1, "config file error!?\n", 8, false},
-  };
-  for (const testcase& c : cases) {
-    SCOPED_TRACE(c.missing);
-    TearDown();
-    SetUp();
-    files();
-    remove(c.missing);
-    pckeypress();
-    const capturedrun r = run();
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, c.status);
-    if (c.message) {
-      EXPECT_TRUE(r.out.ends_with(c.message)) << r.out;
-    }
-    EXPECT_EQ(picturesread, c.pictures);
-    EXPECT_EQ(pcdisplay().kind != pcdisplaytext, c.displayset);
-    EXPECT_EQ(hostpresentcount(), 0u);
+// A file name as a test name: "bally.32d" -> "bally_32d".
+std::string casename(const char* file) {
+  std::string name = file;
+  for (char& c : name) {
+    if (c == '.') c = '_';
+  }
+  return name;
+}
+
+// Where each missing file ends the run: its message (the music player's own text for a module),
+// its status, how many pictures were read by then, the scene that had begun, and whether the
+// display had left text mode.
+struct missingcase {
+  const char* missing;
+  int status;
+  const char* message;
+  int32_t pictures;
+  bool displayset;
+  int32_t scene;
+};
+
+class missingfile : public demorun, public testing::WithParamInterface<missingcase> {};
+
+TEST_P(missingfile, endsTheRunWhereItIsRead) {
+  const missingcase& c = GetParam();
+  files();
+  remove(c.missing);
+  pckeypress();
+  const capturedrun r = run();
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, c.status);
+  if (c.message) {
+    EXPECT_TRUE(r.out.ends_with(c.message)) << r.out;
+  }
+  EXPECT_FALSE(r.out.ends_with("Hei, no kj0rer vi !\n"));
+  EXPECT_EQ(picturesread, c.pictures);
+  EXPECT_EQ(pcdisplay().kind != pcdisplaytext, c.displayset);
+  EXPECT_EQ(demoscene, c.scene);
+  if (c.scene == 0) {
     // The script never began and no module plays: a playing output holds a timer registration.
-    EXPECT_EQ(demoscene, 0);
+    EXPECT_EQ(hostpresentcount(), 0u);
     EXPECT_EQ(pctimercount(), 0);
   }
 }
 
-TEST_F(demorun, renderSizesOtherThan320x200AreRefusedInTextMode) {
-  struct testcase {
-    demofilesetup setup;
-    bool accepted;
-  };
-  const testcase cases[] = {
-      {{.vmodemode = 0x101, .vmodewidth = 640, .vmodeheight = 480, .vmodebpp = 8}, false},
-      {{.vmodemode = 0x121, .vmodewidth = 640, .vmodeheight = 480, .vmodebpp = 32, .vmodedoubling = 1}, false},
-      {{.vmodemode = 0x134, .vmodewidth = 320, .vmodeheight = 240, .vmodebpp = 32}, false},
-      {{.vmodemode = 0x143, .vmodewidth = 640, .vmodeheight = 400, .vmodebpp = 32, .vmodedoubling = 1}, true},
-      {{.vmodemode = 0x13, .vmodewidth = 320, .vmodeheight = 200, .vmodebpp = 8}, true},
-  };
-  for (const testcase& c : cases) {
-    SCOPED_TRACE(c.setup.vmodemode);
-    TearDown();
-    SetUp();
-    files(c.setup);
-    pckeypress();
-    const capturedrun r = run();
-    if (c.accepted) {
-      EXPECT_FALSE(r.exited) << r.out;
-      EXPECT_EQ(hostpresentcount(), 1u);
-    } else {
-      EXPECT_TRUE(r.exited);
-      EXPECT_EQ(r.status, 1);
-      EXPECT_NE(r.out.find("320x200"), std::string::npos) << r.out;
-      EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
-      EXPECT_EQ(picturesread, 8);
-    }
+INSTANTIATE_TEST_SUITE_P(startup, missingfile,
+                         testing::Values(missingcase{"bally.32d", 1, nullptr, 0, false, 0},
+                                         missingcase{"bally.tja", 1, nullptr, 0, false, 0},
+                                         missingcase{"lava.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 0, false, 0},
+                                         missingcase{"nogsf.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 7, false, 0},
+                                         missingcase{"flare2.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 8, true, 0},
+                                         missingcase{"love3.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 23, true, 0},
+                                         missingcase{"cpix.hei", 1, "raw file not found\n", 24, true, 0},
+                                         missingcase{"cpix.yo", 1, "raw file not found\n", 24, true, 0},
+                                         missingcase{"jen3.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 28, true, 0},
+                                         missingcase{"vmode.cfg", 1, "config file error!?\n", 8, false, 0}),
+                         [](const testing::TestParamInfo<missingcase>& info) { return casename(info.param.missing); });
+
+// A missing module ends the run with the player's text and status 0 where it is loaded: at
+// start-up, or at one of the two module switches.
+INSTANTIATE_TEST_SUITE_P(modules, missingfile,
+                         testing::Values(missingcase{"absf.xm", 0, nullptr, 0, false, 0},
+                                         missingcase{"absf2.xm", 0, nullptr, 29, true, 5},
+                                         missingcase{"fight.xm", 0, nullptr, 32, true, 9}),
+                         [](const testing::TestParamInfo<missingcase>& info) { return casename(info.param.missing); });
+
+struct rendersizecase {
+  const char* name;
+  demofilesetup setup;
+  bool accepted;
+};
+
+class rendersize : public demorun, public testing::WithParamInterface<rendersizecase> {};
+
+TEST_P(rendersize, otherThan320x200IsRefusedInTextMode) {
+  const rendersizecase& c = GetParam();
+  files(c.setup);
+  pckeypress();
+  const capturedrun r = run();
+  if (c.accepted) {
+    EXPECT_FALSE(r.exited) << r.out;
+    EXPECT_EQ(hostpresentcount(), 1u);
+  } else {
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("320x200"), std::string::npos) << r.out;
+    EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
+    EXPECT_EQ(picturesread, 8);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    modes, rendersize,
+    testing::Values(
+        rendersizecase{"vesa640x480x8", {.vmodemode = 0x101, .vmodewidth = 640, .vmodeheight = 480, .vmodebpp = 8}, false},
+        rendersizecase{"doubled640x480x32",
+                       {.vmodemode = 0x121, .vmodewidth = 640, .vmodeheight = 480, .vmodebpp = 32, .vmodedoubling = 1},
+                       false},
+        rendersizecase{"vesa320x240x32", {.vmodemode = 0x134, .vmodewidth = 320, .vmodeheight = 240, .vmodebpp = 32}, false},
+        rendersizecase{"doubled640x400x32",
+                       {.vmodemode = 0x143, .vmodewidth = 640, .vmodeheight = 400, .vmodebpp = 32, .vmodedoubling = 1},
+                       true},
+        rendersizecase{"vga320x200x8", {.vmodemode = 0x13, .vmodewidth = 320, .vmodeheight = 200, .vmodebpp = 8}, true}),
+    [](const testing::TestParamInfo<rendersizecase>& info) { return std::string(info.param.name); });
 
 TEST_F(demorun, aSceneWhoseEndTheModuleNeverReachesRunsUntilAKey) {
   files({.shortorders = 2});
@@ -229,27 +258,6 @@ TEST_F(demorun, aBufferTheHeapRefusesEndsWithOneLineAndStatusOne) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("Not enough memory for the buffer objtex[1] (262148 bytes).\n")) << r.out;
-}
-
-TEST_F(demorun, missingModulesEndTheRunWithThePlayersText) {
-  struct testcase {
-    const char* missing;
-    int32_t pictures;
-  };
-  const testcase cases[] = {{"absf.xm", 0}, {"absf2.xm", 29}, {"fight.xm", 32}};
-  for (const testcase& c : cases) {
-    SCOPED_TRACE(c.missing);
-    TearDown();
-    SetUp();
-    files();
-    remove(c.missing);
-    pckeypress();
-    const capturedrun r = run();
-    EXPECT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_FALSE(r.out.ends_with("Hei, no kj0rer vi !\n"));
-    EXPECT_EQ(picturesread, c.pictures);
-  }
 }
 
 }  // namespace

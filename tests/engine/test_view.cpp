@@ -2,7 +2,6 @@
 // of it) drawn by drawframe3d in-process, and by build/nordlys-view to a PNG, which must hold the
 // same picture.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "forge/lib/objwriter.h"
 #include "forge/lib/trackwriter.h"
 #include "fx/tables.h"
+#include "image/png.h"
 #include "tests/engine/enginefixture.h"
 #include "tests/engine/rastertest.h"
 
@@ -147,15 +147,13 @@ std::string writebmp(const std::string& name, const std::vector<uint32_t>& tex) 
 }
 
 bool readpng(const std::string& path, int& w, int& h, std::vector<uint8_t>& rgb) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  w = static_cast<int>(image.width);
-  h = static_cast<int>(image.height);
-  rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  pngpicture pic;
+  if (!pngread(path.c_str(), pic)) return false;
+  w = pic.width;
+  h = pic.height;
+  rgb.clear();
+  for (uint32_t p : pic.rgb) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+  return true;
 }
 
 TEST_F(viewer, theViewerWritesTheEnginesFrameToPng) {

@@ -24,6 +24,7 @@
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "fx/tables.h"
+#include "image/png.h"
 #include "tools/view/viewio.h"
 #include "video/vmode.h"
 
@@ -97,7 +98,7 @@ void renderframe(int f, uint8_t mode) {
 int runpng(const viewoptions& o) {
   const int f = o.frame < 0 ? 0 : o.frame;
   renderframe(f, static_cast<uint8_t>(o.mode));
-  if (!writepng(o.pngfile.c_str(), frame.data(), xres, yres)) {
+  if (pngwrite(o.pngfile.c_str(), frame.data(), xres, yres, pngdefaultlevel) != 0) {
     std::printf("nordlys-view: cannot write %s\n", o.pngfile.c_str());
     return 1;
   }

@@ -1,7 +1,5 @@
-// viewio: BMP textures in, stand-in textures, PNG frames out.
+// viewio: BMP textures in, stand-in textures.
 #include "tools/view/viewio.h"
-
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -78,22 +76,4 @@ void makedisc(uint32_t* tex) {
       tex[r * 256 + c] = t > 0.0f ? grey(0.25f * std::sqrt(t), 0.8f, 0.5f, 1.0f) : 0u;
     }
   }
-}
-
-bool writepng(const char* path, const uint32_t* pixels, int w, int h) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-  for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h); i++) {
-    rgb[i * 3 + 0] = static_cast<uint8_t>(pixels[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<uint8_t>(pixels[i]);
-  }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(w);
-  image.height = static_cast<png_uint_32>(h);
-  image.format = PNG_FORMAT_RGB;
-  const bool written = png_image_write_to_file(&image, path, 0, rgb.data(), w * 3, nullptr) != 0;
-  png_image_free(&image);
-  return written;
 }

@@ -1,4 +1,4 @@
-// viewio: the viewer's pictures in and out: BMP textures, stand-in textures, PNG frames.
+// viewio: the viewer's pictures in: BMP textures, stand-in textures (its PNG frames: image/png.h).
 //
 //   loadtexture("metal1.bmp", tex);   // false (and a message) when the file cannot be opened
 //   makechecker(tex);  makeglow(tex);  makering(tex);  makedisc(tex);
@@ -17,7 +17,3 @@ void makechecker(uint32_t* tex);
 void makeglow(uint32_t* tex);
 void makering(uint32_t* tex);
 void makedisc(uint32_t* tex);
-
-// Writes an 8-bit RGB PNG of w x h pixels (the top byte of each pixel is dropped). False when the
-// file cannot be written.
-bool writepng(const char* path, const uint32_t* pixels, int w, int h);

@@ -1,5 +1,5 @@
 // outscale: whole-factor nearest-neighbour scaling, then the stretch to the output size.
-#include "demo/outscale.h"
+#include "record/outscale.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -9,7 +9,6 @@
 // 4 x 2.5 / 255 s (39.2 ms), so the whole show is about 1.3 s plus the final picture's hold.
 #pragma once
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "demo/app/dispatch.h"
 #include "demo/assets.h"
 #include "demo/options.h"
-#include "demo/record.h"
 #include "demo/script.h"
+#include "record/recordoptions.h"
 #include "engine/store.h"
+#include "image/png.h"
 #include "music/music.h"
 #include "pc/timer.h"
 #include "tests/demo/demofiles.h"
@@ -47,26 +48,10 @@ inline std::string readfile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct pngpicture {
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> rgb;  // 0x00RRGGBB
-};
-
-// Reads an 8-bit RGB PNG; width 0 when it cannot.
+// A frame file as written; width 0 when it cannot be read.
 inline pngpicture readpng(const std::string& path) {
   pngpicture pic;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) return pic;
-  pic.width = int32_t(image.width);
-  pic.height = int32_t(image.height);
-  pic.rgb.resize(size_t(pic.width) * size_t(pic.height));
-  for (size_t i = 0; i < pic.rgb.size(); i++) {
-    pic.rgb[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
-  }
+  pngread(path.c_str(), pic);
   return pic;
 }
 
@@ -75,8 +60,7 @@ class recordfixture : public pcfixture {
   void SetUp() override {
     pcfixture::SetUp();
     startdemorun();
-    // A test that starts over (TearDown, SetUp) keeps its folder and what it wrote there.
-    if (folder.empty()) folder = testfolder();
+    folder = testfolder();
     home = std::filesystem::current_path();
   }
   void TearDown() override {
@@ -98,8 +82,16 @@ class recordfixture : public pcfixture {
     return o;
   }
 
-  // Runs a recording as the command line would (after option parsing), from the test folder.
+  // Runs a recording as the command line would (after option parsing), from the test folder. A
+  // later recording in the same test starts from the state a fresh test starts from; the folder
+  // and what the earlier ones wrote there stay.
   recordresult record(const recordoptions& o) {
+    if (recorded) {
+      cleardemorun();
+      pcfixture::SetUp();
+      startdemorun();
+    }
+    recorded = true;
     demooptions demo;
     demo.data = folder + "/data";
     demo.host.offscreen = true;
@@ -123,4 +115,5 @@ class recordfixture : public pcfixture {
 
   std::string folder;
   std::filesystem::path home;
+  bool recorded = false;
 };

@@ -1,5 +1,5 @@
 // bench: the timed run (a present hook that stamps every frame), the statistics and the reports.
-#include "demo/bench.h"
+#include "record/bench.h"
 
 #include <sys/resource.h>
 
@@ -12,12 +12,13 @@
 #include <cmath>
 #include <vector>
 
-#include "demo/progress.h"
 #include "demo/rendermode.h"
 #include "demo/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
+#include "record/progress.h"
+#include "record/recordedrun.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
     dup2(savedout, STDOUT_FILENO);
     close(savedout);
   }
-  hostclose();
+  endrecordedrun();
   if (!finished) {
     std::fprintf(stderr, "nordlys: the show ended early (status %i): no bench\n", status);
     return 1;

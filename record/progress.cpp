@@ -1,5 +1,5 @@
 // progress: scene names, the estimate of the time left and the terminal's progress line.
-#include "demo/progress.h"
+#include "record/progress.h"
 
 #include <unistd.h>
 

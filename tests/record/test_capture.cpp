@@ -1,5 +1,5 @@
-// Recording the show: the frame timeline, the output size and scaler, the PNG and WAV writers, the
-// ffmpeg pipe, and whole recorded runs (video through ffmpeg, frames and sound) on the virtual clock.
+// Recording the show: the frame timeline, the output size and scaler, the PNG and WAV files, and
+// whole recorded runs (video through ffmpeg, frames and sound) on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,15 +9,17 @@
 #include <set>
 #include <sstream>
 
-#include "demo/capture.h"
-#include "demo/encode.h"
-#include "demo/framesout.h"
-#include "demo/outscale.h"
-#include "demo/progress.h"
+#include "music/wavfile.h"
 #include "pc/clock.h"
 #include "pc/hostaudio.h"
 #include "pc/keyboard.h"
-#include "tests/demo/recordfixture.h"
+#include "record/capture.h"
+#include "record/encode.h"
+#include "record/framesout.h"
+#include "record/outscale.h"
+#include "record/process.h"
+#include "record/progress.h"
+#include "tests/record/recordfixture.h"
 
 namespace {
 
@@ -128,16 +130,16 @@ TEST(framesout, pngKeepsEveryPixelAndRefusesWhatItCannotWrite) {
   const std::string dir = testfolder();
   std::vector<uint32_t> pic(320 * 200);
   for (size_t i = 0; i < pic.size(); i++) pic[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
-  ASSERT_TRUE(writepng(dir + "/a.png", pic.data(), 320, 200));
+  ASSERT_TRUE(writeframepng(dir + "/a.png", pic.data(), 320, 200));
   const pngpicture back = readpng(dir + "/a.png");
   EXPECT_EQ(back.width, 320);
   EXPECT_EQ(back.height, 200);
   EXPECT_EQ(back.rgb, pic);
-  EXPECT_FALSE(writepng(dir + "/no/such/folder/a.png", pic.data(), 320, 200));
-  EXPECT_FALSE(writepng(dir + "/wide.png", pic.data(), pngmaxwidth + 1, 1));
+  EXPECT_FALSE(writeframepng(dir + "/no/such/folder/a.png", pic.data(), 320, 200));
+  EXPECT_FALSE(writeframepng(dir + "/wide.png", pic.data(), framepngmaxwidth + 1, 1));
 }
 
-TEST(framesout, wavHeaderCarriesTheLengthWrittenInPieces) {
+TEST(wavfile, headerCarriesTheLengthWrittenInPieces) {
   const std::string dir = testfolder();
   wavwriter wav;
   ASSERT_TRUE(wavopen(wav, dir + "/a.wav", 48000));
@@ -167,19 +169,6 @@ TEST(framesout, wavHeaderCarriesTheLengthWrittenInPieces) {
   EXPECT_FALSE(wavclose(bad));
 }
 
-TEST(encode, programsGetTheirArgumentsAsAListWithNoShell) {
-  std::string out;
-  EXPECT_EQ(runprogram({"printf", "%s|", "a b", "$(echo no); rm -rf x", "*"}, &out), 0);
-  EXPECT_EQ(out, "a b|$(echo no); rm -rf x|*|");
-  EXPECT_EQ(runprogram({"false"}), 1);
-  EXPECT_EQ(runprogram({"nordlys-no-such-program"}), -1);
-  EXPECT_TRUE(programexists("sh"));
-  EXPECT_TRUE(programexists("/bin/sh"));
-  EXPECT_FALSE(programexists("nordlys-no-such-program"));
-  EXPECT_FALSE(programexists("/etc/passwd"));
-  EXPECT_FALSE(programexists(""));
-}
-
 TEST(progress, timeLeftIsExactWithAnEndAndEstimatedFromTheMusicWithout) {
   struct testcase {
     progressstate state;
@@ -203,31 +192,39 @@ TEST(progress, timeLeftIsExactWithAnEndAndEstimatedFromTheMusicWithout) {
   EXPECT_STREQ(scenename(42), "end");
 }
 
-class capturerun : public recordfixture {};
+struct refusalcase {
+  const char* name;
+  void (*set)(recordoptions&);
+  const char* says;
+};
 
-TEST_F(capturerun, optionsThatCannotWorkAreRefusedBeforeAnythingRuns) {
+class refusedoptions : public recordfixture, public testing::WithParamInterface<refusalcase> {};
+
+TEST_P(refusedoptions, areRefusedBeforeAnythingRuns) {
+  const refusalcase& c = GetParam();
   files();
-  struct testcase {
-    void (*set)(recordoptions&);
-    const char* says;
-  };
-  const testcase cases[] = {
-      {[](recordoptions& o) { o.json = true; }, "--json goes with --bench"},
-      {[](recordoptions& o) { o.fps = 30; }, "go with --capture, --frames or --bench"},
-      {[](recordoptions& o) { o.capture = "a.mp4", o.size = "1281x960"; }, "--size wants"},
-      {[](recordoptions& o) { o.frames = "f", o.from = 2, o.to = 1; }, "--to must come after --from"},
-      {[](recordoptions& o) { o.bench = true, o.to = 1; }, "go with --capture or --frames"},
-      {[](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; }, "there is no folder /nordlys-no-such-folder"},
-  };
-  for (const testcase& c : cases) {
-    recordoptions options;
-    c.set(options);
-    const recordresult r = record(options);
-    EXPECT_EQ(r.status, 1) << c.says;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(hostpresentcount(), 0u);
-  }
+  recordoptions options;
+  c.set(options);
+  const recordresult r = record(options);
+  EXPECT_EQ(r.status, 1) << c.says;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  EXPECT_EQ(hostpresentcount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    cannotwork, refusedoptions,
+    testing::Values(
+        refusalcase{"jsonWithoutBench", [](recordoptions& o) { o.json = true; }, "--json goes with --bench"},
+        refusalcase{"fpsAlone", [](recordoptions& o) { o.fps = 30; }, "go with --capture, --frames or --bench"},
+        refusalcase{"oddSize", [](recordoptions& o) { o.capture = "a.mp4", o.size = "1281x960"; }, "--size wants"},
+        refusalcase{"toBeforeFrom", [](recordoptions& o) { o.frames = "f", o.from = 2, o.to = 1; },
+                    "--to must come after --from"},
+        refusalcase{"benchWithASpan", [](recordoptions& o) { o.bench = true, o.to = 1; }, "go with --capture or --frames"},
+        refusalcase{"videoIntoAMissingFolder", [](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; },
+                    "there is no folder /nordlys-no-such-folder"}),
+    [](const testing::TestParamInfo<refusalcase>& info) { return std::string(info.param.name); });
+
+class capturerun : public recordfixture {};
 
 TEST_F(capturerun, aMissingFfmpegIsOneLineAndStatus1BeforeTheShow) {
   files();
@@ -300,9 +297,6 @@ TEST_F(capturerun, twoCapturesOfTheSameSpanAreIdenticalFrameForFrame) {
     o.to = 0.6;
     ASSERT_EQ(record(o).status, 0);
     ASSERT_EQ(runprogram({"ffmpeg", "-v", "error", "-i", o.capture, "-map", "0", "-f", "framemd5", "-"}, &sums[k]), 0);
-    TearDown();
-    SetUp();
-    files();
   }
   EXPECT_EQ(sums[0], sums[1]);
   // And the span moves: the video frames are not all the same picture.
@@ -342,9 +336,7 @@ TEST_F(capturerun, framesAreOnePngPerFrameAtTheDisplaySizeWithTheSpansSound) {
 TEST_F(capturerun, spansAndRatesCutTheSameTimeline) {
   files();
   ASSERT_EQ(record(frames("long", 0, 0.5)).status, 0);
-  TearDown(); SetUp(); files();
   ASSERT_EQ(record(frames("late", 0.3, 0.5)).status, 0);
-  TearDown(); SetUp(); files();
   recordoptions half = frames("half", 0, 0.4);
   half.fps = 35;
   ASSERT_EQ(record(half).status, 0);

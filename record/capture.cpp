@@ -1,6 +1,6 @@
 // capture: the recording session: the present hook that settles frames on the timeline, the sound
 // taken from the music for the same span, and the sinks (ffmpeg, PNG files, the WAV).
-#include "demo/capture.h"
+#include "record/capture.h"
 
 #include <algorithm>
 #include <array>
@@ -11,18 +11,21 @@
 #include <limits>
 #include <vector>
 
-#include "demo/encode.h"
-#include "demo/framesout.h"
-#include "demo/outscale.h"
-#include "demo/progress.h"
 #include "demo/rendermode.h"
 #include "demo/script.h"
 #include "music/music.h"
+#include "music/wavfile.h"
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/host.h"
 #include "pc/hostaudio.h"
 #include "pc/keyboard.h"
+#include "record/encode.h"
+#include "record/framesout.h"
+#include "record/outscale.h"
+#include "record/process.h"
+#include "record/progress.h"
+#include "record/recordedrun.h"
 
 namespace {
 
@@ -118,7 +121,7 @@ bool writeframe(capturesession& s, int64_t i) {
     // Built in place: the capacity reserved at the start holds every name.
     s.framepath.resize(s.options.frames.size());
     s.framepath += name;
-    if (!writepng(s.framepath, s.shown.data(), s.width, s.height)) return false;
+    if (!writeframepng(s.framepath, s.shown.data(), s.width, s.height)) return false;
   }
   if (s.tovideo) {
     scaleout(scaler, s.shown.data(), s.scaled.data());
@@ -244,6 +247,90 @@ bool finishcapture(capturesession& s, bool runfinished) {
   return ok;
 }
 
+// Before anything runs: a video needs ffmpeg and an existing folder for the file.
+bool capturepossible(const recordoptions& o) {
+  if (o.capture.empty()) return true;
+  if (!programexists(o.ffmpeg)) {
+    std::fprintf(stderr, "nordlys: %s not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n",
+                 o.ffmpeg.c_str());
+    return false;
+  }
+  const std::filesystem::path folder = std::filesystem::path(o.capture).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+    std::fprintf(stderr, "nordlys: cannot write %s: there is no folder %s\n", o.capture.c_str(), folder.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The span's frames and first sound frame, and the files the session writes.
+void plancapture(capturesession& s) {
+  const recordoptions& o = s.options;
+  s.first = captureframeat(secondstotick(o.from), o.fps);
+  if (o.to >= 0) s.last = captureframeat(secondstotick(o.to), o.fps);
+  s.soundfirst = hostaudioframeat(captureframestart(s.first, o.fps));
+  if (s.toframes) {
+    s.framepath = o.frames;
+    s.framepath.reserve(o.frames.size() + 32);
+    s.wavpath = o.frames + "/audio.wav";
+  } else {
+    s.wavpath = o.capture + ".audio-part.wav";
+    s.tempwav = true;
+  }
+}
+
+// The demo run with the capture's present hook and with Ctrl-C (and SIGTERM) ending the recording
+// in order; true when the show ran to its end, with the demo's status in status.
+bool runcapture(capturesession& s, int32_t& status) {
+  // The sound frames are counted from the start of the clock, as the music counts them.
+  s.soundnext = 0;
+  progressbegin(s.progress, stderr);
+  interrupted = 0;
+  using sighandler = void (*)(int);
+  const sighandler oldint = std::signal(SIGINT, oninterrupt);
+  const sighandler oldterm = std::signal(SIGTERM, oninterrupt);
+  hostonpresent(capturehook);
+  const bool finished = runrecordeddemo(status);
+  hostonpresent(nullptr);
+  std::signal(SIGINT, oldint);
+  std::signal(SIGTERM, oldterm);
+  endrecordedrun();
+  progressend(s.progress);
+  return finished;
+}
+
+// The last lines: what was written, or why nothing usable was; the exit status.
+int32_t reportcapture(const capturesession& s, bool finished, bool ok, int32_t status) {
+  if (finished && ok && s.written == 0) {
+    std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
+    if (s.toframes) std::remove(s.wavpath.c_str());
+    return 1;
+  }
+  if (!finished) {
+    std::fprintf(stderr, "nordlys: the show ended early (status %i): the recording is incomplete\n", status);
+    return 1;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "nordlys: the recording failed\n");
+    return 1;
+  }
+  // The show ended before the span did only if something else pressed the key.
+  const bool cut = interrupted || !s.done;
+  if (cut) std::fprintf(stderr, "nordlys: interrupted: the recording ends at frame %lld\n", static_cast<long long>(s.last));
+  const int32_t fps = s.options.fps;
+  const double seconds = double(s.written) / fps;
+  if (s.tovideo) {
+    std::fprintf(stderr, "nordlys: wrote %s: %llu frames at %i a second, %.2f s, %ix%i\n", s.options.capture.c_str(),
+                 static_cast<unsigned long long>(s.written), fps, seconds, s.size.width, s.size.height);
+  }
+  if (s.toframes) {
+    std::fprintf(stderr, "nordlys: wrote %llu frames (%ix%i) and audio.wav to %s\n",
+                 static_cast<unsigned long long>(s.written), s.width, s.height, s.options.frames.c_str());
+  }
+  return cut ? 130 : 0;
+}
+
 }  // namespace
 
 uint64_t captureframestart(int64_t frame, int32_t fps) {
@@ -262,72 +349,11 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   s.options.noaspect = demo.host.noaspect;
   s.tovideo = !options.capture.empty();
   s.toframes = !options.frames.empty();
-  if (s.tovideo && !programexists(options.ffmpeg)) {
-    std::fprintf(stderr, "nordlys: %s not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n",
-                 options.ffmpeg.c_str());
-    return 1;
-  }
-  if (s.tovideo) {
-    const std::filesystem::path folder = std::filesystem::path(options.capture).parent_path();
-    std::error_code error;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-      std::fprintf(stderr, "nordlys: cannot write %s: there is no folder %s\n", options.capture.c_str(),
-                   folder.c_str());
-      return 1;
-    }
-  }
-  s.first = captureframeat(secondstotick(options.from), options.fps);
-  if (options.to >= 0) s.last = captureframeat(secondstotick(options.to), options.fps);
-  s.soundfirst = hostaudioframeat(captureframestart(s.first, options.fps));
-  if (s.toframes) {
-    s.framepath = options.frames;
-    s.framepath.reserve(options.frames.size() + 32);
-    s.wavpath = options.frames + "/audio.wav";
-  } else {
-    s.wavpath = options.capture + ".audio-part.wav";
-    s.tempwav = true;
-  }
+  if (!capturepossible(options)) return 1;
+  plancapture(s);
   if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
-  // The sound frames are counted from the start of the clock, as the music counts them.
-  s.soundnext = 0;
-  progressbegin(s.progress, stderr);
-  interrupted = 0;
-  using sighandler = void (*)(int);
-  const sighandler oldint = std::signal(SIGINT, oninterrupt);
-  const sighandler oldterm = std::signal(SIGTERM, oninterrupt);
-  hostonpresent(capturehook);
   int32_t status = 0;
-  const bool finished = runrecordeddemo(status);
-  hostonpresent(nullptr);
-  std::signal(SIGINT, oldint);
-  std::signal(SIGTERM, oldterm);
-  hostclose();
-  progressend(s.progress);
+  const bool finished = runcapture(s, status);
   const bool ok = finishcapture(s, finished);
-  if (finished && ok && s.written == 0) {
-    std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
-    if (s.toframes) std::remove(s.wavpath.c_str());
-    return 1;
-  }
-  if (!finished) {
-    std::fprintf(stderr, "nordlys: the show ended early (status %i): the recording is incomplete\n", status);
-    return 1;
-  }
-  if (!ok) {
-    std::fprintf(stderr, "nordlys: the recording failed\n");
-    return 1;
-  }
-  // The show ended before the span did only if something else pressed the key.
-  const bool cut = interrupted || !s.done;
-  if (cut) std::fprintf(stderr, "nordlys: interrupted: the recording ends at frame %lld\n", static_cast<long long>(s.last));
-  const double seconds = double(s.written) / options.fps;
-  if (s.tovideo) {
-    std::fprintf(stderr, "nordlys: wrote %s: %llu frames at %i a second, %.2f s, %ix%i\n", options.capture.c_str(),
-                 static_cast<unsigned long long>(s.written), options.fps, seconds, s.size.width, s.size.height);
-  }
-  if (s.toframes) {
-    std::fprintf(stderr, "nordlys: wrote %llu frames (%ix%i) and audio.wav to %s\n",
-                 static_cast<unsigned long long>(s.written), s.width, s.height, options.frames.c_str());
-  }
-  return cut ? 130 : 0;
+  return reportcapture(s, finished, ok, status);
 }

@@ -13,7 +13,7 @@
 // Span: from --from (the first frame beginning at or after it) to --to, or to the end of the final
 // picture's hold (--final-seconds after the final scene began), whichever comes first; then a
 // key is pressed, the run's remaining transitions go by without frames and the files are finished.
-// Output: with o.capture, an H.264 + AAC video of the display scaled by demo/outscale.h
+// Output: with o.capture, an H.264 + AAC video of the display scaled by record/outscale.h
 // (ffmpeg must be on the PATH: otherwise one line and status 1 before anything runs); with o.frames,
 // DIR/frameNNNNNN.png at the display's own size, NNNNNN being the frame's number in the run (so a
 // span starts at its own number), and DIR/audio.wav (16-bit stereo at the music's rate).
@@ -25,7 +25,7 @@
 #include <cstdint>
 
 #include "demo/options.h"
-#include "demo/record.h"
+#include "record/recordoptions.h"
 
 int32_t capturedemo(const demooptions& demo, const recordoptions& options);
 

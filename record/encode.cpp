@@ -1,10 +1,8 @@
 // encode: the ffmpeg pipe (posix_spawnp, an argument list, no shell) and the two encoding passes.
-#include "demo/encode.h"
+#include "record/encode.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,42 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+#include "record/process.h"
 
 namespace {
-
-// Spawns args[0] from the PATH with stdinfd (if >= 0) as its standard input and stdoutfd (if >= 0)
-// as its standard output. Returns the pid, or -1 with errno's reason in err.
-pid_t spawn(const std::vector<std::string>& args, int stdinfd, int stdoutfd, int& err) {
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdinfd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinfd, STDIN_FILENO);
-  if (stdoutfd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutfd, STDOUT_FILENO);
-  // A process group of its own: Ctrl-C on the terminal reaches this program only, which ends the
-  // recording in order, instead of also stopping ffmpeg in the middle of it.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = -1;
-  err = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return err == 0 ? pid : -1;
-}
-
-// Waits for pid; its exit status, or -1 when it was ended by a signal.
-int32_t waitfor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void missing(const std::string& program) {
   std::fprintf(stderr, "nordlys: %s not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n",
@@ -76,26 +41,6 @@ bool writeall(int fd, const void* data, size_t bytes) {
 }
 
 }  // namespace
-
-bool programexists(const std::string& name) {
-  if (name.empty()) return false;
-  auto executable = [](const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-  };
-  if (name.find('/') != std::string::npos) return executable(name);
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  size_t start = 0;
-  for (;;) {
-    const size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (dir.empty()) dir = ".";
-    if (executable(dir + "/" + name)) return true;
-    if (colon == std::string::npos) return false;
-    start = colon + 1;
-  }
-}
 
 bool encodestart(encoder& enc, const std::string& program, const std::string& output, int32_t width,
                  int32_t height, int32_t fps) {
@@ -133,7 +78,7 @@ bool encodestart(encoder& enc, const std::string& program, const std::string& ou
   }
   args.push_back("file:" + enc.videopart);
   int err = 0;
-  enc.pid = spawn(args, fds[0], -1, err);
+  enc.pid = startprogram(args, fds[0], -1, err);
   close(fds[0]);
   if (enc.pid < 0) {
     close(fds[1]);
@@ -160,7 +105,7 @@ bool encodeframe(encoder& enc, const uint32_t* pixels) {
 bool encodefinish(encoder& enc, const std::string& wavpath) {
   if (enc.fd >= 0) close(enc.fd);
   enc.fd = -1;
-  int32_t status = enc.pid >= 0 ? waitfor(enc.pid) : -1;
+  int32_t status = enc.pid >= 0 ? waitprogram(enc.pid) : -1;
   enc.pid = -1;
   if (!enc.failed && status != 0) {
     std::fprintf(stderr, "nordlys: %s could not encode the video (status %i)\n", enc.program.c_str(), status);
@@ -194,34 +139,9 @@ void encodeabort(encoder& enc) {
   enc.fd = -1;
   if (enc.pid >= 0) {
     kill(enc.pid, SIGTERM);
-    waitfor(enc.pid);
+    waitprogram(enc.pid);
   }
   enc.pid = -1;
   enc.failed = true;
   if (!enc.videopart.empty()) std::remove(enc.videopart.c_str());
-}
-
-int32_t runprogram(const std::vector<std::string>& args, std::string* out) {
-  if (args.empty()) return -1;
-  int fds[2] = {-1, -1};
-  if (out && pipe2(fds, O_CLOEXEC) != 0) return -1;
-  int err = 0;
-  const pid_t pid = spawn(args, -1, out ? fds[1] : -1, err);
-  if (out) close(fds[1]);
-  if (pid < 0) {
-    if (out) close(fds[0]);
-    return -1;
-  }
-  if (out) {
-    out->clear();
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      out->append(buffer, size_t(n));
-    }
-    close(fds[0]);
-  }
-  return waitfor(pid);
 }

@@ -1,4 +1,4 @@
-// encode: H.264 + AAC video files through the ffmpeg program, and running programs without a shell.
+// encode: H.264 + AAC video files through the ffmpeg program (started as record/process.h does).
 //
 //   encoder enc;
 //   if (!encodestart(enc, "ffmpeg", "out.mp4", 1280, 960, 70)) ...   // message printed
@@ -23,7 +23,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 struct encoder {
   pid_t pid = -1;
@@ -36,17 +35,8 @@ struct encoder {
   uint64_t frames = 0;
 };
 
-// True when name (without a slash) is an executable file in one of the PATH's folders, or (with
-// a slash) is itself an executable file.
-bool programexists(const std::string& name);
-
 bool encodestart(encoder& enc, const std::string& program, const std::string& output, int32_t width,
                  int32_t height, int32_t fps);
 bool encodeframe(encoder& enc, const uint32_t* pixels);
 bool encodefinish(encoder& enc, const std::string& wavpath);
 void encodeabort(encoder& enc);
-
-// Runs args[0] (searched on the PATH) with the arguments args, waits for it and returns its exit
-// status; -1 when it could not be started or did not exit normally. When out is given, the
-// program's standard output is read into it; otherwise it is the caller's.
-int32_t runprogram(const std::vector<std::string>& args, std::string* out = nullptr);

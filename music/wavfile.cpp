@@ -1,15 +1,10 @@
-// framesout: the PNG writer (libpng) and the streaming WAV writer of the recorded runs.
-#include "demo/framesout.h"
-
-#include <png.h>
+// wavfile: the streaming writer and the header of 16-bit stereo WAV files.
+#include "music/wavfile.h"
 
 #include <array>
 #include <bit>
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
-
-#include "pc/display.h"
 
 namespace {
 
@@ -25,63 +20,13 @@ void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
 }
 
-// libpng reports errors by longjmp; nothing with a destructor lives in this frame.
-bool pngrows(std::FILE* file, const uint32_t* rgb, int32_t width, int32_t height) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return false;
-  }
-  static std::array<uint8_t, pngmaxwidth * 3> row;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  // Level 3 is a few times faster than the default and barely larger on these pictures.
-  png_set_compression_level(png, 3);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int32_t y = 0; y < height; y++) {
-    const uint32_t* src = rgb + size_t(y) * size_t(width);
-    for (int32_t x = 0; x < width; x++) {
-      row[size_t(x) * 3 + 0] = uint8_t(src[x] >> 16);
-      row[size_t(x) * 3 + 1] = uint8_t(src[x] >> 8);
-      row[size_t(x) * 3 + 2] = uint8_t(src[x]);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 bool wavfail(wavwriter& wav, const char* what) {
-  if (!wav.failed) std::fprintf(stderr, "nordlys: cannot write %s (%s)\n", wav.path.c_str(), what);
+  if (!wav.failed && wav.reporter) std::fprintf(stderr, "%s: cannot write %s (%s)\n", wav.reporter, wav.path.c_str(), what);
   wav.failed = true;
   return false;
 }
 
 }  // namespace
-
-bool writepng(const std::string& path, const uint32_t* rgb, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || width > pngmaxwidth) {
-    std::fprintf(stderr, "nordlys: cannot write %s (a %ix%i picture)\n", path.c_str(), width, height);
-    return false;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    std::fprintf(stderr, "nordlys: cannot write %s (%s)\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  bool ok = pngrows(file, rgb, width, height);
-  ok = (std::fclose(file) == 0) && ok;
-  if (!ok) std::fprintf(stderr, "nordlys: cannot write %s\n", path.c_str());
-  return ok;
-}
 
 void wavheader(uint8_t out[44], int32_t rate, uint64_t frames) {
   const uint64_t bytes = frames * 4;
@@ -100,9 +45,10 @@ void wavheader(uint8_t out[44], int32_t rate, uint64_t frames) {
   put32(out + 40, data);
 }
 
-bool wavopen(wavwriter& wav, const std::string& path, int32_t rate) {
+bool wavopen(wavwriter& wav, const std::string& path, int32_t rate, const char* reporter) {
   wav = {};
   wav.path = path;
+  wav.reporter = reporter;
   wav.rate = rate;
   wav.file = std::fopen(path.c_str(), "wb");
   if (!wav.file) return wavfail(wav, std::strerror(errno));

@@ -6,11 +6,11 @@
 #include <sstream>
 #include <vector>
 
-#include "demo/bench.h"
-#include "demo/progress.h"
+#include "record/bench.h"
+#include "record/progress.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
-#include "tests/demo/recordfixture.h"
+#include "tests/record/recordfixture.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "demo/options.h"
+#include "demo/app/options.h"
+#include "demo/entry.h"
 #include "tests/support/runcapture.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include <span>
 
 #include "demo/options.h"
-#include "demo/record.h"
+#include "record/recordoptions.h"
 
 struct benchscene {
   int32_t scene = 0;

@@ -1,0 +1,59 @@
+// dispatch: the recording options' checks, their paths from the starting folder, and the run.
+#include "demo/app/dispatch.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "pc/host.h"
+#include "record/bench.h"
+#include "record/capture.h"
+#include "record/outscale.h"
+
+namespace {
+
+bool fail(const char* message) {
+  std::fprintf(stderr, "nordlys: %s\n", message);
+  return false;
+}
+
+bool checkoptions(const recordoptions& o) {
+  const bool capturing = !o.capture.empty() || !o.frames.empty();
+  if (o.bench && capturing) return fail("--bench runs without --capture or --frames");
+  if (o.json && !o.bench) return fail("--json goes with --bench");
+  if (!o.bench && !capturing) return fail("--fps, --size, --from, --to and --final-seconds go with --capture, --frames or --bench");
+  if (o.bench && (o.from != 0 || o.to >= 0 || !o.size.empty())) return fail("--from, --to and --size go with --capture or --frames");
+  outsize size;
+  if (!o.size.empty() && !parseoutsize(o.size.c_str(), size)) {
+    return fail("--size wants WIDTHxHEIGHT, both even, 16..7680 by 16..4320 (for example 1280x960)");
+  }
+  if (o.to >= 0 && o.to <= o.from) return fail("--to must come after --from");
+  return true;
+}
+
+std::string fromstart(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path full = std::filesystem::absolute(path, error);
+  return error ? path : full.string();
+}
+
+}  // namespace
+
+int32_t runrecord(const demooptions& demo, const recordoptions& options) {
+  if (options.windowcheck) {
+    const bool opened = hostopen(demo.host);
+    hostclose();
+    return opened ? 0 : 1;
+  }
+  if (!checkoptions(options)) return 1;
+  recordoptions o = options;
+  // Names from the command line mean the folder the program started in, also with --data.
+  o.capture = fromstart(o.capture);
+  o.frames = fromstart(o.frames);
+  // The render mode presents once per frame of the recording (the bench at the design's 70).
+  demooptions d = demo;
+  d.host.slotrate = o.bench ? 70 : o.fps;
+  if (o.bench) return benchdemo(d, o);
+  return capturedemo(d, o);
+}

@@ -1,0 +1,66 @@
+// options: the options of the played show and of the recorded runs on one CLI11 app.
+#include "demo/app/options.h"
+#include <CLI/CLI.hpp>
+
+#include <array>
+
+namespace {
+
+// The options that only mean something with --capture or --frames (or, for the hold, --bench):
+// given alone they must not quietly start the played run.
+std::array<CLI::Option*, 5> recordonly{};
+
+// The longest span a recording may ask for: a day of virtual time.
+constexpr double maxseconds = 86400;
+
+}  // namespace
+
+void adddemooptions(CLI::App& app, demooptions& options) {
+  app.add_option("--data", options.data, "read the demo's files from DIR (default: the current directory)")
+      ->option_text("DIR");
+  app.add_flag("--fullscreen", options.host.fullscreen, "start in full screen (F11 or Alt+Enter toggles)");
+  app.add_option("--scale", options.host.scale, "show every pixel N times larger (default: as large as fits)")
+      ->option_text("N")
+      ->check(CLI::Range(1, 64));
+  app.add_flag("--no-aspect", options.host.noaspect, "square pixels instead of the 4:3 picture of a CRT");
+  app.add_option("--fps-limit", options.host.fpslimit, "present at most N frames a second (0 = no limit)")
+      ->option_text("N")
+      ->check(CLI::Range(0, 100000));
+}
+
+void addrecordoptions(CLI::App& app, recordoptions& o) {
+  CLI::Option* capture = app.add_option("--capture", o.capture,
+                                        "record the whole show to a video (H.264 + AAC through ffmpeg) instead of playing it")
+                             ->option_text("FILE.mp4");
+  CLI::Option* frames = app.add_option("--frames", o.frames, "write every frame as a PNG and the sound as DIR/audio.wav")
+                            ->option_text("DIR");
+  CLI::Option* bench = app.add_flag("--bench", o.bench,
+                                    "build every frame as fast as possible, no window, no sound; print the time per frame of each scene");
+  app.add_flag("--json", o.json, "with --bench: print the results as one JSON object");
+  app.add_flag("--window-check", o.windowcheck, "only try to open the window: status 0 when it opens, 1 when not");
+  recordonly[0] = app.add_option("--fps", o.fps, "frames a second of the recording (default 70, the display's refresh)")
+                      ->option_text("N")
+                      ->check(CLI::Range(1, 240));
+  recordonly[1] = app.add_option("--size", o.size, "size of the video (default 1280x960 for the 320x200 display)")
+                      ->option_text("WxH");
+  recordonly[2] = app.add_option("--from", o.from, "start the recording at this second of the show")
+                      ->option_text("S")
+                      ->check(CLI::Range(0.0, maxseconds));
+  recordonly[3] = app.add_option("--to", o.to, "end the recording at this second of the show")
+                      ->option_text("S")
+                      ->check(CLI::Range(0.0, maxseconds));
+  recordonly[4] = app.add_option("--final-seconds", o.finalseconds,
+                                 "hold the final picture this long, then end as if a key were pressed (default 10)")
+                      ->option_text("S")
+                      ->check(CLI::Range(0.0, maxseconds));
+  bench->excludes(capture);
+  bench->excludes(frames);
+}
+
+bool recordmode(const recordoptions& o) {
+  if (!o.capture.empty() || !o.frames.empty() || o.bench || o.json || o.windowcheck) return true;
+  for (CLI::Option* option : recordonly) {
+    if (option && option->count() > 0) return true;
+  }
+  return false;
+}

@@ -1,0 +1,22 @@
+// options: the command line of build/nordlys (CLI11): the played show's options and the recording's.
+//
+//   CLI::App app{"..."};  demooptions options;  recordoptions record;
+//   adddemooptions(app, options);      // --data, --fullscreen, --scale, --no-aspect, --fps-limit
+//   addrecordoptions(app, record);     // --capture, --frames, --fps, --size, --from, --to,
+//   CLI11_PARSE(app, argc, argv);      // --final-seconds, --bench, --json, --window-check
+//   if (recordmode(record)) return runrecord(options, record);   // demo/app/dispatch.h
+//   return playdemo(options);                                     // demo/entry.h
+#pragma once
+#include "demo/options.h"
+#include "record/recordoptions.h"
+
+namespace CLI {
+class App;
+}
+
+void adddemooptions(CLI::App& app, demooptions& options);
+void addrecordoptions(CLI::App& app, recordoptions& options);
+
+// True when the parsed options ask for a capture or a bench instead of the played run (also when
+// an option that only means something for those was given alone, so that it is refused).
+bool recordmode(const recordoptions& options);

@@ -1,0 +1,40 @@
+// recordedrun: the shared set-up, run and tear-down of the capture and the bench.
+#include "record/recordedrun.h"
+
+#include <cstdio>
+
+#include "demo/entry.h"
+#include "demo/rendermode.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/hostaudio.h"
+#include "pc/machine.h"
+#include "pc/pcexit.h"
+
+int32_t beginrecordedrun(const demooptions& demo) {
+  if (const int32_t status = enterdatadir(demo); status != 0) return status;
+  hostaudioallowdevice(false);
+  pcclockinit(pcclockvirtual);
+  pcreset();
+  hostoptions host = demo.host;
+  host.offscreen = true;
+  renderhost(host, host.slotrate);
+  hostopen(host);
+  return 0;
+}
+
+bool runrecordeddemo(int32_t& status) {
+  setpcexithook(pcexitthrow);
+  bool finished = true;
+  try {
+    status = rundemo();
+  } catch (const pcexitcall& call) {
+    status = call.status;
+    finished = false;
+  }
+  setpcexithook(nullptr);
+  std::fflush(stdout);
+  return finished;
+}
+
+void endrecordedrun() { hostclose(); }

@@ -1,0 +1,31 @@
+// recordedrun: the run that the capture and the bench record: set-up, the demo, tear-down.
+//
+//   if (int status = beginrecordedrun(demo); status != 0) return status;
+//   hostonpresent(myhook);                 // the recording's own present hook
+//   int32_t status = 0;
+//   bool finished = runrecordeddemo(status);
+//   hostonpresent(nullptr);
+//   endrecordedrun();
+//
+// A recorded run plays the whole demo on the virtual clock, offscreen, with the silent sound output:
+// the program believes it runs in real time while every frame takes as long as it needs. The
+// capture (record/capture.h) writes a video, or PNG frames and a WAV; the bench (record/bench.h)
+// times every frame. A run that ends early on a fatal error of the demo (a missing file, ...) has
+// printed the demo's own message; its caller then ends with status 1: there is no recording,
+// whatever status the demo itself would have ended with.
+#pragma once
+#include <cstdint>
+
+#include "demo/options.h"
+
+// The data folder entered, the virtual clock from 0, the emulated PC reset, the display
+// offscreen, the sound device kept closed. Returns 0, or the status of a data folder that cannot
+// be entered.
+int32_t beginrecordedrun(const demooptions& demo);
+
+// Runs the demo with fatal exits caught; returns true when it ran to its end, false (the demo's
+// message already printed) when it ended early, with that exit status in status.
+bool runrecordeddemo(int32_t& status);
+
+// Closes the offscreen display.
+void endrecordedrun();

@@ -1,0 +1,23 @@
+// recordoptions: what a recorded or measured run of build/nordlys is asked to do (the command line
+// fills it, demo/app/options.h).
+//
+//   recordoptions o;  o.frames = "out";  o.from = 60;  o.to = 65;   // PNG frames and out/audio.wav
+//   recordoptions b;  b.bench = true;  b.json = true;               // the bench as one JSON object
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct recordoptions {
+  std::string capture;        // --capture FILE.mp4
+  std::string frames;         // --frames DIR
+  bool bench = false;         // --bench
+  bool json = false;          // --json (with --bench)
+  int32_t fps = 70;           // --fps: frames a second of the recording
+  std::string size;           // --size WxH of the video; empty = the default
+  double from = 0;            // --from: seconds of the run
+  double to = -1;             // --to: seconds of the run; < 0 = to the end
+  double finalseconds = 10;   // --final-seconds: how long the final picture is held
+  bool noaspect = false;      // the video without the 4:3 stretch (the window's --no-aspect)
+  bool windowcheck = false;   // --window-check: status 0 when a window opens, 1 when not
+  std::string ffmpeg = "ffmpeg";  // the encoder program (tests name a missing one)
+};
