@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "demo/rendermode.h"
 #include "music/wavfile.h"
 #include "pc/clock.h"
 #include "pc/hostaudio.h"
@@ -329,6 +330,28 @@ TEST_F(capturerun, framesAreOnePngPerFrameAtTheDisplaySizeWithTheSpansSound) {
   const uint64_t sound = hostaudioframeat(captureframestart(21, 70)) - hostaudioframeat(captureframestart(7, 70));
   EXPECT_EQ(readfile(path("f/audio.wav")).size(), 44 + 4 * sound);
   EXPECT_EQ(sound, 9600u);
+}
+
+// The render mode: the frames are the render size's, one per frame of the recording's own rate,
+// with the pictures the forge draws for that size next to the asset set.
+TEST_F(capturerun, renderModeFramesAreAtTheRenderSizeAndTheRecordingsRate) {
+  files();
+  renderrequested = {400, 200, false};
+  recordoptions o = frames("f", 0.1, 0.3);
+  o.fps = 35;
+  const recordresult r = record(o);
+  renderrequested = {};
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  size_t pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(path("f"))) {
+    if (entry.path().extension() != ".png") continue;
+    pictures++;
+    const pngpicture pic = readpng(entry.path().string());
+    EXPECT_EQ(pic.width, 400) << entry.path();
+    EXPECT_EQ(pic.height, 200) << entry.path();
+  }
+  EXPECT_EQ(pictures, 7u);  // frames 4 .. 10 at 35 a second
+  EXPECT_TRUE(std::filesystem::is_directory(path("data/render")));
 }
 
 // Sample-exact: a later span is the same pictures and the same sound as that part of a longer one,
