@@ -8,6 +8,7 @@
 #include "demo/assets.h"
 #include "demo/keys.h"
 #include "demo/script.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "fx/tables.h"
 #include "pc/clock.h"
@@ -27,9 +28,9 @@ void startup() {
   initsound();
   detectsound();
   loadplaying("absf.xm");
-  loadscale = 3.0f;
+  loadscale = showobjsets[0].loadscale;
   createpicturebuffers();
-  initlist3d(40000, 40000, 260);
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
   std::printf("Hei, no kj0rer vi !\n");
   trackframes = readobjset("bally.32d", "bally.tja");
   loadtextures();
@@ -42,8 +43,8 @@ void startup() {
   rescalepictures();
   lenstex1 = flare32tex;
   lenstex2 = flaretex;
-  focal = 0.74f;
-  zoffset = 0.0f;
+  focal = showfocal;
+  zoffset = showzoffset;
   // Objects 1, 2 and 3 of the ball set are the glass ones.
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
   // The music starts after all loading.

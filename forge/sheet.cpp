@@ -9,6 +9,7 @@
 #include "engine/frame3d.h"
 #include "engine/normals.h"
 #include "engine/objfile.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "forge/assets.h"
@@ -26,11 +27,11 @@ void prepareobjectstore(const objectset& set) {
   resetstore3d();
   xres = 320;
   yres = 200;
-  focal = 0.74f;
-  zoffset = 0.0f;
-  loadscale = set.loadscale;
-  nearz = set.nearz;
-  initlist3d(40000, 40000, 260);
+  focal = showfocal;
+  zoffset = showzoffset;
+  loadscale = set.show.loadscale;
+  nearz = set.show.nearz;
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
 }
 
 namespace {
@@ -64,8 +65,8 @@ bool readtextures(const std::string& dir, scenetextures& t) {
 int loadset(const std::string& dir, int s) {
   const objectset& set = objectsets()[static_cast<size_t>(s)];
   prepareobjectstore(set);
-  std::string obj = (std::filesystem::path(dir) / set.objfile).string();
-  std::string trk = (std::filesystem::path(dir) / set.trackfile).string();
+  std::string obj = (std::filesystem::path(dir) / set.show.objfile).string();
+  std::string trk = (std::filesystem::path(dir) / set.show.trackfile).string();
   readobjfile(obj.c_str());
   int n = readtjafile(trk.c_str());
   for (int i = 0; i < numobjs; ++i) calcnormals(i);
@@ -156,7 +157,7 @@ bool writesheet(const std::string& pngpath, const std::string& datadir) {
     int x, y;
     place(x, y);
     blit(sheet, sheetw, frame, 320, 200, x, y);
-    label(labels, std::string(objectsets()[static_cast<size_t>(s)].objfile) + "  frame " + std::to_string(f) + " of " +
+    label(labels, std::string(objectsets()[static_cast<size_t>(s)].show.objfile) + "  frame " + std::to_string(f) + " of " +
                       std::to_string(n), x, y + 202);
   }
   resetstore3d();
@@ -181,7 +182,7 @@ bool writetrackframes(const std::string& outdir, const std::string& datadir) {
     for (int k = 0; k < 5; ++k) {
       std::vector<uint32_t> frame(320 * 200 + 256, 0);
       drawset(s, frames[k], t, frame.data());
-      std::string stem = objectsets()[static_cast<size_t>(s)].objfile;
+      std::string stem = objectsets()[static_cast<size_t>(s)].show.objfile;
       stem = stem.substr(0, stem.find('.'));
       std::string path = (std::filesystem::path(outdir) / (stem + "-" + names[k] + ".png")).string();
       if (!writepng(path, frame, 320, 200)) return false;

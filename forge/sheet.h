@@ -20,8 +20,8 @@ bool writetrackframes(const std::string& outdir, const std::string& datadir);
 bool writescenepreview(const std::string& pngpath, const std::string& datadir);
 
 struct objectset;
-// Empties the engine store and sets it up as the demo reads object set `set`: 320 x 200, the
-// scene's scale and near plane, focal 0.74, lists of 40,000 faces and points and 260 entries.
+// Empties the engine store and sets it up as the show reads object set `set`: 320 x 200 and the
+// settings of engine/showsetup.h with the set's scale and near plane.
 void prepareobjectstore(const objectset& set);
 
 // One 320 x 200 frame of object set s (index into objectsets()) at camera frame f, drawn as its
