@@ -224,8 +224,6 @@ void hostclose() {
   host.fullscreen = false;
 }
 
-bool hostwindowed() { return host.window != nullptr; }
-
 void hostpresent() {
   if (pcclockisvirtual()) {
     pcclockwaituntil(pcrefreshstart(pcrefreshslot(pcclocknow()) + 1));
