@@ -32,7 +32,7 @@ void startup() {
   createpicturebuffers();
   initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
   std::printf("Hei, no kj0rer vi !\n");
-  trackframes = readobjset("bally.32d", "bally.tja");
+  trackframes = readobjset(showobjsets[0].objfile, showobjsets[0].trackfile);
   loadtextures();
   checkrendersize("vmode.cfg");
   initvideo("vmode.cfg");
