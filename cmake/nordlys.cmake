@@ -1,19 +1,13 @@
 # Helpers that turn the folder layout into targets, so adding a source file needs no CMake edit.
 
-# nordlys_module_at(name dir DEPS ...): library nordlys_<name> from dir/*.cpp (an interface library
-# while the folder has no sources yet). Include paths are from the project root: #include "pc/clock.h".
+# nordlys_module_at(name dir DEPS ...): library nordlys_<name> from dir/*.cpp. Include paths are
+# from the project root: #include "pc/clock.h".
 function(nordlys_module_at name dir)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  if(srcs)
-    add_library(nordlys_${name} STATIC ${srcs})
-    target_include_directories(nordlys_${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(nordlys_${name} PUBLIC ${M_DEPS})
-  else()
-    add_library(nordlys_${name} INTERFACE)
-    target_include_directories(nordlys_${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(nordlys_${name} INTERFACE ${M_DEPS})
-  endif()
+  add_library(nordlys_${name} STATIC ${srcs})
+  target_include_directories(nordlys_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(nordlys_${name} PUBLIC ${M_DEPS})
 endfunction()
 
 function(nordlys_module name)

@@ -10,6 +10,7 @@
 #include "demo/rendermode.h"
 #include "demo/renderscript.h"
 #include "demo/script.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "fx/tables.h"
 #include "pc/clock.h"
@@ -30,11 +31,11 @@ void startup() {
   initsound();
   detectsound();
   loadplaying("absf.xm");
-  loadscale = 3.0f;
+  loadscale = showobjsets[0].loadscale;
   createpicturebuffers();
-  initlist3d(40000, 40000, 260);
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
   std::printf("Hei, no kj0rer vi !\n");
-  trackframes = readobjset("bally.32d", "bally.tja");
+  trackframes = readobjset(showobjsets[0].objfile, showobjsets[0].trackfile);
   loadtextures();
   // The render mode reads vmode.cfg as designed, but its size, depth and doubling do not apply.
   if (!renderactive()) checkrendersize("vmode.cfg");
@@ -51,8 +52,8 @@ void startup() {
   rescalepictures();
   lenstex1 = flare32tex;
   lenstex2 = flaretex;
-  focal = 0.74f;
-  zoffset = 0.0f;
+  focal = showfocal;
+  zoffset = showzoffset;
   // Objects 1, 2 and 3 of the ball set are the glass ones.
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
   if (renderactive()) renderstart(renderrequested.width, renderrequested.height);

@@ -12,6 +12,7 @@
 #include "demo/renderscript.h"
 #include "demo/renderset.h"
 #include "engine/frame3d.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "fx/effects.h"
 #include "pc/memory.h"
@@ -298,7 +299,7 @@ void firstmoduleswitch() {
   loadpic("dhcp2.bmp", allahpic, 320, 200);
   detectsound();
   startplaying();
-  trackframes = readobjset("str.32d", "str.tja");
+  trackframes = readobjset(showobjsets[2].objfile, showobjsets[2].trackfile);
   addframeclock(laterclockperiod);
   framecount = 0.0f;
 }
@@ -318,15 +319,15 @@ void runscript() {
   runscene(3);
   runscene(4);
   addframeclock(laterclockperiod);
-  trackframes = readobjset("yo.32d", "yo.tja");
+  trackframes = readobjset(showobjsets[1].objfile, showobjsets[1].trackfile);
   framecount = 0.0f;
   runscene(5);
   firstmoduleswitch();
   runscene(6);
   runscene(7);
-  loadscale = 5.0f;
-  nearz = 200.0f;
-  trackframes = readobjset("yoman.32d", "yoman.tja");
+  loadscale = showobjsets[3].loadscale;
+  nearz = showobjsets[3].nearz;
+  trackframes = readobjset(showobjsets[3].objfile, showobjsets[3].trackfile);
   runscene(8);
   runscene(9);
   secondmoduleswitch();

@@ -65,11 +65,6 @@ int32_t maxnumfaces = 0;
 int32_t maxnumobjs = 0;
 uint8_t list3ddone = 0;
 
-int32_t trkframes = 0;
-int32_t* trkvalue1 = nullptr;
-int32_t* trkvalue2 = nullptr;
-uint8_t* trkobjbytes = nullptr;
-int32_t trkobjcount = 0;
 
 static int64_t allocationcount = 0;
 static int64_t failingallocation = 0;  // allocationcount value that fails; 0 = none
@@ -231,11 +226,7 @@ void resetstore3d() {
   for (int slot = 0; slot < maxtracks; slot++) {
     freetrack(slot);
   }
-  release3d(trkvalue1);
-  release3d(trkvalue2);
-  release3d(trkobjbytes);
-  trkframes = 0;
-  trkobjcount = 0;
+  freetrkfile();
   for (obj3d& o : objtab) {
     o = obj3d{};
   }

@@ -9,9 +9,9 @@
 //     (engine/sort.h), drawn by drawfaces.
 // Axes: x right, y up, z forward (left-handed). Files are written with z up; the readers swap y, z.
 //
-// Calling: initlist3d(40000, 40000, 260) once at start-up; per scene the readers call freeobjs,
-// allocobj and alloctrack; at shutdown freeobjs(), freelist3d(), freetrack(0).
-// Limits: allocation happens only in initlist3d, allocobj, alloctrack (and the old track reader);
+// Calling: initlist3d once at start-up (the show's sizes are in engine/showsetup.h); per scene the
+// readers call freeobjs, allocobj and alloctrack; at shutdown freeobjs(), freelist3d(), freetrack(0).
+// Limits: allocation happens only in initlist3d, allocobj, alloctrack (and readtrkfile);
 // every failed allocation ends the program through memerror with the array's code. Nothing here is
 // thread-safe; the engine runs on the demo's one thread.
 #pragma once

@@ -4,14 +4,17 @@
 // returns the frame count n of its header. Every channel gets n + 1 entries; records past entry n
 // are not stored and a final record shorter than 28 bytes is ignored. Channels stay in file axes
 // (up = z); 0 .. 5 are times loadscale, 6 (roll in degrees) as read.
-// readtrkfile(name) reads the older format (frame count, then 4 + 4 + numobjs bytes per frame)
-// into arrays nothing else reads. Limits: 5 track slots per scene. Errors end the program.
+// Limits: 5 track slots per scene. Errors end the program.
 #pragma once
 #include <cstdint>
 
 int readtjafile(const char* filename);
-void readtrkfile(const char* filename);
 
+// The older format, which the show never reads: its reader and what it stores are all here.
+// readtrkfile(name) reads a frame count, then 4 + 4 + numobjs bytes per frame, into arrays
+// nothing else reads; freetrkfile releases them (resetstore3d calls it).
+void readtrkfile(const char* filename);
+void freetrkfile();
 // What readtrkfile stored: two per-frame arrays and numobjs bytes per frame, trkframes + 1 rows.
 extern int32_t trkframes;
 extern int32_t* trkvalue1;

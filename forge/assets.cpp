@@ -81,7 +81,7 @@ bool writevisuals(const std::string& dirname) {
   if (!save(dir, "cpix.hei", hei) || !save(dir, "cpix.yo", yo)) return false;
   for (const objectset& s : objectsets()) {
     objectsetfiles f = makeobjectset(s);
-    if (!save(dir, s.objfile, f.objbytes) || !save(dir, s.trackfile, f.trackbytes)) return false;
+    if (!save(dir, s.show.objfile, f.objbytes) || !save(dir, s.show.trackfile, f.trackbytes)) return false;
   }
   return save(dir, "vmode.cfg", vmodecfgbytes());
 }

@@ -4,7 +4,6 @@
 //   nordlys-forge build/data                       # the whole set
 //   nordlys-forge build/data --sheet sheet.png     # and a contact sheet of it
 //   nordlys-forge build/data --frames frames/      # start, quarters, middle, end of every camera track
-//   nordlys-forge build/data --scenes scenes.png   # the ten scenes composed, one moment each
 //   nordlys-forge build/data --listen listen/      # the modules rendered to WAV with spectrograms
 //   nordlys-forge build/data --render 3840x2160    # and the pictures drawn at that render size
 #include <CLI/CLI.hpp>
@@ -18,11 +17,10 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"nordlys-forge: makes the Nordlys asset set"};
-  std::string datadir = "data", sheetpath, framesdir, scenespath, listendir, rendersize;
+  std::string datadir = "data", sheetpath, framesdir, listendir, rendersize;
   app.add_option("datadir", datadir, "folder to write the asset set into")->capture_default_str();
   app.add_option("--sheet", sheetpath, "write a contact sheet PNG of the set");
   app.add_option("--frames", framesdir, "write frames of every camera track: start, quarters, middle, end");
-  app.add_option("--scenes", scenespath, "write a PNG of the ten scenes composed, one moment each");
   app.add_option("--listen", listendir, "render the soundtrack's modules to WAV and spectrograms");
   app.add_option("--render", rendersize, "also draw the render set for WxH into datadir/render/");
   CLI11_PARSE(app, argc, argv);
@@ -37,7 +35,6 @@ int main(int argc, char** argv) {
   if (!writevisuals(datadir)) return 1;
   if (!sheetpath.empty() && !writesheet(sheetpath, datadir)) return 1;
   if (!framesdir.empty() && !writetrackframes(framesdir, datadir)) return 1;
-  if (!scenespath.empty() && !writescenepreview(scenespath, datadir)) return 1;
   if (!rendersize.empty() && !makerenderset(datadir, renderw, renderh, stdout)) return 1;
   if (!writesoundtrack(datadir)) return 1;
   if (!listendir.empty() && !listentosoundtrack(datadir, listendir)) return 1;

@@ -7,10 +7,10 @@ const std::vector<objectset>& objectsets() {
   // Frame counts: scene 2 lasts 4 patterns at 50 frames a second (1536), scene 5 five patterns at
   // 60 a second, half speed (1152), scene 6 three patterns at 70 a second (1613); with margin.
   static const std::vector<objectset> sets = {
-      {"bally.32d", "bally.tja", 3.0f, 100.0f, 1600, false, 2, 560, makebally},
-      {"yo.32d", "yo.tja", 3.0f, 100.0f, 1200, false, 5, 430, makeyo},
-      {"str.32d", "str.tja", 3.0f, 100.0f, 1700, false, 6, 300, makestr},
-      {"yoman.32d", "yoman.tja", 5.0f, 200.0f, 1, true, 8, 360, makeyoman},
+      {showobjsets[0], 1600, false, 2, 560, makebally},
+      {showobjsets[1], 1200, false, 5, 430, makeyo},
+      {showobjsets[2], 1700, false, 6, 300, makestr},
+      {showobjsets[3], 1, true, 8, 360, makeyoman},
   };
   return sets;
 }

@@ -12,6 +12,7 @@
 #pragma once
 #include <vector>
 
+#include "engine/showsetup.h"
 #include "forge/lib/trackwriter.h"
 #include "forge/mesh.h"
 
@@ -22,10 +23,7 @@ struct sceneset {
 };
 
 struct objectset {
-  const char* objfile;    // "bally.32d"
-  const char* trackfile;  // "bally.tja"
-  float loadscale;        // what the demo sets before reading it
-  float nearz;            // the near plane the demo draws it with
+  showobjset show;        // its files, scale and near plane, as the show reads it
   int minframes;          // frames the scene needs before the camera would stop
   bool loops;             // the scene wraps around the track instead of stopping
   int scene;              // the scene that shows it
@@ -33,7 +31,7 @@ struct objectset {
   sceneset (*make)();
 };
 
-constexpr int numobjectsets = 4;
+constexpr int numobjectsets = numshowobjsets;
 const std::vector<objectset>& objectsets();
 
 struct objectsetfiles {

@@ -2,35 +2,32 @@
 #include "forge/sheet.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "engine/frame3d.h"
 #include "engine/normals.h"
 #include "engine/objfile.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "forge/assets.h"
 #include "forge/gen/canvas.h"
 #include "forge/objsets.h"
 #include "forge/gen/text.h"
-#include "fx/effects.h"
 #include "fx/tables.h"
 #include "image/bmp.h"
-#include "image/rescale.h"
-#include "forge/gen/rawmaps.h"
 #include "video/vmode.h"
 
 void prepareobjectstore(const objectset& set) {
   resetstore3d();
   xres = 320;
   yres = 200;
-  focal = 0.74f;
-  zoffset = 0.0f;
-  loadscale = set.loadscale;
-  nearz = set.nearz;
-  initlist3d(40000, 40000, 260);
+  focal = showfocal;
+  zoffset = showzoffset;
+  loadscale = set.show.loadscale;
+  nearz = set.show.nearz;
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
 }
 
 namespace {
@@ -64,8 +61,8 @@ bool readtextures(const std::string& dir, scenetextures& t) {
 int loadset(const std::string& dir, int s) {
   const objectset& set = objectsets()[static_cast<size_t>(s)];
   prepareobjectstore(set);
-  std::string obj = (std::filesystem::path(dir) / set.objfile).string();
-  std::string trk = (std::filesystem::path(dir) / set.trackfile).string();
+  std::string obj = (std::filesystem::path(dir) / set.show.objfile).string();
+  std::string trk = (std::filesystem::path(dir) / set.show.trackfile).string();
   readobjfile(obj.c_str());
   int n = readtjafile(trk.c_str());
   for (int i = 0; i < numobjs; ++i) calcnormals(i);
@@ -112,18 +109,6 @@ void label(canvas& c, const std::string& text, int x, int y) {
 
 }  // namespace
 
-std::vector<uint32_t> rendersetframe(const std::string& datadir, int s, int f) {
-  std::vector<uint32_t> frame(320 * 200 + 256, 0);
-  scenetextures t;
-  if (!readtextures(datadir, t)) return {};
-  maketables();
-  int n = loadset(datadir, s);
-  drawset(s, std::clamp(f, 0, std::max(0, n - 1)), t, frame.data());
-  resetstore3d();
-  frame.resize(320 * 200);
-  return frame;
-}
-
 bool writesheet(const std::string& pngpath, const std::string& datadir) {
   // Tiles of 320 x 240 plus a label line, four to a row: the 30 pictures, then the 4 sets.
   constexpr int cols = 4, tilew = 332, tileh = 276, margin = 8;
@@ -156,7 +141,7 @@ bool writesheet(const std::string& pngpath, const std::string& datadir) {
     int x, y;
     place(x, y);
     blit(sheet, sheetw, frame, 320, 200, x, y);
-    label(labels, std::string(objectsets()[static_cast<size_t>(s)].objfile) + "  frame " + std::to_string(f) + " of " +
+    label(labels, std::string(objectsets()[static_cast<size_t>(s)].show.objfile) + "  frame " + std::to_string(f) + " of " +
                       std::to_string(n), x, y + 202);
   }
   resetstore3d();
@@ -181,7 +166,7 @@ bool writetrackframes(const std::string& outdir, const std::string& datadir) {
     for (int k = 0; k < 5; ++k) {
       std::vector<uint32_t> frame(320 * 200 + 256, 0);
       drawset(s, frames[k], t, frame.data());
-      std::string stem = objectsets()[static_cast<size_t>(s)].objfile;
+      std::string stem = objectsets()[static_cast<size_t>(s)].show.objfile;
       stem = stem.substr(0, stem.find('.'));
       std::string path = (std::filesystem::path(outdir) / (stem + "-" + names[k] + ".png")).string();
       if (!writepng(path, frame, 320, 200)) return false;
@@ -189,104 +174,4 @@ bool writetrackframes(const std::string& outdir, const std::string& datadir) {
   }
   resetstore3d();
   return true;
-}
-
-namespace {
-
-// A frame as the demo allocates it: 320 x 200 pixels and 1024 bytes of slack.
-using frame = std::vector<uint32_t>;
-frame makeframe() { return frame(320 * 200 + 256, 0); }
-
-frame screenpicture(const std::string& dir, const char* name, int w, int h, bool& ok) {
-  std::vector<uint32_t> pic;
-  frame f = makeframe();
-  if (!readpicture(dir, name, w, h, pic)) {
-    ok = false;
-    return f;
-  }
-  rescalepic(pic.data(), f.data(), w, h, 320, 200);
-  return f;
-}
-
-}  // namespace
-
-bool writescenepreview(const std::string& pngpath, const std::string& datadir) {
-  bool ok = true;
-  auto picture = [&](const char* name, int w, int h) { return screenpicture(datadir, name, w, h, ok); };
-  frame sos4 = picture("sos4.bmp", 320, 200), dekor = picture("dekor.bmp", 320, 200);
-  frame voxlh = picture("voxlh.bmp", 256, 256), anus = picture("anus.bmp", 320, 240);
-  frame nogsf32 = picture("nogsf32.bmp", 320, 240), grimmy = picture("grimmy.bmp", 320, 240);
-  frame jen2 = picture("jen2.bmp", 320, 240), jen3 = picture("jen3.bmp", 320, 240);
-  std::vector<uint32_t> quis, love3, balle, dhcp1, dhcp2, lava2;
-  ok = ok && readpicture(datadir, "quis.bmp", 320, 200, quis) && readpicture(datadir, "love3.bmp", 320, 200, love3) &&
-       readpicture(datadir, "balle.bmp", 320, 200, balle) && readpicture(datadir, "dhcp1.bmp", 320, 200, dhcp1) &&
-       readpicture(datadir, "dhcp2.bmp", 320, 200, dhcp2) && readpicture(datadir, "lava2.bmp", 256, 256, lava2);
-  scenetextures t;
-  if (!ok || !readtextures(datadir, t)) return false;
-  maketables();
-  std::vector<frame> shots;
-  frame work = makeframe(), render = makeframe(), scratch = makeframe();
-
-  // 1: the title smeared, the lettering added.
-  smear(sos4.data(), work.data(), 7);
-  addsat(dekor.data(), work.data());
-  shots.push_back(work);
-  // 2: balls drawn over the last frames, the trail mask, the frame added.
-  loadset(datadir, 0);
-  for (int f = 300; f < 340; ++f) {
-    drawset(0, f, t, work.data());
-    mulmask(voxlh.data(), work.data());
-  }
-  addsat(anus.data(), work.data());
-  shots.push_back(work);
-  // 3: the flow through lava2 along the tunnel maps, cross-faded, the motif added.
-  std::vector<uint8_t> hei = makeheimap(), yo = makeyomap();
-  int flowoffset = 5 * 60;
-  for (int i = 0; i < 64000; ++i) {
-    int h = hei[static_cast<size_t>(i)], k = ((h - flowoffset) % 256 + 256) % 256;
-    float sine = static_cast<float>(100.0 + 100.0 * std::sin(k * 3.141592653589793 / 128.0));
-    int u = static_cast<int>(static_cast<float>(h) + sine) % 256;
-    int v = ((yo[static_cast<size_t>(i)] - flowoffset) % 256 + 256) % 256;
-    scratch[static_cast<size_t>(i)] = lava2[static_cast<size_t>(v * 256 + u)];
-  }
-  frame flow = makeframe();
-  crossfade(scratch.data(), nogsf32.data(), flow.data(), 64000, 90);
-  addsat(grimmy.data(), flow.data());
-  shots.push_back(flow);
-  // 4: the bold picture jittered.
-  smear(quis.data(), work.data(), 6);
-  shots.push_back(work);
-  // 5: soft objects under the picture, smeared, a word on top.
-  loadset(datadir, 1);
-  std::fill(render.begin(), render.end(), 0u);
-  drawset(1, 300, t, render.data());
-  crossfade(nogsf32.data(), render.data(), scratch.data(), 64000, 160);
-  smear(scratch.data(), work.data(), 9);
-  overlaypic(love3.data(), work.data(), 0);
-  shots.push_back(work);
-  // 6: the glass lattice under jen2 at a low weight.
-  loadset(datadir, 2);
-  std::fill(render.begin(), render.end(), 0u);
-  drawset(2, 300, t, render.data());
-  crossfade(jen2.data(), render.data(), work.data(), 64000, 60);
-  shots.push_back(work);
-  // 7 and 9: the flashes.
-  shots.push_back(frame(dhcp1.begin(), dhcp1.end()));
-  // 8: the figure, a word sliding in.
-  loadset(datadir, 3);
-  std::fill(render.begin(), render.end(), 0u);
-  drawset(3, 200, t, render.data());
-  overlaypic(balle.data(), render.data(), 4 * 48 - 256);
-  shots.push_back(render);
-  shots.push_back(frame(dhcp2.begin(), dhcp2.end()));
-  // 10: the end screen.
-  shots.push_back(jen3);
-  resetstore3d();
-
-  constexpr int cols = 5, gap = 4;
-  const int w = cols * (320 + gap) + gap, h = 2 * (200 + gap) + gap;
-  std::vector<uint32_t> sheet(static_cast<size_t>(w) * h, 0x0A0C12);
-  for (size_t i = 0; i < shots.size(); ++i)
-    blit(sheet, w, shots[i], 320, 200, gap + static_cast<int>(i % cols) * (320 + gap), gap + static_cast<int>(i / cols) * (200 + gap));
-  return writepng(pngpath, sheet, w, h);
 }

@@ -3,27 +3,18 @@
 //   writesheet("docs/contactsheet.png", "build/data");   // every picture with its name, and a
 //                                                        // frame of each object set
 //   writetrackframes("frames", "build/data");            // start, quarters, middle, end of every track
-//   writescenepreview("scenes.png", "build/data");       // the ten scenes, one moment each
 //
 // Both read the data folder through the demo's own readers (readbmp, bmptopic, readobjfile,
 // readtjafile, calcnormals) and draw the object sets through the engine's drawframe3d with the
 // modes and textures the scene script uses, at 320 x 200. They use the engine store, so they
 // reset it before and after. False, after a line on stderr, when a file is missing or unwritable.
 #pragma once
-#include <cstdint>
 #include <string>
-#include <vector>
 
 bool writesheet(const std::string& pngpath, const std::string& datadir);
 bool writetrackframes(const std::string& outdir, const std::string& datadir);
-// One moment of each of the ten scenes, composed with the demo's effects as its scene composes it.
-bool writescenepreview(const std::string& pngpath, const std::string& datadir);
 
 struct objectset;
-// Empties the engine store and sets it up as the demo reads object set `set`: 320 x 200, the
-// scene's scale and near plane, focal 0.74, lists of 40,000 faces and points and 260 entries.
+// Empties the engine store and sets it up as the show reads object set `set`: 320 x 200 and the
+// settings of engine/showsetup.h with the set's scale and near plane.
 void prepareobjectstore(const objectset& set);
-
-// One 320 x 200 frame of object set s (index into objectsets()) at camera frame f, drawn as its
-// scene draws it (on black). The set and its textures are read from datadir.
-std::vector<uint32_t> rendersetframe(const std::string& datadir, int s, int f);

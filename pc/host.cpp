@@ -306,8 +306,6 @@ void hostclose() {
   host.frame = {};
 }
 
-bool hostwindowed() { return host.window != nullptr; }
-
 void hostpresent() {
   if (pcclockisvirtual()) {
     pcclockwaituntil(slotstart(slotat(pcclocknow()) + 1));

@@ -34,7 +34,6 @@ struct hostoptions {
 // standard error when a window was wanted but could not be opened).
 bool hostopen(const hostoptions& options);
 void hostclose();
-bool hostwindowed();
 
 void hostpresent();
 

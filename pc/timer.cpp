@@ -29,7 +29,6 @@ struct timerchip {
   uint32_t cycle = pctimerdefaultperiod;       // channel 0's period
   uint64_t lastirq = 0;                        // clock time the cycle under way began
   uint64_t biosaccumulator = 0;                // chip ticks not yet passed on to the BIOS
-  uint64_t interrupts = 0;
 };
 
 std::mutex chiplock;
@@ -89,7 +88,6 @@ bool serviceone(uint64_t now, duecalls& due) {
   if (at > now) return false;
   const uint32_t credit = chip.cycle;
   chip.lastirq = at;
-  chip.interrupts++;
   irqtime.store(at, std::memory_order_release);
   for (int i = 0; i < chip.numslots; ++i) {
     timerslot& s = chip.slots[i];
@@ -222,11 +220,6 @@ int pctimercount() {
 uint32_t pctimerperiod() {
   std::lock_guard<std::mutex> hold(chiplock);
   return chip.cycle;
-}
-
-uint64_t pctimerinterrupts() {
-  std::lock_guard<std::mutex> hold(chiplock);
-  return chip.interrupts;
 }
 
 uint64_t pctimerirqtime() { return irqtime.load(std::memory_order_acquire); }

@@ -49,8 +49,7 @@ bool pctimerremove(pctimercallback fn);
 bool pctimerchange(pctimercallback fn, uint32_t period);
 int pctimercount();  // registrations in use
 
-uint32_t pctimerperiod();          // channel 0's period
-uint64_t pctimerinterrupts();      // IRQ 0 raised since pctimerreset
+uint32_t pctimerperiod();  // channel 0's period
 // The clock time of the interrupt being serviced (during a callback), else of the last one.
 uint64_t pctimerirqtime();
 

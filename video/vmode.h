@@ -15,3 +15,7 @@ extern int32_t screenyres;      // display height as read from the file
 extern uint32_t framebuffer;    // linear address of the mapped VESA framebuffer (resolve via pc/)
 extern int32_t vesamapped;      // 1 while a VESA framebuffer mapping is held
 extern uint32_t* doublingbuffer;  // screenxres x screenyres pixels while pixeldoubling is 1
+
+// Returns the variables to their start values, releasing the doubling buffer. A VESA mapping is
+// not undone here (closevideo does that). For tests and tools that set up video several times.
+void resetvmode();

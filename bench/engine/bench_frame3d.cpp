@@ -8,6 +8,7 @@
 
 #include "engine/frame3d.h"
 #include "engine/normals.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "fx/tables.h"
 #include "video/vmode.h"
@@ -55,9 +56,9 @@ struct benchscene {
   std::vector<uint32_t> frame;
   benchscene() {
     maketables();
-    initlist3d(40000, 40000, 260);
-    focal = 0.74f;
-    zoffset = 0.0f;
+    initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
+    focal = showfocal;
+    zoffset = showzoffset;
     for (int k = 0; k < 3; k++) {
       textures[k].resize(256 * 256);
       for (uint32_t i = 0; i < 256 * 256; i++)

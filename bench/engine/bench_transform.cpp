@@ -4,6 +4,7 @@
 
 
 #include "engine/objfile.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "engine/transform.h"
 #include "video/vmode.h"
@@ -13,9 +14,9 @@ static void makegrid(float nearest) {
   resetstore3d();
   xres = 320;
   yres = 200;
-  focal = 0.74f;
-  zoffset = 0.0f;
-  initlist3d(40000, 40000, 260);
+  focal = showfocal;
+  zoffset = showzoffset;
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
   constexpr int side = 100;
   allocobj(0, 2 * (side - 1) * (side - 1) + 2, side * side + 2);
   obj3d& o = objtab[0];

@@ -385,138 +385,172 @@ bool parseentry(parser& p, const std::string& w, xmpattern& pattern) {
   return true;
 }
 
-bool parsestatement(parser& p, const statement& s) {
-  const std::vector<std::string>& w = s.words;
+// One handler per statement kind: each reads the statement's words (words[0] is its verb) into
+// the module or the parser's tables, or fails with the line's message.
+
+bool parsemodule(parser& p, const std::vector<std::string>& w) {
+  if (w.size() != 2 || !isname(w[1])) return p.fail("module takes one name");
+  p.out->song.name = w[1];
+  return true;
+}
+
+// speed, tempo and restart: one number 0..255 (the whole score is checked for its range).
+bool parsesongnumber(parser& p, const std::vector<std::string>& w) {
+  xmmodule& song = p.out->song;
   const std::string& verb = w[0];
-  scoremodule& m = *p.out;
-  p.line = s.line;
   int value = 0;
-  if (verb == "module") {
-    if (w.size() != 2 || !isname(w[1])) return p.fail("module takes one name");
-    m.song.name = w[1];
-    return true;
+  if (w.size() != 2 || !readint(w[1], value) || value < 0 || value > 255)
+    return p.fail(verb + " takes one number 0..255");
+  (verb == "speed" ? song.speed : verb == "tempo" ? song.tempo : song.restart) = static_cast<uint16_t>(value);
+  return true;
+}
+
+bool parsegain(parser& p, const std::vector<std::string>& w) {
+  scoremodule& m = *p.out;
+  char* end = nullptr;
+  if (w.size() != 2) return p.fail("gain takes one number");
+  m.gain = std::strtod(w[1].c_str(), &end);
+  if (*end != '\0' || !(m.gain > 0.0 && m.gain <= 4.0)) return p.fail("gain is a number above 0, at most 4");
+  return true;
+}
+
+bool parseinstrument(parser& p, const std::vector<std::string>& w) {
+  scoremodule& m = *p.out;
+  if (w.size() < 3 || !isname(w[1])) return p.fail("instrument takes a name, a kind and key=value pairs");
+  if (p.instrumentindex.count(w[1])) return p.fail("instrument '" + w[1] + "' declared twice");
+  if (m.instruments.size() >= 128) return p.fail("more than 128 instruments");
+  scoreinstrument in{w[1], w[2], {}, p.line};
+  for (size_t k = 3; k < w.size(); ++k) {
+    const size_t eq = w[k].find('=');
+    if (eq == std::string::npos || eq == 0) return p.fail("'" + w[k] + "' is no key=value");
+    in.params.emplace_back(w[k].substr(0, eq), w[k].substr(eq + 1));
   }
-  if (m.song.name.empty()) return p.fail("a score begins with 'module NAME'");
-  if (verb == "speed" || verb == "tempo" || verb == "restart") {
-    if (w.size() != 2 || !readint(w[1], value) || value < 0 || value > 255)
-      return p.fail(verb + " takes one number 0..255");
-    (verb == "speed" ? m.song.speed : verb == "tempo" ? m.song.tempo : m.song.restart) =
-        static_cast<uint16_t>(value);
-    return true;
+  p.instrumentindex[w[1]] = static_cast<int>(m.instruments.size());
+  m.instruments.push_back(in);
+  return true;
+}
+
+bool parsechannel(parser& p, const std::vector<std::string>& w) {
+  scoremodule& m = *p.out;
+  if (!m.song.patterns.empty()) return p.fail("channels are declared before the patterns");
+  if (w.size() < 3 || w.size() > 5 || !isname(w[1]))
+    return p.fail("channel takes a name, an instrument, a panning and a level");
+  const auto in = p.instrumentindex.find(w[2]);
+  if (in == p.instrumentindex.end()) return p.fail("unknown instrument '" + w[2] + "'");
+  for (const channel& c : p.channels)
+    if (c.name == w[1]) return p.fail("channel '" + w[1] + "' declared twice");
+  if (p.channels.size() >= scoremaxchannels) return p.fail("more than 32 channels");
+  channel c{w[1], in->second, -1, 49, 64, 64};
+  if (w.size() >= 4 && (!readint(w[3], c.pan) || c.pan < 0 || c.pan > 255)) return p.fail("panning is 0..255");
+  if (w.size() == 5 && (!readint(w[4], c.level) || c.level < 0 || c.level > 64)) return p.fail("level is 0..64");
+  for (const auto& [key, text] : m.instruments[in->second].params) {
+    size_t at = 0;
+    if (key == "note" && (c.ownnote = readnotename(text, at)) == 0) return p.fail("'" + text + "' is no note");
+    if (key == "vol" && (!readint(text, c.fullvolume) || c.fullvolume < 0 || c.fullvolume > 64))
+      return p.fail("vol=" + text + " is no volume 0..64");
   }
-  if (verb == "gain") {
-    char* end = nullptr;
-    if (w.size() != 2) return p.fail("gain takes one number");
-    m.gain = std::strtod(w[1].c_str(), &end);
-    if (*end != '\0' || !(m.gain > 0.0 && m.gain <= 4.0)) return p.fail("gain is a number above 0, at most 4");
-    return true;
+  p.channels.push_back(c);
+  m.channelnames.push_back(c.name);
+  return true;
+}
+
+// chords NAME SYMBOL...: a chord progression.
+bool parseprogression(parser& p, const std::vector<std::string>& w) {
+  if (w.size() < 3 || !isname(w[1])) return p.fail("chords takes a name and chord symbols");
+  std::vector<chord> prog;
+  for (size_t k = 2; k < w.size(); ++k) {
+    chord c;
+    if (!parsechord(p, w[k], c)) return false;
+    prog.push_back(c);
   }
-  if (verb == "instrument") {
-    if (w.size() < 3 || !isname(w[1])) return p.fail("instrument takes a name, a kind and key=value pairs");
-    if (p.instrumentindex.count(w[1])) return p.fail("instrument '" + w[1] + "' declared twice");
-    if (m.instruments.size() >= 128) return p.fail("more than 128 instruments");
-    scoreinstrument in{w[1], w[2], {}, s.line};
-    for (size_t k = 3; k < w.size(); ++k) {
-      const size_t eq = w[k].find('=');
-      if (eq == std::string::npos || eq == 0) return p.fail("'" + w[k] + "' is no key=value");
-      in.params.emplace_back(w[k].substr(0, eq), w[k].substr(eq + 1));
+  p.progressions[w[1]] = prog;
+  return true;
+}
+
+bool parsephrase(parser& p, const std::vector<std::string>& w) {
+  if (w.size() < 3 || !isname(w[1])) return p.fail("phrase takes a name and row tokens");
+  // Brackets may touch their tokens: "[x" and "x]*2" read as "[", "x" and "x", "]*2".
+  std::vector<std::string> tokens(w.begin(), w.begin() + 2);
+  for (size_t k = 2; k < w.size(); ++k) {
+    std::string t = w[k];
+    while (t.size() > 1 && t[0] == '[') {
+      tokens.push_back("[");
+      t.erase(0, 1);
     }
-    p.instrumentindex[w[1]] = static_cast<int>(m.instruments.size());
-    m.instruments.push_back(in);
-    return true;
-  }
-  if (verb == "channel") {
-    if (!m.song.patterns.empty()) return p.fail("channels are declared before the patterns");
-    if (w.size() < 3 || w.size() > 5 || !isname(w[1]))
-      return p.fail("channel takes a name, an instrument, a panning and a level");
-    const auto in = p.instrumentindex.find(w[2]);
-    if (in == p.instrumentindex.end()) return p.fail("unknown instrument '" + w[2] + "'");
-    for (const channel& c : p.channels)
-      if (c.name == w[1]) return p.fail("channel '" + w[1] + "' declared twice");
-    if (p.channels.size() >= scoremaxchannels) return p.fail("more than 32 channels");
-    channel c{w[1], in->second, -1, 49, 64, 64};
-    if (w.size() >= 4 && (!readint(w[3], c.pan) || c.pan < 0 || c.pan > 255)) return p.fail("panning is 0..255");
-    if (w.size() == 5 && (!readint(w[4], c.level) || c.level < 0 || c.level > 64)) return p.fail("level is 0..64");
-    for (const auto& [key, text] : m.instruments[in->second].params) {
-      size_t at = 0;
-      if (key == "note" && (c.ownnote = readnotename(text, at)) == 0) return p.fail("'" + text + "' is no note");
-      if (key == "vol" && (!readint(text, c.fullvolume) || c.fullvolume < 0 || c.fullvolume > 64))
-        return p.fail("vol=" + text + " is no volume 0..64");
+    const size_t close = t.find(']');
+    if (close != std::string::npos && close > 0) {
+      tokens.push_back(t.substr(0, close));
+      t.erase(0, close);
     }
-    p.channels.push_back(c);
-    m.channelnames.push_back(c.name);
-    return true;
+    tokens.push_back(t);
   }
-  if (verb == "chords") {
-    if (w.size() < 3 || !isname(w[1])) return p.fail("chords takes a name and chord symbols");
-    std::vector<chord> prog;
-    for (size_t k = 2; k < w.size(); ++k) {
-      chord c;
-      if (!parsechord(p, w[k], c)) return false;
-      prog.push_back(c);
-    }
-    p.progressions[w[1]] = prog;
-    return true;
+  std::vector<xmcellrecord> rows;
+  size_t at = 2;
+  if (!parsetokens(p, tokens, at, false, rows)) return false;
+  if (rows.empty()) return p.fail("phrase '" + w[1] + "' has no rows");
+  p.phrases[w[1]] = rows;
+  return true;
+}
+
+bool parsepattern(parser& p, const std::vector<std::string>& w) {
+  scoremodule& m = *p.out;
+  if (w.size() < 2 || !isname(w[1])) return p.fail("pattern takes a name and channel=items entries");
+  if (p.channels.empty()) return p.fail("a pattern needs its channels declared first");
+  if (p.patternindex.count(w[1])) return p.fail("pattern '" + w[1] + "' declared twice");
+  if (m.song.patterns.size() >= 256) return p.fail("more than 256 patterns");
+  m.song.channels = static_cast<uint16_t>((p.channels.size() + 1) & ~size_t(1));  // trackers want an even count
+  xmpattern pattern = xmblankpattern(scorerows, m.song.channels);
+  size_t at = 2;
+  if (w.size() >= 4 && w[2] == "from") {
+    const auto base = p.patternindex.find(w[3]);
+    if (base == p.patternindex.end()) return p.fail("unknown pattern '" + w[3] + "'");
+    pattern = m.song.patterns[base->second];
+    at = 4;
   }
-  if (verb == "phrase") {
-    if (w.size() < 3 || !isname(w[1])) return p.fail("phrase takes a name and row tokens");
-    // Brackets may touch their tokens: "[x" and "x]*2" read as "[", "x" and "x", "]*2".
-    std::vector<std::string> tokens(w.begin(), w.begin() + 2);
-    for (size_t k = 2; k < w.size(); ++k) {
-      std::string t = w[k];
-      while (t.size() > 1 && t[0] == '[') {
-        tokens.push_back("[");
-        t.erase(0, 1);
-      }
-      const size_t close = t.find(']');
-      if (close != std::string::npos && close > 0) {
-        tokens.push_back(t.substr(0, close));
-        t.erase(0, close);
-      }
-      tokens.push_back(t);
-    }
-    std::vector<xmcellrecord> rows;
-    size_t at = 2;
-    if (!parsetokens(p, tokens, at, false, rows)) return false;
-    if (rows.empty()) return p.fail("phrase '" + w[1] + "' has no rows");
-    p.phrases[w[1]] = rows;
-    return true;
+  for (; at < w.size(); ++at)
+    if (!parseentry(p, w[at], pattern)) return false;
+  p.patternindex[w[1]] = static_cast<int>(m.song.patterns.size());
+  m.song.patterns.push_back(pattern);
+  m.patternnames.push_back(w[1]);
+  return true;
+}
+
+bool parseorder(parser& p, const std::vector<std::string>& w) {
+  std::vector<uint8_t>& orders = p.out->song.orders;
+  for (size_t k = 1; k < w.size(); ++k) {
+    const size_t star = w[k].find('*');
+    const std::string name = w[k].substr(0, star);
+    int times = 1;
+    if (star != std::string::npos && (!readint(w[k].substr(star + 1), times) || times < 1 || times > 64))
+      return p.fail("'" + w[k] + "': a repeat is *1..*64");
+    const auto pat = p.patternindex.find(name);
+    if (pat == p.patternindex.end()) return p.fail("unknown pattern '" + name + "'");
+    for (int t = 0; t < times; ++t) orders.push_back(static_cast<uint8_t>(pat->second));
+    if (orders.size() > 256) return p.fail("more than 256 orders");
   }
-  if (verb == "pattern") {
-    if (w.size() < 2 || !isname(w[1])) return p.fail("pattern takes a name and channel=items entries");
-    if (p.channels.empty()) return p.fail("a pattern needs its channels declared first");
-    if (p.patternindex.count(w[1])) return p.fail("pattern '" + w[1] + "' declared twice");
-    if (m.song.patterns.size() >= 256) return p.fail("more than 256 patterns");
-    m.song.channels = static_cast<uint16_t>((p.channels.size() + 1) & ~size_t(1));  // trackers want an even count
-    xmpattern pattern = xmblankpattern(scorerows, m.song.channels);
-    size_t at = 2;
-    if (w.size() >= 4 && w[2] == "from") {
-      const auto base = p.patternindex.find(w[3]);
-      if (base == p.patternindex.end()) return p.fail("unknown pattern '" + w[3] + "'");
-      pattern = m.song.patterns[base->second];
-      at = 4;
-    }
-    for (; at < w.size(); ++at)
-      if (!parseentry(p, w[at], pattern)) return false;
-    p.patternindex[w[1]] = static_cast<int>(m.song.patterns.size());
-    m.song.patterns.push_back(pattern);
-    m.patternnames.push_back(w[1]);
-    return true;
-  }
-  if (verb == "order") {
-    for (size_t k = 1; k < w.size(); ++k) {
-      const size_t star = w[k].find('*');
-      const std::string name = w[k].substr(0, star);
-      int times = 1;
-      if (star != std::string::npos && (!readint(w[k].substr(star + 1), times) || times < 1 || times > 64))
-        return p.fail("'" + w[k] + "': a repeat is *1..*64");
-      const auto pat = p.patternindex.find(name);
-      if (pat == p.patternindex.end()) return p.fail("unknown pattern '" + name + "'");
-      for (int t = 0; t < times; ++t) m.song.orders.push_back(static_cast<uint8_t>(pat->second));
-      if (m.song.orders.size() > 256) return p.fail("more than 256 orders");
-    }
-    return true;
-  }
+  return true;
+}
+
+struct statementkind {
+  const char* verb;
+  bool (*parse)(parser& p, const std::vector<std::string>& words);
+};
+
+constexpr statementkind statementkinds[] = {
+    {"speed", parsesongnumber},   {"tempo", parsesongnumber},       {"restart", parsesongnumber},
+    {"gain", parsegain},          {"instrument", parseinstrument},  {"channel", parsechannel},
+    {"chords", parseprogression}, {"phrase", parsephrase},          {"pattern", parsepattern},
+    {"order", parseorder},
+};
+
+// Every statement but the first names its kind's handler; the first is 'module NAME'.
+bool parsestatement(parser& p, const statement& s) {
+  const std::string& verb = s.words[0];
+  p.line = s.line;
+  if (verb == "module") return parsemodule(p, s.words);
+  if (p.out->song.name.empty()) return p.fail("a score begins with 'module NAME'");
+  for (const statementkind& kind : statementkinds)
+    if (verb == kind.verb) return kind.parse(p, s.words);
   return p.fail("unknown statement '" + verb + "'");
 }
 

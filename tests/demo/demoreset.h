@@ -16,11 +16,7 @@
 inline void startdemorun() {
   resetstore3d();
   resetdemo();
-  mode = 0x13;
-  xres = 320;
-  yres = 200;
-  bpp = 8;
-  pixeldoubling = 0;
+  resetvmode();
 }
 
 // Closes the display, frees the buffers and the engine store, and stops and frees a module an

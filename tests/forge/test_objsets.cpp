@@ -11,6 +11,7 @@
 #include "engine/frame3d.h"
 #include "engine/normals.h"
 #include "engine/objfile.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "engine/transform.h"
@@ -28,7 +29,7 @@ int readset(int s) {
   const objectset& set = objectsets()[static_cast<size_t>(s)];
   objectsetfiles files = makeobjectset(set);
   std::string dir = testfolder();
-  std::string obj = dir + "/" + set.objfile, trk = dir + "/" + set.trackfile;
+  std::string obj = dir + "/" + set.show.objfile, trk = dir + "/" + set.show.trackfile;
   EXPECT_TRUE(savebytes(obj.c_str(), files.objbytes));
   EXPECT_TRUE(savebytes(trk.c_str(), files.trackbytes));
   prepareobjectstore(set);
@@ -38,7 +39,7 @@ int readset(int s) {
     frames = readtjafile(trk.c_str());
     for (int i = 0; i < numobjs; ++i) calcnormals(i);  // ends the run on a bad face index
   });
-  EXPECT_FALSE(run.exited) << set.objfile << ": " << run.out;
+  EXPECT_FALSE(run.exited) << set.show.objfile << ": " << run.out;
   return frames;
 }
 
@@ -56,7 +57,7 @@ TEST_P(objectsettest, readsBackWithinTheBudgets) {
   EXPECT_GE(numlights, 1);
   EXPECT_LE(numlights, 10);
   // Objects and lights each take a draw entry.
-  EXPECT_LE(numobjs + numlights, 260);
+  EXPECT_LE(numobjs + numlights, showmaxdraws);
   long points = 0, faces = 0;
   for (int i = 0; i < numobjs; ++i) {
     points += objtab[i].npoints;
@@ -65,8 +66,8 @@ TEST_P(objectsettest, readsBackWithinTheBudgets) {
   }
   // Every face clipped at once (two points and a face more each) and two points and a face per
   // light still fit the render list.
-  EXPECT_LE(points + 2 * faces + 2 * numlights, 40000) << set().objfile;
-  EXPECT_LE(2 * faces + numlights, 40000) << set().objfile;
+  EXPECT_LE(points + 2 * faces + 2 * numlights, showmaxpoints) << set().show.objfile;
+  EXPECT_LE(2 * faces + numlights, showmaxfaces) << set().show.objfile;
   EXPECT_EQ(frames, static_cast<int>(scene.track.size()));
   EXPECT_GE(frames, set().minframes);
 }
@@ -103,7 +104,7 @@ TEST_P(objectsettest, closedObjectsShowTheirOutside) {
     }
   }
   EXPECT_GT(cases, 0);
-  EXPECT_GE(nearside * 100, cases * 95) << set().objfile << ": " << nearside << " of " << cases;
+  EXPECT_GE(nearside * 100, cases * 95) << set().show.objfile << ": " << nearside << " of " << cases;
 }
 
 TEST_P(objectsettest, cameraNeverLooksStraightUpOrDownAndMovesSmoothly) {
@@ -172,7 +173,7 @@ TEST_P(objectsettest, lightsFlareInSomeFrames) {
       flaring += onscreen && target[l.lightpixy * xres + l.lightpixx] == l.lightmark;
     }
   }
-  EXPECT_GT(flaring, 0) << set().objfile;
+  EXPECT_GT(flaring, 0) << set().show.objfile;
 }
 
 TEST_P(objectsettest, cameraShowsTheObjectsAllAlong) {
@@ -187,13 +188,13 @@ TEST_P(objectsettest, cameraShowsTheObjectsAllAlong) {
     std::fill(std::begin(target), std::end(target), 0u);
     drawframe3d(target, f, modes, texs, nullptr);
     long covered = std::count_if(target, target + 320 * 200, [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
-    EXPECT_GT(covered, 320 * 200 / 50) << set().objfile << " frame " << f;
+    EXPECT_GT(covered, 320 * 200 / 50) << set().show.objfile << " frame " << f;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(sets, objectsettest, testing::Range(0, numobjectsets),
                          [](const testing::TestParamInfo<int>& info) {
-                           std::string n = objectsets()[static_cast<size_t>(info.param)].objfile;
+                           std::string n = objectsets()[static_cast<size_t>(info.param)].show.objfile;
                            return n.substr(0, n.find('.'));
                          });
 

@@ -15,19 +15,6 @@
 
 namespace {
 
-void initialvmode() {
-  mode = 0x13;
-  xres = 320;
-  yres = 200;
-  bpp = 8;
-  pixeldoubling = 0;
-  screenxres = 0;
-  screenyres = 0;
-  framebuffer = 0;
-  vesamapped = 0;
-  doublingbuffer = nullptr;
-}
-
 std::vector<uint32_t> frame;
 
 }  // namespace
@@ -42,9 +29,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* path = fuzzfile("vmode.cfg", data, size);
-  initialvmode();
+  resetvmode();
   readvmodecfg(path);
-  initialvmode();
+  resetvmode();
   fuzzguard([&] {
     initvideo(path);
     // A set-up that was accepted serves a frame of its render size.

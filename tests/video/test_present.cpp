@@ -220,7 +220,7 @@ TEST_F(presentation, theDisplayShowsEachFormatAsRgbOncePerSlot) {
   };
   hostonpresent(keeppicture);
   for (const showcase& c : cases) {
-    resetvideovariables();
+    resetvmode();
     slots.clear();
     ASSERT_FALSE(runcapturing([&] { initvideo(writecfg(c.mode, c.w, c.h, c.depth, 0).c_str()); }).exited);
     std::vector<uint32_t> frame(size_t(c.w * c.h), 0xFFFFFFu);

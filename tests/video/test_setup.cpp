@@ -99,7 +99,7 @@ TEST_F(setup, shortFilesKeepTheFieldsTheyDoNotReach) {
       {16, 0x10E, 320, 200, 16, 0}, {17, 0x10E, 160, 100, 16, 1},
   };
   for (const shortcase& c : cases) {
-    resetvideovariables();
+    resetvmode();
     ASSERT_EQ(readvmodecfg(writecfg(0x10E, 320, 200, 16, 1, c.length).c_str()), 0);
     EXPECT_EQ(mode, c.mode) << c.length;
     EXPECT_EQ(xres, c.xres) << c.length;
@@ -110,7 +110,7 @@ TEST_F(setup, shortFilesKeepTheFieldsTheyDoNotReach) {
     EXPECT_EQ(screenyres, 200) << c.length;
   }
   // An empty file sets up the initial mode: VGA 320x200x8.
-  resetvideovariables();
+  resetvmode();
   capturedrun r = runcapturing([&] { initvideo(writecfg(0, 0, 0, 0, 0, 0).c_str()); });
   EXPECT_FALSE(r.exited);
   EXPECT_EQ(r.out, vgalines);

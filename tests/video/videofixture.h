@@ -14,25 +14,12 @@ class videofixture : public pcfixture {
  protected:
   void SetUp() override {
     pcfixture::SetUp();
-    resetvideovariables();
+    resetvmode();
     folder = testfolder();
   }
   void TearDown() override {
-    delete[] doublingbuffer;
-    resetvideovariables();
+    resetvmode();
     pcfixture::TearDown();
-  }
-  static void resetvideovariables() {
-    mode = 0x13;
-    xres = 320;
-    yres = 200;
-    bpp = 8;
-    pixeldoubling = 0;
-    screenxres = 0;
-    screenyres = 0;
-    framebuffer = 0;
-    vesamapped = 0;
-    doublingbuffer = nullptr;
   }
   // The 17 bytes of a vmode.cfg, cut to length bytes.
   std::string writecfg(int32_t m, int32_t w, int32_t h, int32_t depth, uint8_t doubling, size_t length = 17) {

@@ -21,6 +21,7 @@
 #include "engine/frame3d.h"
 #include "engine/normals.h"
 #include "engine/objfile.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "fx/tables.h"
@@ -40,7 +41,7 @@ struct viewoptions {
   std::string flarefile, lens1file, lens2file, pngfile, size = "320x200";
   int mode = drawmodetex;
   int frame = -1;
-  float scale = 3.0f, near = 100.0f, focal = 0.74f;
+  float scale = showobjsets[0].loadscale, near = showobjsets[0].nearz, focal = showfocal;
   bool bench = false;
 };
 
@@ -230,11 +231,11 @@ int main(int argc, char** argv) {
 
   // The demo's start-up settings, with the command line's overrides.
   maketables();
-  initlist3d(40000, 40000, 260);
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
   loadscale = o.scale;
   nearz = o.near;
   focal = o.focal;
-  zoffset = 0.0f;
+  zoffset = showzoffset;
   if (!loadtextures(o)) return 1;
   readobjfile(o.objectfile.c_str());
   numframes = readtjafile(o.trackfile.c_str());

@@ -14,6 +14,7 @@
 #include "engine/frame3d.h"
 #include "engine/normals.h"
 #include "engine/objfile.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "forge/lib/objwriter.h"
@@ -48,7 +49,7 @@ scenefiles writescene() {
 // The settings the viewer is started with below (--scale 1 --near 100 --focal 1).
 void readscene(const scenefiles& files) {
   maketables();
-  initlist3d(40000, 40000, 260);
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
   loadscale = 1.0f;
   nearz = 100.0f;
   focal = 1.0f;
