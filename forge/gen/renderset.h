@@ -1,0 +1,105 @@
+// renderset: the show's pictures, textures and flow maps drawn again at a render size W x H, from
+// the same definitions as the exact set, made once per size into the data folder and read back by
+// the show a scene at a time.
+//
+//   if (!validrendersize(w, h)) ...refuse...
+//   if (!makerenderset("build/data", 3840, 2160, stdout)) return 1;   // makes what is missing, every core
+//   std::string dir = rendersetdir("build/data", 3840, 2160);          // build/data/render/3840x2160-v<version>
+//   const renderitem* sos4 = findrenderitem("sos4");
+//   int32_t iw, ih;
+//   renderitemsize(*sos4, 3840, 2160, iw, ih);                          // 3840 x 2160
+//   readrenderpic(renderitempath(dir, *sos4).c_str(), dst, iw, ih);     // image/renderpic.h
+//
+// Framing. The picture's height is what the design shows and pixels are square. The 4:3 design
+// area (H x 4/3 wide) sits centred: its left edge is at renderframingfor(w, h).left frame pixels
+// (0 for a 4:3 frame, positive for wider ones). A design pixel is H/240 frame pixels wide and H/200
+// high (320 x 200 seen at 4:3); 320 x 240 pictures fill the same height (a row of theirs is
+// H/240 high). Design point (x, y), x in 0 .. 320 and y in 0 .. 200, sits at frame point
+// (left + x * H/240, y * H/200).
+//   - Backgrounds (skies, aurora, stars, marble, the masks) reach the frame's edges; frames and
+//     borders (anus) follow the frame's edges.
+//   - Titles, words and motifs keep their design position and size in the design area: centred
+//     ones stay centred, at the same height.
+//   - The colour-keyed overlays (love1..3, balle, balle4, balle3f) are W x H: the word and its bar
+//     sit where the design puts them inside the design area, every other pixel is exactly 0
+//     (transparent), every drawn pixel has all three channels at 1 or more. To slide one in from the
+//     frame's edge, the show shifts it by the design offset scaled to the frame (for example
+//     offset x W / 320 frame pixels: at offset -256 the word starts beyond the right edge of any
+//     frame from 4:3 to 21:9).
+//
+// Kinds and sizes (renderitemsize):
+//   renderframe    W x H 32-bit pixels 0x00RRGGBB, top row first: every full-screen picture, mask
+//                  and overlay, voxlh included (the design stretches that texture over the frame;
+//                  here it is drawn at W x H directly).
+//   rendertexture  T x T 32-bit pixels, T = rendertexturesize(H), a power of two; they tile. Object
+//                  textures and the glow and lens images: the show scales texture coordinates and
+//                  sprite sizes by T / 256 (and the sprites' screen size with H / 200).
+//   rendermap      W x H unsigned 16-bit phases in 8.8 fixed point: the high byte is the design's
+//                  byte phase, the low byte its fraction. In a T-texel texture the texel is
+//                  phase x T / 65536, leaving 16 - log2(T) bits below it (6 at T = 1024).
+//
+// Files: datadir/render/WxH-v<version>/<name>.nrp, each a 16-byte header and the values (the
+// format is in image/renderpic.h, which reads it). A set folder that exists is whole: it is made
+// in a temporary folder beside it and renamed into place once every file is written, so a run cut
+// short leaves no set that could be taken for made. The version is a hash of the generators'
+// sources: a change to any of them makes new sets, and sets of other versions are left alone.
+//
+// Limits: W and H even, H from 200 to 4320, W from 4/3 x H to 21/9 x H (validrendersize). Making a
+// set draws one item at a time on every core and holds at most one float canvas of W x H (12 bytes a
+// pixel) besides its output; nothing is kept in memory after makerenderset returns.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+
+enum renderkind : int32_t { renderframe, rendertexture, rendermap };
+
+struct renderitem {
+  const char* name;  // "sos4": the exact set's file stem; the file is "<name>.nrp"
+  renderkind kind;
+  uint32_t scenes;   // bit n set: scene n shows it (jen1, shown between scenes 5 and 6, has bit 5)
+};
+
+// Every item of a render set, textures first, then frames, then the two maps. Not in the set:
+// lava and caltex2, which the show reads but never shows.
+std::span<const renderitem> renderitems();
+// The item of that name, or nullptr.
+const renderitem* findrenderitem(const char* name);
+
+struct renderframing {
+  double left;    // frame pixels left of the design area: (W - H x 4/3) / 2
+  double xscale;  // frame pixels per design pixel across: H / 240
+  double yscale;  // frame pixels per design pixel down: H / 200
+};
+renderframing renderframingfor(int32_t w, int32_t h);
+
+// Even W and H, 200 <= H <= 4320, 4/3 H <= W <= 21/9 H (W x 3 >= H x 4 and W x 9 <= H x 21).
+bool validrendersize(int32_t w, int32_t h);
+// The textures' side for a render height: 256 x H / 200 rounded to the nearest power of two (in
+// log2), 256 at least and 2048 at most: 256 at 200, 1024 at 1080, 2048 at 1440 and 2160.
+int32_t rendertexturesize(int32_t h);
+// Width and height of an item at render size w x h (T x T for textures, w x h otherwise).
+void renderitemsize(const renderitem& item, int32_t w, int32_t h, int32_t& iw, int32_t& ih);
+// Bytes per value of an item's file: 4 (pixels) or 2 (maps).
+int32_t renderitembytes(const renderitem& item);
+
+// The generators' version: a short hex hash of their sources, fixed at build time.
+const char* renderforgeversion();
+// datadir/render/WxH-v<version>
+std::string rendersetdir(const std::string& datadir, int32_t w, int32_t h);
+// setdir/<name>.nrp
+std::string renderitempath(const std::string& setdir, const renderitem& item);
+// True when the set for w x h of this version is made (its folder exists).
+bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
+
+// Makes the set for w x h unless it is made already (then it returns at once, reading nothing). The
+// first run at a size writes one progress line to progress (updated in place on a terminal;
+// nullptr: silent). Uses every core. False, after one line on stderr, for a size validrendersize
+// refuses or a folder or file that cannot be written; nothing half-made is left behind as a set.
+bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress);
+
+// Draws one item at render size w x h (renderitemsize values, top row first) on every core.
+// Frames and textures into pixels; maps into phases. The wrong kind of call draws nothing.
+void drawrenderitem(const renderitem& item, int32_t w, int32_t h, uint32_t* pixels);
+void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phases);
