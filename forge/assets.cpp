@@ -9,9 +9,9 @@
 
 #include "forge/lib/objwriter.h"
 #include "forge/objsets.h"
-#include "forge/pictures.h"
-#include "forge/rawmaps.h"
-#include "forge/text.h"
+#include "forge/gen/pictures.h"
+#include "forge/gen/rawmaps.h"
+#include "forge/gen/text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "forge/canvas.h"
+#include "forge/gen/canvas.h"
 
 struct pictureasset {
   const char* name;  // file name, e.g. "metal1.bmp"

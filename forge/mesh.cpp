@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forge/fmath.h"
+#include "forge/gen/fmath.h"
 
 namespace {
 constexpr float twopi = 6.28318530717958647692f;

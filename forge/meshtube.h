@@ -2,7 +2,7 @@
 #pragma once
 #include <cmath>
 
-#include "forge/fmath.h"
+#include "forge/gen/fmath.h"
 
 template <typename curve>
 mesh tubemesh(std::string name, curve c, float r, int segs, int sides, float uvalong, float uvaround) {

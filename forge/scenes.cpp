@@ -2,8 +2,8 @@
 #include <cmath>
 #include <string>
 
-#include "forge/fmath.h"
-#include "forge/noise.h"
+#include "forge/gen/fmath.h"
+#include "forge/gen/noise.h"
 #include "forge/objsets.h"
 #include "forge/tracks.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forge/fmath.h"
+#include "forge/gen/fmath.h"
 
 vec3 splinepoint(std::span<const vec3> keys, float u, bool loop) {
   int n = static_cast<int>(keys.size());

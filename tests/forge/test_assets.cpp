@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "forge/assets.h"
-#include "forge/pictures.h"
+#include "forge/gen/pictures.h"
 #include "image/bmp.h"
 #include "tests/support/runcapture.h"
 #include "video/video.h"

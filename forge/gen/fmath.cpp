@@ -1,5 +1,5 @@
 // fmath: range reduction and series for sin, cos, exp, log and atan, in IEEE double arithmetic.
-#include "forge/fmath.h"
+#include "forge/gen/fmath.h"
 
 #include <cmath>
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forge/fmath.h"
-#include "forge/motifs.h"
-#include "forge/noise.h"
-#include "forge/pictures.h"
+#include "forge/gen/fmath.h"
+#include "forge/gen/motifs.h"
+#include "forge/gen/noise.h"
+#include "forge/gen/pictures.h"
 
 // Two rounds of domain warping (fbm displaced by fbm), tileable with the base period.
 static float warped(float s, float t, int period, uint32_t seed, float amount) {
@@ -17,10 +17,10 @@ static float warped(float s, float t, int period, uint32_t seed, float amount) {
   return fbm(x + amount * rx, y + amount * ry, period, 6, seed + 4);
 }
 
-canvas makelava() {
+canvas drawlava(const picturespace& sp) {
   static constexpr colourstop hot[] = {{0.0f, hexrgb(0x080000)}, {0.35f, hexrgb(0x5A0A02)}, {0.55f, hexrgb(0xC02A04)},
                                        {0.72f, hexrgb(0xFF7A10)}, {0.88f, hexrgb(0xFFD050)}, {1.0f, hexrgb(0xFFF6C0)}};
-  return texturefrom([](float s, float t) {
+  return texturefrom(sp, [&](float s, float t) {
     float n = warped(s, t, 4, 101, 2.5f);
     float crust = ridged(s * 8, t * 8, 8, 4, 107);
     float heat = 0.5f + 0.55f * n + 0.35f * (crust - 0.5f);
@@ -28,8 +28,8 @@ canvas makelava() {
   });
 }
 
-canvas makecaltex2() {
-  return texturefrom([](float s, float t) {
+canvas drawcaltex2(const picturespace& sp) {
+  return texturefrom(sp, [&](float s, float t) {
     // Ice plates: cells of slightly different blues, bright cracks where two cells meet.
     float wx = 0.35f * fbm(s * 4, t * 4, 4, 3, 203), wy = 0.35f * fbm(s * 4 + 3.1f, t * 4, 4, 3, 204);
     worleycells w = worley(s * 8 + wx, t * 8 + wy, 8, 201);
@@ -42,8 +42,8 @@ canvas makecaltex2() {
   });
 }
 
-canvas makecaltex5() {
-  return texturefrom([](float s, float t) {
+canvas drawcaltex5(const picturespace& sp) {
+  return texturefrom(sp, [&](float s, float t) {
     // Caustics: the thin bright network where cells of two warped cellular layers meet.
     float wx = 0.5f * fbm(s * 3, t * 3, 3, 4, 301), wy = 0.5f * fbm(s * 3 + 7.7f, t * 3, 3, 4, 302);
     worleycells a = worley(s * 6 + wx, t * 6 + wy, 6, 303);
@@ -56,14 +56,14 @@ canvas makecaltex5() {
   });
 }
 
-canvas makemetal1() {
+canvas drawmetal1(const picturespace& sp) {
   // Chrome: bands of reflected sky, horizon and ground, periodic down the texture, then fine
   // brushing along the rows.
   static constexpr colourstop bands[] = {
       {0.00f, hexrgb(0x101828)}, {0.16f, hexrgb(0x3C6C9C)}, {0.30f, hexrgb(0xC8E8FF)}, {0.36f, hexrgb(0xFFFFFF)},
       {0.44f, hexrgb(0x6088B0)}, {0.58f, hexrgb(0x1A2030)}, {0.70f, hexrgb(0x8A6A40)}, {0.78f, hexrgb(0xE8C890)},
       {0.86f, hexrgb(0x505868)}, {1.00f, hexrgb(0x101828)}};
-  return texturefrom([](float s, float t) {
+  return texturefrom(sp, [&](float s, float t) {
     float wave = 0.04f * dsin(twopi * s) + 0.02f * fbm(s * 4, t * 4, 4, 3, 401);
     float band = t + wave;
     band -= std::floor(band);
@@ -72,22 +72,22 @@ canvas makemetal1() {
   });
 }
 
-canvas makenogsf() {
+canvas drawnogsf(const picturespace& sp) {
   // Aurora marble: warped noise through night blue, green and violet, bright where it folds.
   static constexpr colourstop hue[] = {{0.0f, hexrgb(0x040C28)}, {0.3f, hexrgb(0x0C3C60)}, {0.5f, hexrgb(0x18A080)},
                                        {0.65f, hexrgb(0x70F0B0)}, {0.8f, hexrgb(0x6050C8)}, {1.0f, hexrgb(0xE070D0)}};
-  return texturefrom([](float s, float t) {
+  return texturefrom(sp, [&](float s, float t) {
     float n = warped(s, t, 3, 501, 3.0f);
     float fold = ridged(s * 6 + n, t * 6, 6, 3, 502);
     return ramp(hue, 0.5f + 0.75f * n) * (0.8f + 0.4f * fold) + hexrgb(0xC0FFE0) * (0.3f * dpow(fold, 8.0f));
   });
 }
 
-canvas makebah() {
+canvas drawbah(const picturespace& sp) {
   // Knitted wool: 64 x 64 stitches, a repeat of 32 x 32 with an eight-petal star in ice white or
   // gold on deep blue and a small red diamond where four repeats meet; each stitch is a small V of
   // yarn with its own shading.
-  return texturefrom([](float s, float t) {
+  return texturefrom(sp, [&](float s, float t) {
     int sx = static_cast<int>(s * 64.0f), sy = static_cast<int>(t * 64.0f);
     float fx = s * 64.0f - static_cast<float>(sx), fy = t * 64.0f - static_cast<float>(sy);
     int cx = (sx & 31) - 16, cy = (sy & 31) - 16;
@@ -107,23 +107,27 @@ canvas makebah() {
   });
 }
 
-canvas makeblured() {
+canvas drawblured(const picturespace& sp) {
   // The aurora's colours in soft bands: deep blue, teal, green, violet, magenta, a touch of gold.
   static constexpr colourstop hue[] = {{0.0f, hexrgb(0x102060)}, {0.18f, hexrgb(0x1890A0)}, {0.34f, hexrgb(0x50F0A0)},
                                        {0.5f, hexrgb(0x3050C0)},  {0.66f, hexrgb(0xA040C0)}, {0.8f, hexrgb(0xF0A0A0)},
                                        {0.9f, hexrgb(0xF0D070)},  {1.0f, hexrgb(0x102060)}};
-  canvas c = texturefrom([](float s, float t) {
+  canvas c = texturefrom(sp, [&](float s, float t) {
     // Diagonal bands, whole turns across the texture so they wrap, bent by slow noise.
     float bend = 0.12f * fbm(s * 2, t * 2, 2, 3, 701);
     float phase = s + t * 2.0f + bend;
     return ramp(hue, phase - std::floor(phase));
   });
-  blurcanvas(c, 6, 3, true);
+  // Six texels of the exact texture, as many of this one's.
+  if (sp.exact)
+    blurcanvas(c, 6, 3, true);
+  else
+    blurcanvasfast(c, 6 * sp.w / 256, 3, true);
   return c;
 }
 
-canvas makelava2() {
-  return texturefrom([](float s, float t) {
+canvas drawlava2(const picturespace& sp) {
+  return texturefrom(sp, [&](float s, float t) {
     // Colour runs through the aurora's palette with a broad warped field; veins and grain on top
     // give detail at smaller scales without breaking the flow into speckle.
     float n = warped(s, t, 2, 801, 2.5f);
@@ -139,14 +143,14 @@ canvas makelava2() {
 }
 
 // Radius from the texture's centre in units of the half width (1 at the middle of an edge).
-static float centreradius(float s, float t) {
-  float x = (s - 0.5f) * 2.0f + 1.0f / 256.0f, y = (t - 0.5f) * 2.0f + 1.0f / 256.0f;
+static float centreradius(const picturespace& sp, float s, float t) {
+  float x = (s - 0.5f) * 2.0f + 1.0f / static_cast<float>(sp.w), y = (t - 0.5f) * 2.0f + 1.0f / static_cast<float>(sp.w);
   return std::sqrt(x * x + y * y);
 }
 
-canvas makeflare2() {
-  return texturefrom([](float s, float t) {
-    float x = (s - 0.5f) * 2.0f + 1.0f / 256.0f, y = (t - 0.5f) * 2.0f + 1.0f / 256.0f;
+canvas drawflare2(const picturespace& sp) {
+  return texturefrom(sp, [&](float s, float t) {
+    float x = (s - 0.5f) * 2.0f + 1.0f / static_cast<float>(sp.w), y = (t - 0.5f) * 2.0f + 1.0f / static_cast<float>(sp.w);
     float r = std::sqrt(x * x + y * y);
     // Everything fades to black by r = 0.9: the glow ends well inside the texture.
     float window = 1.0f - smoothstep(0.45f, 0.9f, r);
@@ -158,9 +162,9 @@ canvas makeflare2() {
   });
 }
 
-canvas makeflare32() {
-  return texturefrom([](float s, float t) {
-    float r = centreradius(s, t);
+canvas drawflare32(const picturespace& sp) {
+  return texturefrom(sp, [&](float s, float t) {
+    float r = centreradius(sp, s, t);
     // A thin ring with its colours split a little, as a lens does.
     auto ring = [&](float at) { return dexp(-(r - at) * (r - at) / 0.0012f); };
     float inner = dexp(-r * r / 0.2f) * 0.06f;
@@ -169,9 +173,9 @@ canvas makeflare32() {
   });
 }
 
-canvas makeflare() {
-  return texturefrom([](float s, float t) {
-    float x = std::fabs((s - 0.5f) * 2.0f + 1.0f / 256.0f), y = std::fabs((t - 0.5f) * 2.0f + 1.0f / 256.0f);
+canvas drawflare(const picturespace& sp) {
+  return texturefrom(sp, [&](float s, float t) {
+    float x = std::fabs((s - 0.5f) * 2.0f + 1.0f / static_cast<float>(sp.w)), y = std::fabs((t - 0.5f) * 2.0f + 1.0f / static_cast<float>(sp.w));
     // Hexagon with flat top and bottom: distance in the hexagon's own norm.
     float d = std::max(y, x * 0.8660254f + y * 0.5f);
     float body = 1.0f - smoothstep(0.56f, 0.62f, d);
@@ -181,22 +185,27 @@ canvas makeflare() {
   });
 }
 
-canvas makevoxlh() {
-  return texturefrom([](float s, float t) {
-    // Curtains of long trails: vertical ribbons that keep the frame (255), with faster fades
-    // between them and toward the top and bottom edges.
-    float x = s + 0.06f * fbm(s * 2, t * 2, 2, 3, 901);
-    float ribbon = 0.5f + 0.5f * dcos(twopi * x * 5.0f);
-    ribbon = dpow(ribbon, 0.6f);
-    float edge = 1.0f - dpow(std::fabs(t - 0.5f) * 2.0f, 4.0f);
-    float m = (150.0f + 105.0f * ribbon) * (0.82f + 0.18f * edge);
-    float v = std::min(255.0f, m) / 255.0f;
-    return rgb{v, v, v};
-  });
+// Curtains of long trails: vertical ribbons that keep the frame (255), with faster fades between
+// them and toward the top and bottom edges. s and t in 0 .. 1 over the design area; it wraps in s.
+static rgb voxlhat(float s, float t) {
+  float x = s + 0.06f * fbm(s * 2, t * 2, 2, 3, 901);
+  float ribbon = 0.5f + 0.5f * dcos(twopi * x * 5.0f);
+  ribbon = dpow(ribbon, 0.6f);
+  float edge = 1.0f - dpow(std::fabs(t - 0.5f) * 2.0f, 4.0f);
+  float m = (150.0f + 105.0f * ribbon) * (0.82f + 0.18f * edge);
+  float v = std::min(255.0f, m) / 255.0f;
+  return rgb{v, v, v};
 }
 
-canvas makeallah() {
-  return picturefrom(320, 200, [](float x, float y) {
+canvas drawvoxlh(const picturespace& sp) {
+  // The exact set has it as a texture that the demo stretches over the frame; any other size
+  // draws it over the frame directly, continuing at the sides of a wide one.
+  if (sp.exact) return texturefrom(sp, voxlhat);
+  return picturefrom(sp, [](float x, float y) { return voxlhat(x / designw, y / designh); });
+}
+
+canvas drawallah(const picturespace& sp) {
+  return picturefrom(sp, [](float x, float y) {
     // A spiral of six arms around the centre: trails wind inward along the arms.
     float dx = x - 160.0f, dy = (y - 100.0f) * 1.2f;
     float r = std::sqrt(dx * dx + dy * dy);
@@ -208,3 +217,18 @@ canvas makeallah() {
     return rgb{v, v, v};
   });
 }
+
+// The exact set's textures and masks.
+canvas makelava() { return drawlava(texturespace(256)); }
+canvas makecaltex2() { return drawcaltex2(texturespace(256)); }
+canvas makecaltex5() { return drawcaltex5(texturespace(256)); }
+canvas makemetal1() { return drawmetal1(texturespace(256)); }
+canvas makenogsf() { return drawnogsf(texturespace(256)); }
+canvas makebah() { return drawbah(texturespace(256)); }
+canvas makeblured() { return drawblured(texturespace(256)); }
+canvas makelava2() { return drawlava2(texturespace(256)); }
+canvas makeflare2() { return drawflare2(texturespace(256)); }
+canvas makeflare32() { return drawflare32(texturespace(256)); }
+canvas makeflare() { return drawflare(texturespace(256)); }
+canvas makevoxlh() { return drawvoxlh(texturespace(256)); }
+canvas makeallah() { return drawallah(exactspace(320, 200)); }

@@ -8,6 +8,7 @@
 // same call gives the same bits on every run. Every noise wraps with the period given: a texture
 // sampled at x = s * period for s in [0, 1) tiles seamlessly. Periods must be at least 1.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct forgerandom {
@@ -26,6 +27,11 @@ uint32_t hash3(int32_t x, int32_t y, uint32_t seed);
 // for the stretched kind, as brushed metal wants).
 float gradnoise(float x, float y, int period, uint32_t seed);
 float gradnoisexy(float x, float y, int periodx, int periody, uint32_t seed);
+// Octaves that fbm and ridged add beyond the ones asked for, while a picture is drawn finer than
+// the exact set (0 for the exact set). The added ones are summed without changing the
+// normalisation, so the larger forms stay as they were and only finer detail appears.
+extern std::atomic<int> noisedetail;
+
 // Sum of octaves of gradnoise, each twice the frequency and gain times the amplitude of the one
 // before; normalised to about -1 .. 1. Wraps every period cells of the first octave.
 float fbm(float x, float y, int period, int octaves, uint32_t seed, float gain = 0.5f);

@@ -1,5 +1,5 @@
 // noise: splitmix64 generator, hashed gradient noise, fbm and cellular noise, all tileable.
-#include "forge/noise.h"
+#include "forge/gen/noise.h"
 
 #include <cmath>
 
@@ -66,11 +66,14 @@ float gradnoisexy(float x, float y, int periodx, int periody, uint32_t seed) {
   return (a + (b - a) * sy) * 1.4142135f;
 }
 
+std::atomic<int> noisedetail{0};
+
 float fbm(float x, float y, int period, int octaves, uint32_t seed, float gain) {
   float sum = 0.0f, amp = 1.0f, norm = 0.0f;
-  for (int o = 0; o < octaves; ++o) {
+  const int all = octaves + noisedetail.load(std::memory_order_relaxed);
+  for (int o = 0; o < all; ++o) {
     sum += amp * gradnoise(x, y, period, seed + static_cast<uint32_t>(o) * 1013u);
-    norm += amp;
+    if (o < octaves) norm += amp;
     amp *= gain;
     x *= 2.0f;
     y *= 2.0f;
@@ -81,10 +84,12 @@ float fbm(float x, float y, int period, int octaves, uint32_t seed, float gain) 
 
 float ridged(float x, float y, int period, int octaves, uint32_t seed) {
   float sum = 0.0f, amp = 1.0f, norm = 0.0f;
-  for (int o = 0; o < octaves; ++o) {
+  const int all = octaves + noisedetail.load(std::memory_order_relaxed);
+  for (int o = 0; o < all; ++o) {
     float r = 1.0f - std::fabs(gradnoise(x, y, period, seed + static_cast<uint32_t>(o) * 7919u));
-    sum += amp * r * r;
-    norm += amp;
+    // Added octaves of ridges are centred on their mean (about 0.55), so they add detail, not light.
+    sum += amp * (o < octaves ? r * r : r * r - 0.55f);
+    if (o < octaves) norm += amp;
     amp *= 0.5f;
     x *= 2.0f;
     y *= 2.0f;

@@ -1,11 +1,50 @@
 // motifs: night sky, stars, aurora, ridges, the eight-petal star and the snowflake.
-#include "forge/motifs.h"
+#include "forge/gen/motifs.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "forge/fmath.h"
-#include "forge/noise.h"
+#include "forge/gen/fmath.h"
+#include "forge/gen/noise.h"
+
+picturespace exactspace(int w, int h) {
+  picturespace s;
+  s.w = w;
+  s.h = h;
+  s.xstep = designw / static_cast<float>(w);
+  s.ystep = designh / static_cast<float>(h);
+  return s;
+}
+
+// Octaves the finer pixels can show: one per doubling of the pixels per design pixel, three at most
+// (each costs about as much as the picture's first).
+static int detailfor(double scale) {
+  int d = static_cast<int>(std::lround(std::log2(std::max(1.0, scale))));
+  return std::clamp(d, 0, 3);
+}
+
+picturespace framespace(int w, int h) {
+  picturespace s;
+  s.w = w;
+  s.h = h;
+  s.left = static_cast<float>((3.0 * w - 4.0 * h) / 6.0);
+  s.xstep = static_cast<float>(240.0 / h);
+  s.ystep = static_cast<float>(200.0 / h);
+  s.aa = s.xstep;
+  s.detail = detailfor(h / 200.0);
+  s.exact = false;
+  return s;
+}
+
+picturespace texturespace(int size) {
+  picturespace s;
+  s.w = size;
+  s.h = size;
+  s.aa = 256.0f / static_cast<float>(size);
+  s.detail = detailfor(size / 256.0);
+  s.exact = size == 256;
+  return s;
+}
 
 rgb nightsky(float y, float hy) {
   static constexpr colourstop sky[] = {{0.0f, hexrgb(0x02030A)}, {0.55f, hexrgb(0x071430)},

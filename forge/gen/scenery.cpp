@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "forge/fmath.h"
-#include "forge/motifs.h"
-#include "forge/noise.h"
-#include "forge/pictures.h"
+#include "forge/gen/fmath.h"
+#include "forge/gen/motifs.h"
+#include "forge/gen/noise.h"
+#include "forge/gen/pictures.h"
 
 // Sky, stars, aurora and two mountain ridges over water that mirrors the sky, at design (x, y).
 static rgb fjord(float x, float y, float horizon, uint32_t seed, float aurorastrength) {
@@ -37,24 +37,24 @@ static rgb fjord(float x, float y, float horizon, uint32_t seed, float aurorastr
   return c * (0.75f - 0.35f * std::min(1.0f, depth / 60.0f)) + hexrgb(0x020610);
 }
 
-canvas makesos4() {
-  return picturefrom(320, 200, [](float x, float y) { return fjord(x, y, 138.0f, 1101, 1.15f); });
+canvas drawsos4(const picturespace& sp) {
+  return picturefrom(sp, [&](float x, float y) { return fjord(x, y, 138.0f, 1101, 1.15f); });
 }
 
-canvas makejen1() {
-  return picturefrom(320, 240, [](float x, float y) {
+canvas drawjen1(const picturespace& sp) {
+  return picturefrom(sp, [&](float x, float y) {
     rgb c = fjord(x, y, 150.0f, 1201, 0.95f);
     // A full moon low over the left ridge, with a soft halo.
     float dx = x - 70.0f, dy = y - 52.0f, r = std::sqrt(dx * dx + dy * dy);
-    float disc = 1.0f - smoothstep(13.0f, 14.5f, r);
+    float disc = 1.0f - aaedge(sp, 13.0f, 14.5f, r);
     float mare = 0.85f + 0.15f * fbm(dx / 6.0f, dy / 6.0f, 64, 3, 1202);
     c = mix(c, hexrgb(0xF4F0E0) * mare, disc) + hexrgb(0x405070) * (0.5f * dexp(-r / 30.0f) * (1.0f - disc));
     return c;
   });
 }
 
-canvas makenogsf32() {
-  return picturefrom(320, 240, [](float x, float y) {
+canvas drawnogsf32(const picturespace& sp) {
+  return picturefrom(sp, [&](float x, float y) {
     // Corona: looking up into the aurora, rays converge on a point above the frame's centre.
     float dx = x - 170.0f, dy = y - 70.0f;
     float r = std::sqrt(dx * dx + dy * dy), a = datan2(dy, dx);
@@ -72,8 +72,8 @@ canvas makenogsf32() {
   });
 }
 
-canvas makejen2() {
-  return picturefrom(320, 240, [](float x, float y) {
+canvas drawjen2(const picturespace& sp) {
+  return picturefrom(sp, [&](float x, float y) {
     // A slow whirl: aurora light drawn into a spiral around a point right of centre.
     float dx = x - 190.0f, dy = y - 96.0f;
     float r = std::sqrt(dx * dx + dy * dy), a = datan2(dy, dx);
@@ -90,8 +90,8 @@ canvas makejen2() {
   });
 }
 
-canvas makequis() {
-  return picturefrom(320, 200, [](float x, float y) {
+canvas drawquis(const picturespace& sp) {
+  return picturefrom(sp, [&](float x, float y) {
     // Bold: a gold eight-petal star on sunburst rays, magenta to deep blue.
     float dx = x - 160.0f, dy = y - 100.0f;
     float r = std::sqrt(dx * dx + dy * dy), a = datan2(dy, dx);
@@ -102,40 +102,40 @@ canvas makequis() {
     float inner = eightstar(dx, dy, 58.0f);
     rgb gold = mix(hexrgb(0xFFE890), hexrgb(0xC07818), std::clamp((dy + 90.0f) / 180.0f, 0.0f, 1.0f));
     rgb c = back;
-    c = mix(c, hexrgb(0x100818), 1.0f - smoothstep(0.0f, 1.0f, d - 4.0f));   // dark outline
-    c = mix(c, gold, 1.0f - smoothstep(-1.0f, 0.0f, d));
-    c = mix(c, hexrgb(0x120A30), 1.0f - smoothstep(-1.0f, 0.0f, inner));    // inner star cut out
-    c = mix(c, hexrgb(0xF4F8FF), 1.0f - smoothstep(-1.0f, 0.0f, eightstar(dx, dy, 30.0f)));
+    c = mix(c, hexrgb(0x100818), 1.0f - aaedge(sp, 0.0f, 1.0f, d - 4.0f));   // dark outline
+    c = mix(c, gold, 1.0f - aaedge(sp, -1.0f, 0.0f, d));
+    c = mix(c, hexrgb(0x120A30), 1.0f - aaedge(sp, -1.0f, 0.0f, inner));    // inner star cut out
+    c = mix(c, hexrgb(0xF4F8FF), 1.0f - aaedge(sp, -1.0f, 0.0f, eightstar(dx, dy, 30.0f)));
     return c;
   });
 }
 
-canvas makegrimmy() {
-  return picturefrom(320, 240, [](float x, float y) {
+canvas drawgrimmy(const picturespace& sp) {
+  return picturefrom(sp, [&](float x, float y) {
     // A glowing snowflake on black, with a faint ring around it.
     float dx = x - 160.0f, dy = y - 100.0f;
     float d = snowflake(dx, dy, 78.0f);
-    float line = 1.0f - smoothstep(1.2f, 2.4f, d);
+    float line = 1.0f - aaedge(sp, 1.2f, 2.4f, d);
     float r = std::sqrt(dx * dx + dy * dy);
     float ring = dexp(-(r - 90.0f) * (r - 90.0f) / 3.0f) * 0.5f;
     return hexrgb(0xF0FCFF) * line + hexrgb(0x40C0FF) * (0.55f * glow(d - 1.5f, 3.0f)) + hexrgb(0x6080FF) * ring;
   });
 }
 
-canvas makedhcp1() {
-  return picturefrom(320, 200, [](float x, float y) {
+canvas drawdhcp1(const picturespace& sp) {
+  return picturefrom(sp, [&](float x, float y) {
     // Light: ice white with a deep blue star and rings.
     float dx = x - 160.0f, dy = y - 100.0f, r = std::sqrt(dx * dx + dy * dy);
     rgb c = mix(hexrgb(0xFFFFFF), hexrgb(0xB8E0FF), smoothstep(0.0f, 200.0f, r));
     float rings = std::fabs(std::remainder(r, 24.0f));
-    c = mix(c, hexrgb(0x2850A0), (1.0f - smoothstep(1.0f, 2.5f, rings)) * smoothstep(80.0f, 90.0f, r));
-    c = mix(c, hexrgb(0x061030), 1.0f - smoothstep(-1.0f, 0.0f, eightstar(dx, dy, 80.0f)));
+    c = mix(c, hexrgb(0x2850A0), (1.0f - aaedge(sp, 1.0f, 2.5f, rings)) * smoothstep(80.0f, 90.0f, r));
+    c = mix(c, hexrgb(0x061030), 1.0f - aaedge(sp, -1.0f, 0.0f, eightstar(dx, dy, 80.0f)));
     return c;
   });
 }
 
-canvas makedhcp2() {
-  return picturefrom(320, 200, [](float x, float y) {
+canvas drawdhcp2(const picturespace& sp) {
+  return picturefrom(sp, [&](float x, float y) {
     // Dark: black with a magenta ring and a green star turned half a petal against dhcp1's.
     float dx = x - 160.0f, dy = y - 100.0f, r = std::sqrt(dx * dx + dy * dy);
     const float c45 = 0.9238795f, s45 = 0.3826834f;
@@ -143,8 +143,18 @@ canvas makedhcp2() {
     float star = eightstar(rx, ry, 86.0f);
     rgb c = hexrgb(0x000000);
     c = c + hexrgb(0xFF30C0) * (dexp(-(r - 94.0f) * (r - 94.0f) / 10.0f) + 0.4f * glow(std::fabs(r - 94.0f) - 2.0f, 6.0f));
-    c = c + hexrgb(0x40FFA0) * (1.0f - smoothstep(-1.0f, 0.0f, star)) * (0.6f + 0.4f * r / 86.0f);
-    c = c + hexrgb(0x40FFA0) * (0.5f * glow(star, 4.0f) * smoothstep(-1.0f, 0.0f, star));
+    c = c + hexrgb(0x40FFA0) * (1.0f - aaedge(sp, -1.0f, 0.0f, star)) * (0.6f + 0.4f * r / 86.0f);
+    c = c + hexrgb(0x40FFA0) * (0.5f * glow(star, 4.0f) * aaedge(sp, -1.0f, 0.0f, star));
     return c;
   });
 }
+
+// The exact set's pictures.
+canvas makesos4() { return drawsos4(exactspace(320, 200)); }
+canvas makejen1() { return drawjen1(exactspace(320, 240)); }
+canvas makenogsf32() { return drawnogsf32(exactspace(320, 240)); }
+canvas makejen2() { return drawjen2(exactspace(320, 240)); }
+canvas makequis() { return drawquis(exactspace(320, 200)); }
+canvas makegrimmy() { return drawgrimmy(exactspace(320, 240)); }
+canvas makedhcp1() { return drawdhcp1(exactspace(320, 200)); }
+canvas makedhcp2() { return drawdhcp2(exactspace(320, 200)); }

@@ -1,5 +1,5 @@
 // text: FreeType glyph layout into coverage masks, and the mask operations the pictures use.
-#include "forge/text.h"
+#include "forge/gen/text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -82,9 +82,13 @@ alphamask makemask(int w, int h) {
 }
 
 alphamask textmask(fontname font, int pixelsize, std::string_view text, int padding, int tracking) {
+  return textmasksized(font, 0, pixelsize, text, padding, tracking);
+}
+
+alphamask textmasksized(fontname font, int pixelwidth, int pixelheight, std::string_view text, int padding, int tracking) {
   std::lock_guard<std::mutex> hold(hostlock);
   FT_Face face = openface(font);
-  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelsize));
+  FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(pixelwidth), static_cast<FT_UInt>(pixelheight));
   // First pass: the ink's extent on a pen line at y = 0 (y down), in whole pixels.
   struct placed {
     FT_UInt glyph;
@@ -227,4 +231,94 @@ void paintmask(canvas& c, const alphamask& m, int x, int y, rgb colour, float op
 
 void addmask(canvas& c, const alphamask& m, int x, int y, rgb colour) {
   eachcovered(c, m, x, y, [&](rgb& d, float a) { d = d + colour * a; });
+}
+
+alphamask blurmaskfast(const alphamask& m, int rx, int ry) {
+  alphamask out = m;
+  // One box pass along a line by a running sum; samples beyond the mask count as 0.
+  auto boxline = [](float* line, size_t stride, int n, int radius, std::vector<float>& tmp) {
+    tmp.assign(static_cast<size_t>(n), 0.0f);
+    double sum = 0.0;
+    for (int k = 0; k <= radius && k < n; ++k) sum += line[static_cast<size_t>(k) * stride];
+    float inv = 1.0f / static_cast<float>(2 * radius + 1);
+    for (int i = 0; i < n; ++i) {
+      tmp[static_cast<size_t>(i)] = static_cast<float>(sum) * inv;
+      int in = i + radius + 1, out = i - radius;
+      if (in < n) sum += line[static_cast<size_t>(in) * stride];
+      if (out >= 0) sum -= line[static_cast<size_t>(out) * stride];
+    }
+    for (int i = 0; i < n; ++i) line[static_cast<size_t>(i) * stride] = tmp[static_cast<size_t>(i)];
+  };
+  std::vector<float> tmp;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < m.h; ++y) boxline(&out.a[static_cast<size_t>(y) * m.w], 1, m.w, rx, tmp);
+    for (int x = 0; x < m.w; ++x) boxline(&out.a[static_cast<size_t>(x)], static_cast<size_t>(m.w), m.h, ry, tmp);
+  }
+  return out;
+}
+
+namespace {
+
+// Squared distance transform of one line (the lower envelope of parabolas, in linear time):
+// out[p] = min over q of weight x (p - q)^2 + in[q].
+void distanceline(const float* in, float* out, int n, float weight, std::vector<int>& v, std::vector<float>& z) {
+  v.assign(static_cast<size_t>(n), 0);
+  z.assign(static_cast<size_t>(n) + 1, 0.0f);
+  constexpr float far = 1e20f;
+  int k = 0;
+  v[0] = 0;
+  z[0] = -far;
+  z[1] = far;
+  auto cross = [&](int q, int r) {
+    float fq = in[q] + weight * static_cast<float>(q) * static_cast<float>(q);
+    float fr = in[r] + weight * static_cast<float>(r) * static_cast<float>(r);
+    return (fq - fr) / (2.0f * weight * static_cast<float>(q - r));
+  };
+  for (int q = 1; q < n; ++q) {
+    float sq = cross(q, v[static_cast<size_t>(k)]);
+    while (k > 0 && sq <= z[static_cast<size_t>(k)]) {
+      --k;
+      sq = cross(q, v[static_cast<size_t>(k)]);
+    }
+    ++k;
+    v[static_cast<size_t>(k)] = q;
+    z[static_cast<size_t>(k)] = sq;
+    z[static_cast<size_t>(k) + 1] = far;
+  }
+  k = 0;
+  for (int p = 0; p < n; ++p) {
+    while (z[static_cast<size_t>(k) + 1] < static_cast<float>(p)) ++k;
+    float d = static_cast<float>(p - v[static_cast<size_t>(k)]);
+    out[p] = weight * d * d + in[v[static_cast<size_t>(k)]];
+  }
+}
+
+}  // namespace
+
+alphamask growmaskellipse(const alphamask& m, float rx, float ry) {
+  // Distances in pixels across; rows count rx / ry times as far, so the grown edge is the ellipse.
+  const float big = 1e12f, rowweight = (rx / ry) * (rx / ry);
+  std::vector<float> dist(m.a.size()), line, done;
+  for (size_t i = 0; i < m.a.size(); ++i) dist[i] = m.a[i] >= 0.5f ? 0.0f : big;
+  std::vector<int> v;
+  std::vector<float> z;
+  line.resize(static_cast<size_t>(std::max(m.w, m.h)));
+  done.resize(line.size());
+  for (int x = 0; x < m.w; ++x) {
+    for (int y = 0; y < m.h; ++y) line[static_cast<size_t>(y)] = dist[static_cast<size_t>(y) * m.w + x];
+    distanceline(line.data(), done.data(), m.h, rowweight, v, z);
+    for (int y = 0; y < m.h; ++y) dist[static_cast<size_t>(y) * m.w + x] = done[static_cast<size_t>(y)];
+  }
+  for (int y = 0; y < m.h; ++y) {
+    float* row = &dist[static_cast<size_t>(y) * m.w];
+    distanceline(row, done.data(), m.w, 1.0f, v, z);
+    std::copy(done.begin(), done.begin() + m.w, row);
+  }
+  alphamask out = makemask(m.w, m.h);
+  for (size_t i = 0; i < m.a.size(); ++i) {
+    // Full inside the ellipse, fading over its last pixel, never below the ink itself.
+    float edge = std::clamp(rx + 0.5f - std::sqrt(dist[i]), 0.0f, 1.0f);
+    out.a[i] = std::max(m.a[i], edge);
+  }
+  return out;
 }

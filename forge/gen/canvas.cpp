@@ -1,6 +1,5 @@
 // canvas: float RGB surfaces, colour ramps, blur, the BMP writer and the PNG files (image/png.h).
-#include "forge/canvas.h"
-
+#include "forge/gen/canvas.h"
 
 #include <cmath>
 #include <cstdio>
@@ -66,6 +65,51 @@ void blurcanvas(canvas& c, int radius, int passes, bool wrap) {
   for (int p = 0; p < passes; ++p) {
     for (int y = 0; y < c.h; ++y) boxline(&c.px[static_cast<size_t>(y) * c.w], 1, c.w, radius, wrap, tmp);
     for (int x = 0; x < c.w; ++x) boxline(&c.px[static_cast<size_t>(x)], static_cast<size_t>(c.w), c.h, radius, wrap, tmp);
+  }
+}
+
+// One box pass along a line by a running sum: add the sample entering the window, drop the one
+// leaving it.
+static void boxlinefast(rgb* line, size_t stride, int n, int radius, bool wrap, std::vector<rgb>& tmp) {
+  tmp.resize(static_cast<size_t>(n));
+  auto at = [&](int j) {
+    if (wrap) {
+      j %= n;
+      if (j < 0) j += n;
+    } else {
+      j = j < 0 ? 0 : (j >= n ? n - 1 : j);
+    }
+    return line[static_cast<size_t>(j) * stride];
+  };
+  float inv = 1.0f / static_cast<float>(2 * radius + 1);
+  // Sums in double: a float sum drifts over thousands of steps.
+  double r = 0, g = 0, b = 0;
+  for (int k = -radius; k <= radius; ++k) {
+    rgb v = at(k);
+    r += v.r;
+    g += v.g;
+    b += v.b;
+  }
+  for (int i = 0; i < n; ++i) {
+    tmp[static_cast<size_t>(i)] = rgb{static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)} * inv;
+    rgb in = at(i + radius + 1), out = at(i - radius);
+    r += in.r - out.r;
+    g += in.g - out.g;
+    b += in.b - out.b;
+  }
+  for (int i = 0; i < n; ++i) line[static_cast<size_t>(i) * stride] = tmp[static_cast<size_t>(i)];
+}
+
+void blurcanvasfast(canvas& c, int radius, int passes, bool wrap) {
+  for (int p = 0; p < passes; ++p) {
+    eachrowband(c.h, c.w, [&](int y0, int y1) {
+      std::vector<rgb> tmp;
+      for (int y = y0; y < y1; ++y) boxlinefast(&c.px[static_cast<size_t>(y) * c.w], 1, c.w, radius, wrap, tmp);
+    });
+    eachrowband(c.w, c.h, [&](int x0, int x1) {
+      std::vector<rgb> tmp;
+      for (int x = x0; x < x1; ++x) boxlinefast(&c.px[static_cast<size_t>(x)], static_cast<size_t>(c.w), c.h, radius, wrap, tmp);
+    });
   }
 }
 

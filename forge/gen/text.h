@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "forge/canvas.h"
+#include "forge/gen/canvas.h"
 
 enum fontname { fontsans, fontbold, fontcondensedbold, fontserif, fontserifbold, fontlight, fontmono };
 
@@ -27,6 +27,10 @@ struct alphamask {
 bool openfonts();
 
 alphamask textmask(fontname font, int pixelsize, std::string_view text, int padding, int tracking = 0);
+// The same with the em pixelwidth wide and pixelheight high (0 for one of them: the other), for
+// pixels that are not square in the design's terms.
+alphamask textmasksized(fontname font, int pixelwidth, int pixelheight, std::string_view text, int padding,
+                        int tracking = 0);
 // The same, set smaller when the ink would be wider than maxwidth pixels.
 alphamask textmaskfit(fontname font, int pixelsize, std::string_view text, int padding, int maxwidth, int tracking = 0);
 alphamask makemask(int w, int h);
@@ -37,6 +41,12 @@ alphamask stretchmask(const alphamask& m, float sx, float sy);
 alphamask growmask(const alphamask& m, int radius);
 // Three box passes of the radius: a soft glow.
 alphamask blurmask(const alphamask& m, int radius);
+// The same by running sums, rx across and ry down: the cost does not grow with the radii (large
+// masks at large sizes; the exact set keeps blurmask, whose sums run in another order).
+alphamask blurmaskfast(const alphamask& m, int rx, int ry);
+// Grows the ink (coverage 0.5 and up) into an ellipse of radii rx across and ry down, the edge
+// soft over one pixel, by an exact distance transform: the cost does not grow with the radii.
+alphamask growmaskellipse(const alphamask& m, float rx, float ry);
 
 // Blends colour over the canvas by coverage x opacity, the mask's top-left at (x, y).
 void paintmask(canvas& c, const alphamask& m, int x, int y, rgb colour, float opacity);

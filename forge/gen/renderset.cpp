@@ -1,0 +1,276 @@
+// renderset: the render set's items, their sizes and files, and the making of a set on every core.
+#include "forge/gen/renderset.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "forge/gen/genversion.h"
+#include "forge/gen/noise.h"
+#include "forge/gen/pictures.h"
+#include "forge/gen/rawmaps.h"
+#include "forge/gen/text.h"
+#include "image/renderpic.h"
+
+namespace {
+
+constexpr uint32_t scenebits(std::initializer_list<int> scenes) {
+  uint32_t bits = 0;
+  for (int s : scenes) bits |= 1u << s;
+  return bits;
+}
+
+struct itemmaker {
+  renderitem item;
+  canvas (*draw)(const picturespace&);
+  void (*map)(const picturespace&, uint16_t*);
+};
+
+const itemmaker makers[] = {
+    {{"caltex5", rendertexture, scenebits({2, 6, 8})}, drawcaltex5, nullptr},
+    {{"metal1", rendertexture, scenebits({2})}, drawmetal1, nullptr},
+    {{"nogsf", rendertexture, scenebits({2, 6, 8})}, drawnogsf, nullptr},
+    {{"bah", rendertexture, scenebits({6, 8})}, drawbah, nullptr},
+    {{"blured", rendertexture, scenebits({5})}, drawblured, nullptr},
+    {{"lava2", rendertexture, scenebits({3})}, drawlava2, nullptr},
+    {{"flare2", rendertexture, scenebits({2, 5, 6, 8})}, drawflare2, nullptr},
+    {{"flare32", rendertexture, scenebits({2, 5, 6, 8})}, drawflare32, nullptr},
+    {{"flare", rendertexture, scenebits({2, 5, 6, 8})}, drawflare, nullptr},
+    {{"sos4", renderframe, scenebits({1})}, drawsos4, nullptr},
+    {{"dekor", renderframe, scenebits({1})}, drawdekor, nullptr},
+    {{"anus", renderframe, scenebits({2})}, drawanus, nullptr},
+    {{"voxlh", renderframe, scenebits({2})}, drawvoxlh, nullptr},
+    {{"allah", renderframe, scenebits({2})}, drawallah, nullptr},
+    {{"nogsf32", renderframe, scenebits({3, 5})}, drawnogsf32, nullptr},
+    {{"grimmy", renderframe, scenebits({3})}, drawgrimmy, nullptr},
+    {{"quis", renderframe, scenebits({4})}, drawquis, nullptr},
+    {{"love1", renderframe, scenebits({5})}, drawlove1, nullptr},
+    {{"love2", renderframe, scenebits({5})}, drawlove2, nullptr},
+    {{"love3", renderframe, scenebits({5})}, drawlove3, nullptr},
+    {{"jen1", renderframe, scenebits({5})}, drawjen1, nullptr},
+    {{"jen2", renderframe, scenebits({6})}, drawjen2, nullptr},
+    {{"dhcp1", renderframe, scenebits({7, 9})}, drawdhcp1, nullptr},
+    {{"dhcp2", renderframe, scenebits({7, 9})}, drawdhcp2, nullptr},
+    {{"balle", renderframe, scenebits({8})}, drawballe, nullptr},
+    {{"balle4", renderframe, scenebits({8})}, drawballe4, nullptr},
+    {{"balle3f", renderframe, scenebits({8})}, drawballe3f, nullptr},
+    {{"jen3", renderframe, scenebits({10})}, drawjen3, nullptr},
+    {{"heimap", rendermap, scenebits({3})}, nullptr, drawheimap},
+    {{"yomap", rendermap, scenebits({3})}, nullptr, drawyomap},
+};
+constexpr size_t numitems = std::size(makers);
+
+const renderitem items[numitems] = {
+#define ITEM(i) makers[i].item
+    ITEM(0),  ITEM(1),  ITEM(2),  ITEM(3),  ITEM(4),  ITEM(5),  ITEM(6),  ITEM(7),  ITEM(8),  ITEM(9),
+    ITEM(10), ITEM(11), ITEM(12), ITEM(13), ITEM(14), ITEM(15), ITEM(16), ITEM(17), ITEM(18), ITEM(19),
+    ITEM(20), ITEM(21), ITEM(22), ITEM(23), ITEM(24), ITEM(25), ITEM(26), ITEM(27), ITEM(28), ITEM(29),
+#undef ITEM
+};
+static_assert(std::size(items) == numitems);
+
+const itemmaker* makerof(const renderitem& item) {
+  for (const itemmaker& m : makers)
+    if (std::strcmp(m.item.name, item.name) == 0) return &m;
+  return nullptr;
+}
+
+picturespace spacefor(const renderitem& item, int32_t w, int32_t h) {
+  return item.kind == rendertexture ? texturespace(rendertexturesize(h)) : framespace(w, h);
+}
+
+// Octaves of detail are a setting of the noise for as long as one item is drawn.
+struct detailscope {
+  explicit detailscope(int d) { noisedetail = d; }
+  ~detailscope() { noisedetail = 0; }
+};
+
+void put32(uint8_t* at, int32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+// Writes one file of the set: the header, then the values as they lie in memory (little-endian).
+bool writeitemfile(const std::string& path, int32_t w, int32_t h, int32_t bytesper, const void* values) {
+  uint8_t header[renderpicheaderbytes];
+  std::memcpy(header, renderpicmagic, 4);
+  put32(header + 4, w);
+  put32(header + 8, h);
+  put32(header + 12, bytesper);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
+            std::fwrite(values, static_cast<size_t>(bytesper), n, f) == n;
+  return std::fclose(f) == 0 && ok;
+}
+
+std::string sizename(int32_t w, int32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// Temporary folders of makers that no longer run (killed, or the machine went down) are removed;
+// those of a maker still at work are left to it.
+void removestalefolders(const std::filesystem::path& root) {
+  std::error_code err;
+  for (const auto& entry : std::filesystem::directory_iterator(root, err)) {
+    std::string name = entry.path().filename().string();
+    size_t at = name.rfind(".making-");
+    if (name.empty() || name[0] != '.' || at == std::string::npos) continue;
+    long pid = std::strtol(name.c_str() + at + 8, nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) == 0) continue;
+    if (pid > 0 && errno == EPERM) continue;  // alive, someone else's
+    std::filesystem::remove_all(entry.path(), err);
+  }
+}
+
+bool fail(const std::string& what) {
+  std::fprintf(stderr, "nordlys: %s\n", what.c_str());
+  return false;
+}
+
+}  // namespace
+
+std::span<const renderitem> renderitems() { return items; }
+
+const renderitem* findrenderitem(const char* name) {
+  for (const renderitem& i : items)
+    if (std::strcmp(i.name, name) == 0) return &i;
+  return nullptr;
+}
+
+renderframing renderframingfor(int32_t w, int32_t h) {
+  return {(3.0 * w - 4.0 * h) / 6.0, h / 240.0, h / 200.0};
+}
+
+bool validrendersize(int32_t w, int32_t h) {
+  if (w <= 0 || h <= 0 || w % 2 != 0 || h % 2 != 0) return false;
+  if (h < 200 || h > 4320) return false;
+  const int64_t w64 = w, h64 = h;
+  return w64 * 3 >= h64 * 4 && w64 * 9 <= h64 * 21;
+}
+
+int32_t rendertexturesize(int32_t h) {
+  // The exact set shows a 256-texel texture in 200 rows; keep that density, in powers of two.
+  const double ideal = 256.0 * std::max<int32_t>(h, 1) / 200.0;
+  const int bits = static_cast<int>(std::lround(std::log2(ideal)));
+  return int32_t{1} << std::clamp(bits, 8, 11);
+}
+
+void renderitemsize(const renderitem& item, int32_t w, int32_t h, int32_t& iw, int32_t& ih) {
+  if (item.kind == rendertexture) {
+    iw = ih = rendertexturesize(h);
+  } else {
+    iw = w;
+    ih = h;
+  }
+}
+
+int32_t renderitembytes(const renderitem& item) { return item.kind == rendermap ? 2 : 4; }
+
+const char* renderforgeversion() { return forgegenversion; }
+
+std::string rendersetdir(const std::string& datadir, int32_t w, int32_t h) {
+  return (std::filesystem::path(datadir) / "render" / (sizename(w, h) + "-v" + renderforgeversion())).string();
+}
+
+std::string renderitempath(const std::string& setdir, const renderitem& item) {
+  return (std::filesystem::path(setdir) / (std::string(item.name) + ".nrp")).string();
+}
+
+bool rendersetmade(const std::string& datadir, int32_t w, int32_t h) {
+  std::error_code err;
+  return std::filesystem::is_directory(rendersetdir(datadir, w, h), err);
+}
+
+void drawrenderitem(const renderitem& item, int32_t w, int32_t h, uint32_t* pixels) {
+  const itemmaker* m = makerof(item);
+  if (!m || !m->draw || !validrendersize(w, h)) return;
+  const picturespace space = spacefor(item, w, h);
+  canvas c;
+  {
+    detailscope detail(space.detail);
+    c = m->draw(space);
+  }
+  eachrowband(c.h, c.w, [&](int y0, int y1) {
+    for (size_t i = static_cast<size_t>(y0) * c.w; i < static_cast<size_t>(y1) * c.w; ++i) pixels[i] = packrgb(c.px[i]);
+  });
+}
+
+void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phases) {
+  const itemmaker* m = makerof(item);
+  if (!m || !m->map || !validrendersize(w, h)) return;
+  m->map(framespace(w, h), phases);
+}
+
+bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress) {
+  if (!validrendersize(w, h))
+    return fail("cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
+  if (rendersetmade(datadir, w, h)) return true;
+  if (!openfonts()) return false;
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(datadir) / "render";
+  const fs::path final = rendersetdir(datadir, w, h);
+  std::error_code err;
+  fs::create_directories(root, err);
+  if (err) return fail("cannot create " + root.string() + ": " + err.message());
+  removestalefolders(root);
+  const fs::path making = root / ("." + final.filename().string() + ".making-" + std::to_string(getpid()));
+  fs::remove_all(making, err);
+  fs::create_directory(making, err);
+  if (err) return fail("cannot create " + making.string() + ": " + err.message());
+
+  const bool terminal = progress && isatty(fileno(progress));
+  const auto start = std::chrono::steady_clock::now();
+  auto report = [&](size_t done) {
+    if (!progress) return;
+    if (terminal || done == 0)
+      std::fprintf(progress, "%snordlys: drawing the pictures for %s once: %zu of %zu", terminal ? "\r" : "",
+                   sizename(w, h).c_str(), done, numitems);
+    std::fflush(progress);
+  };
+  report(0);
+  // One item at a time, each on every core: the memory held is one item's, whatever the size.
+  std::vector<uint32_t> pixels;
+  std::vector<uint16_t> phases;
+  for (size_t i = 0; i < numitems; ++i) {
+    const renderitem& item = items[i];
+    int32_t iw, ih;
+    renderitemsize(item, w, h, iw, ih);
+    const size_t n = static_cast<size_t>(iw) * static_cast<size_t>(ih);
+    const std::string path = renderitempath(making.string(), item);
+    bool ok;
+    if (item.kind == rendermap) {
+      phases.resize(n);
+      drawrendermap(item, w, h, phases.data());
+      ok = writeitemfile(path, iw, ih, 2, phases.data());
+    } else {
+      pixels.resize(n);
+      drawrenderitem(item, w, h, pixels.data());
+      ok = writeitemfile(path, iw, ih, 4, pixels.data());
+    }
+    if (!ok) {
+      if (terminal) std::fputc('\n', progress);
+      fs::remove_all(making, err);
+      return fail("cannot write " + path + ": " + std::strerror(errno));
+    }
+    report(i + 1);
+  }
+  if (progress) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(progress, "%s, done in %.1f s\n", terminal ? "" : " ...", seconds);
+  }
+  // The set becomes visible whole or not at all. Another maker may have won the race: its set is
+  // the same, so ours is dropped.
+  fs::rename(making, final, err);
+  if (err) {
+    fs::remove_all(making, err);
+    if (rendersetmade(datadir, w, h)) return true;
+    return fail("cannot move the render set into " + final.string());
+  }
+  return true;
+}
