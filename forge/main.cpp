@@ -5,27 +5,37 @@
 //   nordlys-forge build/data --sheet sheet.png     # and a contact sheet of it
 //   nordlys-forge build/data --frames frames/      # start, quarters, middle, end of every camera track
 //   nordlys-forge build/data --listen listen/      # the modules rendered to WAV with spectrograms
+//   nordlys-forge build/data --render 3840x2160    # and the pictures drawn at that render size
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 
 #include "forge/assets.h"
+#include "forge/gen/renderset.h"
 #include "forge/music/soundtrack.h"
 #include "forge/sheet.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"nordlys-forge: makes the Nordlys asset set"};
-  std::string datadir = "data", sheetpath, framesdir, listendir;
+  std::string datadir = "data", sheetpath, framesdir, listendir, rendersize;
   app.add_option("datadir", datadir, "folder to write the asset set into")->capture_default_str();
   app.add_option("--sheet", sheetpath, "write a contact sheet PNG of the set");
   app.add_option("--frames", framesdir, "write frames of every camera track: start, quarters, middle, end");
   app.add_option("--listen", listendir, "render the soundtrack's modules to WAV and spectrograms");
+  app.add_option("--render", rendersize, "also draw the render set for WxH into datadir/render/");
   CLI11_PARSE(app, argc, argv);
+  int renderw = 0, renderh = 0;
+  char tail = 0;
+  if (!rendersize.empty() && std::sscanf(rendersize.c_str(), "%dx%d%c", &renderw, &renderh, &tail) != 2) {
+    std::fprintf(stderr, "nordlys-forge: --render wants WxH, e.g. 1920x1080, not %s\n", rendersize.c_str());
+    return 1;
+  }
 
   // The pictures first and what looks at them, then the music and what listens to it.
   if (!writevisuals(datadir)) return 1;
   if (!sheetpath.empty() && !writesheet(sheetpath, datadir)) return 1;
   if (!framesdir.empty() && !writetrackframes(framesdir, datadir)) return 1;
+  if (!rendersize.empty() && !makerenderset(datadir, renderw, renderh, stdout)) return 1;
   if (!writesoundtrack(datadir)) return 1;
   if (!listendir.empty() && !listentosoundtrack(datadir, listendir)) return 1;
   return 0;
