@@ -13,6 +13,8 @@ picturespace exactspace(int w, int h) {
   s.h = h;
   s.xstep = designw / static_cast<float>(w);
   s.ystep = designh / static_cast<float>(h);
+  s.xscale = w / 320.0;
+  s.yscale = h / 200.0;
   return s;
 }
 
@@ -30,6 +32,8 @@ picturespace framespace(int w, int h) {
   s.left = static_cast<float>((3.0 * w - 4.0 * h) / 6.0);
   s.xstep = static_cast<float>(240.0 / h);
   s.ystep = static_cast<float>(200.0 / h);
+  s.xscale = h / 240.0;
+  s.yscale = h / 200.0;
   s.aa = s.xstep;
   s.detail = detailfor(h / 200.0);
   s.exact = false;
@@ -40,6 +44,7 @@ picturespace texturespace(int size) {
   picturespace s;
   s.w = size;
   s.h = size;
+  s.xscale = s.yscale = size / 256.0;
   s.aa = 256.0f / static_cast<float>(size);
   s.detail = detailfor(size / 256.0);
   s.exact = size == 256;
