@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -100,7 +99,8 @@ TEST_F(renderitemtest, everyPictureMadeSmallIsTheExactPicture) {
     // voxlh is a texture in the exact set that the demo stretches over the frame.
     const int cellsx = texture ? 32 : 40, cellsy = texture ? 32 : 25;
     std::vector<colour> want = lowpass(small, exact.w, exact.h, 0, exact.w, cellsx, cellsy);
-    for (int h : {480, 1080}) {
+    // 480 rows draws no octave beyond the exact set's, 864 one.
+    for (int h : {480, 864}) {
       const int w = h * 4 / 3;
       int32_t iw, ih;
       renderitemsize(item, w, h, iw, ih);
@@ -216,11 +216,6 @@ TEST(rendersizes, validSizesAndTextureSides) {
   EXPECT_DOUBLE_EQ(f.left, 240.0);
   EXPECT_DOUBLE_EQ(f.xscale, 4.5);
   EXPECT_DOUBLE_EQ(f.yscale, 5.4);
-}
-
-std::vector<uint8_t> filebytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
 std::string readall(std::FILE* f) {
