@@ -8,7 +8,8 @@
 //   bytes 4..7   width, int32
 //   bytes 8..11  height, int32
 //   bytes 12..15 bytes per value, int32: 4 for pixels 0x00RRGGBB (the fourth byte 0), 2 for 8.8 phases
-//   then width x height values; the file ends there.
+//   then width x height values; the file ends there. (Read and written as they lie in memory:
+//   the machines this runs on are little-endian.)
 // Raw values and one read: a 3840 x 2160 picture (33 MB) loads in about the time of copying it.
 //
 // The reader checks everything the header says against what the caller expects and the file's

@@ -1,7 +1,6 @@
 // canvas: float RGB surfaces, colour ramps, blur, the BMP writer and the PNG files (image/png.h).
 #include "forge/gen/canvas.h"
 
-
 #include <cmath>
 #include <cstdio>
 

@@ -9,30 +9,32 @@
 #include "forge/gen/text.h"
 
 // Top-left corner that centres mask m on design point (cx, cy) of the space's canvas. The exact
-// set rounds as it always has; other sizes place the design point at left + x / xstep, y / ystep.
+// set rounds as it always has; other sizes place the design point at left + x * xscale, y * yscale.
 static int leftfor(const picturespace& sp, const alphamask& m, float cx) {
   if (sp.exact) return static_cast<int>(std::lround(cx - m.w * 0.5f));
-  return static_cast<int>(std::lround(sp.left + cx / sp.xstep - m.w * 0.5f));
+  // Halves round up, not away from zero: a mask reaching past the left edge lands where it would
+  // in a wider frame.
+  return static_cast<int>(std::floor(sp.left + cx * sp.xscale - m.w * 0.5 + 0.5));
 }
 static int topfor(const picturespace& sp, const alphamask& m, float cy) {
   if (sp.exact) return static_cast<int>(std::lround(cy * static_cast<float>(sp.h) / designh - m.h * 0.5f));
-  return static_cast<int>(std::lround(cy / sp.ystep - m.h * 0.5f));
+  return static_cast<int>(std::floor(cy * sp.yscale - m.h * 0.5 + 0.5));
 }
 
 // A design length in the space's pixels across and down, at least 1.
-static int across(const picturespace& sp, float design) { return std::max(1, static_cast<int>(std::lround(design / sp.xstep))); }
-static int down(const picturespace& sp, float design) { return std::max(1, static_cast<int>(std::lround(design / sp.ystep))); }
+static int across(const picturespace& sp, float design) { return std::max(1, static_cast<int>(std::lround(design * sp.xscale))); }
+static int down(const picturespace& sp, float design) { return std::max(1, static_cast<int>(std::lround(design * sp.yscale))); }
 
 // Type of an em size design pixels high. The exact set sets it at that many pixels (stretched for
 // a 320 x 240 picture, to look right squeezed to 200 rows); other sizes set it by FreeType at its
-// real size, an em size / ystep pixels high and size / xstep wide, so it is as crisp as the pixels.
+// real size, an em size * yscale pixels high and size * xscale wide, so it is as crisp as the pixels.
 static alphamask settext(const picturespace& sp, fontname font, int size, const char* text, int padding, int tracking = 0) {
   if (sp.exact) {
     alphamask m = textmask(font, size, text, padding, tracking);
     return sp.h == 200 ? m : stretchmask(m, 1.0f, static_cast<float>(sp.h) / designh);
   }
   return textmasksized(font, across(sp, static_cast<float>(size)), down(sp, static_cast<float>(size)), text,
-                       down(sp, static_cast<float>(padding)), static_cast<int>(std::lround(tracking / sp.xstep)));
+                       down(sp, static_cast<float>(padding)), static_cast<int>(std::lround(tracking * sp.xscale)));
 }
 
 // The same, set smaller when the ink would be wider than maxwidth design pixels.
@@ -49,7 +51,7 @@ static alphamask settextfit(const picturespace& sp, fontname font, int size, con
 
 static alphamask grow(const picturespace& sp, const alphamask& m, int radius) {
   if (sp.exact) return growmask(m, radius);
-  return growmaskellipse(m, static_cast<float>(radius) / sp.xstep, static_cast<float>(radius) / sp.ystep);
+  return growmaskellipse(m, static_cast<float>(radius * sp.xscale), static_cast<float>(radius * sp.yscale));
 }
 
 static alphamask blur(const picturespace& sp, const alphamask& m, int radius) {
@@ -61,18 +63,21 @@ static alphamask blur(const picturespace& sp, const alphamask& m, int radius) {
 // with (dx, dy) that centre in design coordinates.
 template <typename pixelfn>
 static void eachdesignpixel(const picturespace& sp, float x0, float y0, float x1, float y1, pixelfn f) {
-  int px0 = std::max(0, static_cast<int>(std::floor(sp.left + x0 / sp.xstep)));
-  int px1 = std::min(sp.w, static_cast<int>(std::ceil(sp.left + x1 / sp.xstep)) + 1);
-  int py0 = std::max(0, static_cast<int>(std::floor(y0 / sp.ystep)));
-  int py1 = std::min(sp.h, static_cast<int>(std::ceil(y1 / sp.ystep)) + 1);
-  for (int y = py0; y < py1; ++y) {
-    float dy = (static_cast<float>(y) + 0.5f) * sp.ystep;
-    if (dy < y0 || dy >= y1) continue;
-    for (int x = px0; x < px1; ++x) {
-      float dx = (static_cast<float>(x) + 0.5f - sp.left) * sp.xstep;
-      if (dx >= x0 && dx < x1) f(x, y, dx, dy);
+  int px0 = std::max(0, static_cast<int>(std::floor(sp.left + x0 * sp.xscale)));
+  int px1 = std::min(sp.w, static_cast<int>(std::ceil(sp.left + x1 * sp.xscale)) + 1);
+  int py0 = std::max(0, static_cast<int>(std::floor(y0 * sp.yscale)));
+  int py1 = std::min(sp.h, static_cast<int>(std::ceil(y1 * sp.yscale)) + 1);
+  if (py1 <= py0 || px1 <= px0) return;
+  eachrowband(py1 - py0, px1 - px0, [&](int b0, int b1) {
+    for (int y = py0 + b0; y < py0 + b1; ++y) {
+      float dy = (static_cast<float>(y) + 0.5f) * sp.ystep;
+      if (dy < y0 || dy >= y1) continue;
+      for (int x = px0; x < px1; ++x) {
+        float dx = (static_cast<float>(x) + 0.5f - sp.left) * sp.xstep;
+        if (dx >= x0 && dx < x1) f(x, y, dx, dy);
+      }
     }
-  }
+  });
 }
 
 // A colour-keyed word: a dark outline around the shaded letters, all drawn pixels at least 1 in
@@ -83,17 +88,19 @@ static canvas keyedword(const picturespace& sp, const char* word, fontname font,
   alphamask ink = settextfit(sp, font, size, word, 6, 292, size / 24);
   alphamask edge = grow(sp, ink, 3);
   int left = leftfor(sp, ink, 160.0f), top = topfor(sp, ink, cy);
-  for (int j = 0; j < ink.h; ++j) {
-    for (int i = 0; i < ink.w; ++i) {
-      int x = left + i, y = top + j;
-      size_t k = static_cast<size_t>(j) * ink.w + i;
-      if (x < 1 || x >= sp.w || y < 0 || y >= sp.h || edge.a[k] < 0.5f) continue;
-      rgb col = mix(hexrgb(0x0A0614), fill(static_cast<float>(i) / ink.w, static_cast<float>(j) / ink.h), ink.a[k]);
-      // A channel of 0 would make the pixel transparent: lift every channel to at least 1.
-      const float least = 1.5f / 255.0f;
-      c.px[static_cast<size_t>(y) * sp.w + x] = {std::max(col.r, least), std::max(col.g, least), std::max(col.b, least)};
+  eachrowband(ink.h, ink.w, [&](int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+      for (int i = 0; i < ink.w; ++i) {
+        int x = left + i, y = top + j;
+        size_t k = static_cast<size_t>(j) * ink.w + i;
+        if (x < 1 || x >= sp.w || y < 0 || y >= sp.h || edge.a[k] < 0.5f) continue;
+        rgb col = mix(hexrgb(0x0A0614), fill(static_cast<float>(i) / ink.w, static_cast<float>(j) / ink.h), ink.a[k]);
+        // A channel of 0 would make the pixel transparent: lift every channel to at least 1.
+        const float least = 1.5f / 255.0f;
+        c.px[static_cast<size_t>(y) * sp.w + x] = {std::max(col.r, least), std::max(col.g, least), std::max(col.b, least)};
+      }
     }
-  }
+  });
   return c;
 }
 

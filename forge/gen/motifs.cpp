@@ -13,13 +13,16 @@ picturespace exactspace(int w, int h) {
   s.h = h;
   s.xstep = designw / static_cast<float>(w);
   s.ystep = designh / static_cast<float>(h);
+  s.xscale = w / 320.0;
+  s.yscale = h / 200.0;
   return s;
 }
 
-// Octaves the finer pixels can show: one per doubling of the pixels per design pixel, three at most
-// (each costs about as much as the picture's first).
+// Octaves the finer pixels can show: the exact set's finest octave is about a design pixel, and
+// each added one halves it; stop while it is still two pixels or more, so that the new detail is
+// drawn, not aliased (2 at 3840 x 2160, 1 at 1920 x 1080, none below 800 x 600).
 static int detailfor(double scale) {
-  int d = static_cast<int>(std::lround(std::log2(std::max(1.0, scale))));
+  int d = static_cast<int>(std::floor(std::log2(std::max(1.0, scale / 2.0))));
   return std::clamp(d, 0, 3);
 }
 
@@ -30,6 +33,8 @@ picturespace framespace(int w, int h) {
   s.left = static_cast<float>((3.0 * w - 4.0 * h) / 6.0);
   s.xstep = static_cast<float>(240.0 / h);
   s.ystep = static_cast<float>(200.0 / h);
+  s.xscale = h / 240.0;
+  s.yscale = h / 200.0;
   s.aa = s.xstep;
   s.detail = detailfor(h / 200.0);
   s.exact = false;
@@ -40,6 +45,7 @@ picturespace texturespace(int size) {
   picturespace s;
   s.w = size;
   s.h = size;
+  s.xscale = s.yscale = size / 256.0;
   s.aa = 256.0f / static_cast<float>(size);
   s.detail = detailfor(size / 256.0);
   s.exact = size == 256;
@@ -66,7 +72,11 @@ float stars(float x, float y, float cell, float density, uint32_t seed) {
       // Brightness falls off as a power law: many faint stars, a few bright ones.
       float b = static_cast<float>((h >> 26) & 63) / 63.0f;
       b = 0.15f + 0.85f * b * b * b;
-      light += b * dexp(-(dx * dx + dy * dy) * (1.6f / (0.35f + b)));
+      // Beyond e^-64 a star adds less than any float step of the light it is added to (and of the
+      // sky under it): skipping it changes no bit and saves most of the exponentials.
+      float fall = (dx * dx + dy * dy) * (1.6f / (0.35f + b));
+      if (fall > 64.0f) continue;
+      light += b * dexp(-fall);
     }
   }
   return light;

@@ -27,6 +27,9 @@ struct picturespace {
   int w = 0, h = 0;
   float left = 0.0f;
   float xstep = 1.0f, ystep = 1.0f;
+  // Pixels per design pixel across and down, in full precision (1 / xstep, 1 / ystep), to place
+  // things: the same design point lands on the same pixel in frames of every width.
+  double xscale = 1.0, yscale = 1.0;
   // The width of an anti-aliased edge in design pixels: 1 in the exact set, one frame pixel
   // (xstep, the wider side) in a render frame, so edges stay one pixel soft at every size.
   float aa = 1.0f;
@@ -37,10 +40,6 @@ struct picturespace {
 picturespace exactspace(int w, int h);
 picturespace framespace(int w, int h);
 picturespace texturespace(int size);
-
-// Frame pixels per design pixel across and down (1 and h / 200 in the exact set).
-inline float pixelsacross(const picturespace& s) { return 1.0f / s.xstep; }
-inline float pixelsdown(const picturespace& s) { return 1.0f / s.ystep; }
 
 // An edge from e0 to e1 (a smoothstep one design pixel wide in the exact set), made aa design
 // pixels wide about its middle elsewhere. The exact set takes the smoothstep itself, bit for bit.

@@ -29,6 +29,8 @@ uint32_t hash3(int32_t x, int32_t y, uint32_t seed) {
 }
 
 static int wrapcell(int i, int period) {
+  // Most periods are powers of two: a mask gives the same cell as the remainder, without a divide.
+  if ((period & (period - 1)) == 0) return i & (period - 1);
   int m = i % period;
   return m < 0 ? m + period : m;
 }

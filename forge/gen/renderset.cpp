@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -67,14 +68,12 @@ const itemmaker makers[] = {
 };
 constexpr size_t numitems = std::size(makers);
 
-const renderitem items[numitems] = {
-#define ITEM(i) makers[i].item
-    ITEM(0),  ITEM(1),  ITEM(2),  ITEM(3),  ITEM(4),  ITEM(5),  ITEM(6),  ITEM(7),  ITEM(8),  ITEM(9),
-    ITEM(10), ITEM(11), ITEM(12), ITEM(13), ITEM(14), ITEM(15), ITEM(16), ITEM(17), ITEM(18), ITEM(19),
-    ITEM(20), ITEM(21), ITEM(22), ITEM(23), ITEM(24), ITEM(25), ITEM(26), ITEM(27), ITEM(28), ITEM(29),
-#undef ITEM
-};
-static_assert(std::size(items) == numitems);
+// The items alone, in the makers' order, for renderitems().
+const std::array<renderitem, numitems> items = [] {
+  std::array<renderitem, numitems> all{};
+  for (size_t i = 0; i < numitems; ++i) all[i] = makers[i].item;
+  return all;
+}();
 
 const itemmaker* makerof(const renderitem& item) {
   for (const itemmaker& m : makers)

@@ -100,6 +100,7 @@ bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress);
 
 // Draws one item at render size w x h (renderitemsize values, top row first) on every core.
-// Frames and textures into pixels; maps into phases. The wrong kind of call draws nothing.
+// Frames and textures into pixels; maps into phases. The wrong kind of call, or a size
+// validrendersize refuses, draws nothing.
 void drawrenderitem(const renderitem& item, int32_t w, int32_t h, uint32_t* pixels);
 void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phases);

@@ -212,17 +212,20 @@ alphamask blurmask(const alphamask& m, int radius) {
 }
 
 // Calls apply(pixel, coverage) for every canvas pixel under the mask, its top-left at (x, y).
+// Rows in bands on every core for large masks (each pixel on its own, so the order is free).
 template <typename applyfn>
 static void eachcovered(canvas& c, const alphamask& m, int x, int y, applyfn apply) {
-  for (int j = 0; j < m.h; ++j) {
-    int cy = y + j;
-    if (cy < 0 || cy >= c.h) continue;
-    for (int i = 0; i < m.w; ++i) {
-      int cx = x + i;
-      if (cx < 0 || cx >= c.w) continue;
-      apply(c.px[static_cast<size_t>(cy) * c.w + cx], m.a[static_cast<size_t>(j) * m.w + i]);
+  eachrowband(m.h, m.w, [&](int j0, int j1) {
+    for (int j = j0; j < j1; ++j) {
+      int cy = y + j;
+      if (cy < 0 || cy >= c.h) continue;
+      for (int i = 0; i < m.w; ++i) {
+        int cx = x + i;
+        if (cx < 0 || cx >= c.w) continue;
+        apply(c.px[static_cast<size_t>(cy) * c.w + cx], m.a[static_cast<size_t>(j) * m.w + i]);
+      }
     }
-  }
+  });
 }
 
 void paintmask(canvas& c, const alphamask& m, int x, int y, rgb colour, float opacity) {
@@ -249,10 +252,15 @@ alphamask blurmaskfast(const alphamask& m, int rx, int ry) {
     }
     for (int i = 0; i < n; ++i) line[static_cast<size_t>(i) * stride] = tmp[static_cast<size_t>(i)];
   };
-  std::vector<float> tmp;
   for (int pass = 0; pass < 3; ++pass) {
-    for (int y = 0; y < m.h; ++y) boxline(&out.a[static_cast<size_t>(y) * m.w], 1, m.w, rx, tmp);
-    for (int x = 0; x < m.w; ++x) boxline(&out.a[static_cast<size_t>(x)], static_cast<size_t>(m.w), m.h, ry, tmp);
+    eachrowband(m.h, m.w, [&](int y0, int y1) {
+      std::vector<float> tmp;
+      for (int y = y0; y < y1; ++y) boxline(&out.a[static_cast<size_t>(y) * m.w], 1, m.w, rx, tmp);
+    });
+    eachrowband(m.w, m.h, [&](int x0, int x1) {
+      std::vector<float> tmp;
+      for (int x = x0; x < x1; ++x) boxline(&out.a[static_cast<size_t>(x)], static_cast<size_t>(m.w), m.h, ry, tmp);
+    });
   }
   return out;
 }
@@ -298,22 +306,26 @@ void distanceline(const float* in, float* out, int n, float weight, std::vector<
 alphamask growmaskellipse(const alphamask& m, float rx, float ry) {
   // Distances in pixels across; rows count rx / ry times as far, so the grown edge is the ellipse.
   const float big = 1e12f, rowweight = (rx / ry) * (rx / ry);
-  std::vector<float> dist(m.a.size()), line, done;
+  std::vector<float> dist(m.a.size());
   for (size_t i = 0; i < m.a.size(); ++i) dist[i] = m.a[i] >= 0.5f ? 0.0f : big;
-  std::vector<int> v;
-  std::vector<float> z;
-  line.resize(static_cast<size_t>(std::max(m.w, m.h)));
-  done.resize(line.size());
-  for (int x = 0; x < m.w; ++x) {
-    for (int y = 0; y < m.h; ++y) line[static_cast<size_t>(y)] = dist[static_cast<size_t>(y) * m.w + x];
-    distanceline(line.data(), done.data(), m.h, rowweight, v, z);
-    for (int y = 0; y < m.h; ++y) dist[static_cast<size_t>(y) * m.w + x] = done[static_cast<size_t>(y)];
-  }
-  for (int y = 0; y < m.h; ++y) {
-    float* row = &dist[static_cast<size_t>(y) * m.w];
-    distanceline(row, done.data(), m.w, 1.0f, v, z);
-    std::copy(done.begin(), done.begin() + m.w, row);
-  }
+  eachrowband(m.w, m.h, [&](int x0, int x1) {
+    std::vector<int> v;
+    std::vector<float> z, line(static_cast<size_t>(m.h)), done(static_cast<size_t>(m.h));
+    for (int x = x0; x < x1; ++x) {
+      for (int y = 0; y < m.h; ++y) line[static_cast<size_t>(y)] = dist[static_cast<size_t>(y) * m.w + x];
+      distanceline(line.data(), done.data(), m.h, rowweight, v, z);
+      for (int y = 0; y < m.h; ++y) dist[static_cast<size_t>(y) * m.w + x] = done[static_cast<size_t>(y)];
+    }
+  });
+  eachrowband(m.h, m.w, [&](int y0, int y1) {
+    std::vector<int> v;
+    std::vector<float> z, done(static_cast<size_t>(m.w));
+    for (int y = y0; y < y1; ++y) {
+      float* row = &dist[static_cast<size_t>(y) * m.w];
+      distanceline(row, done.data(), m.w, 1.0f, v, z);
+      std::copy(done.begin(), done.end(), row);
+    }
+  });
   alphamask out = makemask(m.w, m.h);
   for (size_t i = 0; i < m.a.size(); ++i) {
     // Full inside the ellipse, fading over its last pixel, never below the ink itself.

@@ -1,0 +1,67 @@
+// Benchmarks of the render sets: drawing each item at 1920x1080 and 3840x2160 (every core), and
+// reading one 3840x2160 picture back as the show does when a scene nears.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "forge/gen/renderset.h"
+#include "forge/gen/text.h"
+#include "image/renderpic.h"
+
+namespace {
+
+void drawitem(benchmark::State& state, const renderitem* item, int32_t w, int32_t h) {
+  openfonts();
+  int32_t iw, ih;
+  renderitemsize(*item, w, h, iw, ih);
+  std::vector<uint32_t> pixels(static_cast<size_t>(iw) * ih);
+  std::vector<uint16_t> phases(pixels.size());
+  for (auto _ : state) {
+    if (item->kind == rendermap)
+      drawrendermap(*item, w, h, phases.data());
+    else
+      drawrenderitem(*item, w, h, pixels.data());
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetItemsProcessed(state.iterations() * iw * ih);
+}
+
+// A 3840x2160 picture written once, then read again and again (from the page cache, as a set
+// made earlier is on a second run).
+void readpicture(benchmark::State& state) {
+  const std::string path = (std::filesystem::temp_directory_path() / "nordlys-bench-readpicture.nrp").string();
+  const int32_t w = 3840, h = 2160;
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0x00123456);
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const int32_t header[4] = {0, w, h, 4};
+    std::fwrite(header, 4, 4, f);
+    std::fseek(f, 0, SEEK_SET);
+    std::fwrite(renderpicmagic, 1, 4, f);
+    std::fseek(f, renderpicheaderbytes, SEEK_SET);
+    std::fwrite(pixels.data(), 4, pixels.size(), f);
+    std::fclose(f);
+  }
+  for (auto _ : state) {
+    if (!readrenderpic(path.c_str(), pixels.data(), w, h)) state.SkipWithError("cannot read");
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(pixels.size()) * 4);
+  std::filesystem::remove(path);
+}
+
+const bool registered = [] {
+  for (const renderitem& item : renderitems()) {
+    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
+      std::string name = std::string("draw/") + item.name + "/" + std::to_string(w) + "x" + std::to_string(h);
+      benchmark::RegisterBenchmark(name.c_str(), drawitem, &item, w, h)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+  }
+  benchmark::RegisterBenchmark("read/3840x2160", readpicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+  return true;
+}();
+
+}  // namespace

@@ -1,0 +1,355 @@
+// Tests of the render sets: every item drawn at a render size is the exact set's picture once both
+// are made small, at two sizes and in a wider frame; overlays stay colour-keyed; the sizes and the
+// folder (made whole or not at all, keyed by size and version); the file format's reader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "forge/assets.h"
+#include "forge/gen/canvas.h"
+#include "forge/gen/rawmaps.h"
+#include "forge/gen/renderset.h"
+#include "forge/gen/text.h"
+#include "image/renderpic.h"
+#include "tests/support/runcapture.h"
+
+namespace {
+
+struct colour {
+  double r = 0, g = 0, b = 0;
+};
+
+// The mean colour of cellsx x cellsy cells over the design area of a picture: columns from left
+// to left + areaw, every row. A pixel counts in the cell its centre falls in. What is left is the
+// picture's low frequencies, comparable between sizes and between square and design pixels.
+std::vector<colour> lowpass(const std::vector<uint32_t>& px, int w, int h, double left, double areaw, int cellsx, int cellsy) {
+  std::vector<colour> sum(static_cast<size_t>(cellsx) * cellsy);
+  std::vector<int> count(sum.size());
+  for (int y = 0; y < h; ++y) {
+    int cy = std::min(cellsy - 1, static_cast<int>((y + 0.5) * cellsy / h));
+    for (int x = 0; x < w; ++x) {
+      double ax = (x + 0.5 - left) / areaw;
+      if (ax < 0 || ax >= 1) continue;
+      size_t k = static_cast<size_t>(cy) * cellsx + static_cast<size_t>(ax * cellsx);
+      uint32_t p = px[static_cast<size_t>(y) * w + x];
+      sum[k].r += (p >> 16 & 255) / 255.0;
+      sum[k].g += (p >> 8 & 255) / 255.0;
+      sum[k].b += (p & 255) / 255.0;
+      ++count[k];
+    }
+  }
+  for (size_t k = 0; k < sum.size(); ++k) {
+    double n = std::max(1, count[k]);
+    sum[k] = {sum[k].r / n, sum[k].g / n, sum[k].b / n};
+  }
+  return sum;
+}
+
+// Mean over cells and channels of the absolute difference, and the largest one.
+struct difference {
+  double mean = 0, most = 0;
+};
+difference compare(const std::vector<colour>& a, const std::vector<colour>& b) {
+  difference d;
+  for (size_t k = 0; k < a.size(); ++k) {
+    for (double e : {std::fabs(a[k].r - b[k].r), std::fabs(a[k].g - b[k].g), std::fabs(a[k].b - b[k].b)}) {
+      d.mean += e;
+      d.most = std::max(d.most, e);
+    }
+  }
+  d.mean /= 3.0 * static_cast<double>(a.size());
+  return d;
+}
+
+std::vector<uint32_t> drawn(const renderitem& item, int w, int h) {
+  int32_t iw, ih;
+  renderitemsize(item, w, h, iw, ih);
+  std::vector<uint32_t> px(static_cast<size_t>(iw) * ih);
+  drawrenderitem(item, w, h, px.data());
+  return px;
+}
+
+const pictureasset& exactof(const renderitem& item) {
+  for (const pictureasset& p : pictureassets())
+    if (std::string(p.name) == std::string(item.name) + ".bmp") return p;
+  ADD_FAILURE() << item.name << " has no picture in the exact set";
+  return pictureassets()[0];
+}
+
+class renderitemtest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(openfonts()); }
+};
+
+TEST_F(renderitemtest, everyPictureMadeSmallIsTheExactPicture) {
+  // 40 x 25 cells of 8 x 8 design pixels (32 x 32 of a texture). Finer pixels move a little light
+  // about (type hinted at another size, edges one pixel soft, octaves of noise added), never the
+  // forms: a picture moved by a few design pixels, stretched or recoloured fails.
+  for (const renderitem& item : renderitems()) {
+    if (item.kind == rendermap) continue;
+    const pictureasset& exact = exactof(item);
+    std::vector<uint32_t> small = packcanvas(exact.make());
+    const bool texture = item.kind == rendertexture;
+    // voxlh is a texture in the exact set that the demo stretches over the frame.
+    const int cellsx = texture ? 32 : 40, cellsy = texture ? 32 : 25;
+    std::vector<colour> want = lowpass(small, exact.w, exact.h, 0, exact.w, cellsx, cellsy);
+    // 480 rows draws no octave beyond the exact set's, 864 one.
+    for (int h : {480, 864}) {
+      const int w = h * 4 / 3;
+      int32_t iw, ih;
+      renderitemsize(item, w, h, iw, ih);
+      std::vector<colour> got = lowpass(drawn(item, w, h), iw, ih, 0, iw, cellsx, cellsy);
+      difference d = compare(want, got);
+      EXPECT_LT(d.mean, 0.025) << item.name << " at " << w << "x" << h;
+      EXPECT_LT(d.most, 0.25) << item.name << " at " << w << "x" << h;
+    }
+  }
+}
+
+TEST_F(renderitemtest, aWiderFrameShowsTheSamePictureInItsMiddle) {
+  // 16:9 against 4:3 of the same height: the design area is the same picture, outside the frame
+  // (anus), whose border follows the frame's edges.
+  const int h = 540, narrow = 720, wide = 960;
+  for (const renderitem& item : renderitems()) {
+    if (item.kind != renderframe) continue;
+    std::vector<colour> four = lowpass(drawn(item, narrow, h), narrow, h, 0, narrow, 40, 25);
+    std::vector<colour> sixteen = lowpass(drawn(item, wide, h), wide, h, (wide - narrow) / 2.0, narrow, 40, 25);
+    difference d = compare(four, sixteen);
+    if (std::string(item.name) == "anus") {
+      EXPECT_GT(d.most, 0.05) << "the border stays where the 4:3 frame's edges were";
+    } else {
+      EXPECT_LT(d.mean, 0.002) << item.name;
+      EXPECT_LT(d.most, 0.03) << item.name;
+    }
+  }
+}
+
+TEST_F(renderitemtest, widerFramesContinueTheBackgroundToTheEdges) {
+  // The sides of a 21:9 frame beyond the design area hold sky, not black bars.
+  const int h = 432, w = 1008;
+  for (const char* name : {"sos4", "jen1", "jen2", "jen3", "nogsf32", "quis", "dhcp1", "voxlh", "allah"}) {
+    std::vector<uint32_t> px = drawn(*findrenderitem(name), w, h);
+    double light = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < 40; ++x) light += (px[static_cast<size_t>(y) * w + x] & 255) + (px[static_cast<size_t>(y) * w + w - 1 - x] & 255);
+    EXPECT_GT(light / (h * 80.0), 4.0) << name;
+  }
+}
+
+TEST_F(renderitemtest, overlaysStayColourKeyedAtEverySize) {
+  for (const char* name : {"love1", "love2", "love3", "balle", "balle4", "balle3f"}) {
+    for (auto [w, h] : {std::pair{640, 480}, std::pair{1280, 720}}) {
+      std::vector<uint32_t> px = drawn(*findrenderitem(name), w, h);
+      size_t drawnpx = 0, halfkeyed = 0;
+      for (uint32_t p : px) {
+        bool any = p != 0, all = (p >> 16 & 255) && (p >> 8 & 255) && (p & 255);
+        drawnpx += all;
+        halfkeyed += any && !all;
+      }
+      EXPECT_EQ(halfkeyed, 0u) << name << " at " << w << "x" << h;
+      EXPECT_GT(drawnpx, px.size() / 30) << name;
+    }
+  }
+}
+
+TEST_F(renderitemtest, texturesTileAtEverySize) {
+  // The last column meets the first as neighbours inside the texture do.
+  for (const char* name : {"caltex5", "metal1", "nogsf", "bah", "blured", "lava2"}) {
+    std::vector<uint32_t> px = drawn(*findrenderitem(name), 1440, 1080);
+    const int n = rendertexturesize(1080);
+    // The seam against the middle, which is a cell boundary of every lattice as the seam is.
+    double seam = 0, inside = 0;
+    for (int y = 0; y < n; ++y) {
+      auto at = [&](int x, int yy) { return static_cast<double>(px[static_cast<size_t>(yy) * n + x] >> 8 & 255); };
+      seam += std::fabs(at(n - 1, y) - at(0, y)) + std::fabs(at(y, n - 1) - at(y, 0));
+      inside += std::fabs(at(n / 2 - 1, y) - at(n / 2, y)) + std::fabs(at(y, n / 2 - 1) - at(y, n / 2));
+    }
+    EXPECT_LT(seam, inside * 2.0 + n) << name;
+  }
+}
+
+TEST_F(renderitemtest, mapsHoldTheExactPhasesWithTheirFractions) {
+  // At 1600 x 1200 every exact pixel is a block of 5 x 6 frame pixels; the phase at a block's
+  // centre is the exact byte, with a fraction. Near the vanishing point a phase turns faster
+  // than a pixel: there some blocks may differ.
+  const int w = 1600, h = 1200;
+  const std::vector<uint8_t> exact[2] = {makeheimap(), makeyomap()};
+  const char* names[2] = {"heimap", "yomap"};
+  for (int m = 0; m < 2; ++m) {
+    std::vector<uint16_t> phases(static_cast<size_t>(w) * h);
+    drawrendermap(*findrenderitem(names[m]), w, h, phases.data());
+    int far = 0, fractions = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        // Frame pixel 5x + 2 has its centre at design x + 0.5; rows 6y + 2 and 6y + 3 straddle y + 0.5.
+        uint16_t p = phases[static_cast<size_t>(6 * y + 3) * w + 5 * x + 2];
+        int diff = std::abs(static_cast<int>(p >> 8) - exact[m][static_cast<size_t>(y) * 320 + x]);
+        far += std::min(diff, 256 - diff) > 1;
+        fractions += (p & 255) != 0;
+      }
+    EXPECT_LT(far, 320 * 200 / 100) << names[m];
+    EXPECT_GT(fractions, 320 * 200 / 2) << names[m];
+  }
+}
+
+TEST(rendersizes, validSizesAndTextureSides) {
+  struct sizecase {
+    int32_t w, h;
+    bool valid;
+  };
+  const sizecase sizes[] = {
+      {1920, 1080, true}, {3840, 2160, true},  {1440, 1080, true},  {2520, 1080, true},  {1728, 1080, true},
+      {268, 200, true},   {7680, 4320, true},  {1438, 1080, false}, {2522, 1080, false}, {1921, 1080, false},
+      {1920, 1081, false}, {266, 200, false},  {264, 198, false},   {7682, 4322, false}, {0, 0, false},
+      {-1920, -1080, false},
+  };
+  for (const sizecase& s : sizes) EXPECT_EQ(validrendersize(s.w, s.h), s.valid) << s.w << "x" << s.h;
+  const std::pair<int32_t, int32_t> sides[] = {{200, 256}, {400, 512}, {720, 1024}, {1080, 1024}, {1440, 2048}, {2160, 2048}, {4320, 2048}};
+  for (auto [h, side] : sides) EXPECT_EQ(rendertexturesize(h), side) << h;
+  renderframing f = renderframingfor(1920, 1080);
+  EXPECT_DOUBLE_EQ(f.left, 240.0);
+  EXPECT_DOUBLE_EQ(f.xscale, 4.5);
+  EXPECT_DOUBLE_EQ(f.yscale, 5.4);
+}
+
+std::string readall(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+TEST(rendersetfolder, isMadeWholeOnceAndReadBack) {
+  const std::string data = testfolder();
+  const int32_t w = 268, h = 200;
+  const std::string dir = rendersetdir(data, w, h);
+  EXPECT_EQ(std::filesystem::path(dir).filename().string(), std::string("268x200-v") + renderforgeversion());
+  EXPECT_FALSE(rendersetmade(data, w, h));
+  std::FILE* progress = std::tmpfile();
+  ASSERT_TRUE(makerenderset(data, w, h, progress));
+  EXPECT_NE(readall(progress).find("drawing the pictures for 268x200 once"), std::string::npos);
+  EXPECT_TRUE(rendersetmade(data, w, h));
+  // Nothing else is left in the render folder: the set, and no temporary folder.
+  std::vector<std::string> entries;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(data) / "render"))
+    entries.push_back(e.path().filename().string());
+  EXPECT_EQ(entries, std::vector<std::string>{std::filesystem::path(dir).filename().string()});
+  for (const renderitem& item : renderitems()) {
+    int32_t iw, ih;
+    renderitemsize(item, w, h, iw, ih);
+    const std::string path = renderitempath(dir, item);
+    ASSERT_EQ(std::filesystem::file_size(path), 16u + static_cast<size_t>(iw) * ih * renderitembytes(item)) << item.name;
+    if (item.kind == rendermap) {
+      std::vector<uint16_t> want(static_cast<size_t>(iw) * ih), got(want.size());
+      drawrendermap(item, w, h, want.data());
+      ASSERT_TRUE(readrendermap(path.c_str(), got.data(), iw, ih));
+      EXPECT_EQ(got, want) << item.name;
+    } else {
+      std::vector<uint32_t> got(static_cast<size_t>(iw) * ih);
+      ASSERT_TRUE(readrenderpic(path.c_str(), got.data(), iw, ih));
+      EXPECT_EQ(got, drawn(item, w, h)) << item.name;
+    }
+  }
+  // A second call finds the set made and writes nothing, not even the progress line.
+  const auto when = std::filesystem::last_write_time(renderitempath(dir, *findrenderitem("sos4")));
+  std::FILE* again = std::tmpfile();
+  EXPECT_TRUE(makerenderset(data, w, h, again));
+  EXPECT_EQ(readall(again), "");
+  EXPECT_EQ(std::filesystem::last_write_time(renderitempath(dir, *findrenderitem("sos4"))), when);
+  std::fclose(progress);
+  std::fclose(again);
+}
+
+TEST(rendersetfolder, halfMadeAndOtherVersionsAreNotTakenForTheSet) {
+  const std::string data = testfolder();
+  const int32_t w = 268, h = 200;
+  const std::filesystem::path root = std::filesystem::path(data) / "render";
+  const std::string name = std::filesystem::path(rendersetdir(data, w, h)).filename().string();
+  // A set of other generators, and what a maker that died half way left.
+  const std::filesystem::path other = root / "268x200-v00000000", dead = root / ("." + name + ".making-999999999");
+  std::filesystem::create_directories(other);
+  std::filesystem::create_directories(dead);
+  ASSERT_TRUE(writefilebytes((dead / "sos4.nrp").string(), "NLRP"));
+  EXPECT_FALSE(rendersetmade(data, w, h));
+  ASSERT_TRUE(makerenderset(data, w, h, nullptr));
+  EXPECT_TRUE(rendersetmade(data, w, h));
+  EXPECT_FALSE(std::filesystem::exists(dead)) << "the dead maker's folder is cleared";
+  EXPECT_TRUE(std::filesystem::exists(other)) << "sets of other versions are left alone";
+}
+
+TEST(rendersetfolder, refusesBadSizesAndUnwritableFolders) {
+  const std::string data = testfolder();
+  ASSERT_TRUE(writefilebytes(data + "/render", "a file where the folder goes"));
+  struct refusal {
+    int32_t w, h;
+    const char* says;
+  };
+  const refusal cases[] = {{1921, 1080, "cannot render at 1921x1080"}, {1000, 1080, "cannot render at 1000x1080"},
+                           {268, 200, "cannot create"}};
+  for (const refusal& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(makerenderset(data, c.w, c.h, nullptr));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(c.says), std::string::npos) << c.says;
+  }
+  EXPECT_FALSE(rendersetmade(data, 268, 200));
+}
+
+TEST(renderpicreader, checksEveryHeaderFieldAndTheLength) {
+  const std::string dir = testfolder();
+  auto file = [&](const char* name, std::string header, size_t values, size_t bytesper) {
+    std::string body(values * bytesper, '\x11');
+    std::string path = dir + "/" + name;
+    EXPECT_TRUE(writefilebytes(path, header + body));
+    return path;
+  };
+  auto head = [](const char* magic, int32_t w, int32_t h, int32_t b) {
+    std::string s(magic, 4);
+    for (int32_t v : {w, h, b})
+      for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
+    return s;
+  };
+  struct readcase {
+    std::string path;
+    bool pixels;
+    bool ok;
+    const char* says;
+  };
+  const readcase cases[] = {
+      {file("good.nrp", head("NLRP", 4, 2, 4), 8, 4), true, true, ""},
+      {file("goodmap.nrp", head("NLRP", 4, 2, 2), 8, 2), false, true, ""},
+      {dir + "/missing.nrp", true, false, "cannot open"},
+      {file("empty.nrp", "", 0, 0), true, false, "not a render picture"},
+      {file("magic.nrp", head("NLRX", 4, 2, 4), 8, 4), true, false, "not a render picture"},
+      {file("size.nrp", head("NLRP", 2, 4, 4), 8, 4), true, false, "of another size"},
+      {file("kind.nrp", head("NLRP", 4, 2, 2), 8, 2), true, false, "holds phases"},
+      {file("kindmap.nrp", head("NLRP", 4, 2, 4), 8, 4), false, false, "holds pixels"},
+      {file("short.nrp", head("NLRP", 4, 2, 4), 7, 4), true, false, "cut short"},
+      {file("long.nrp", head("NLRP", 4, 2, 4), 9, 4), true, false, "longer than"},
+  };
+  for (const readcase& c : cases) {
+    // One value more than the file holds: a reader that wrote past w x h would change it.
+    std::vector<uint32_t> pixels(9, 0xABABABAB);
+    std::vector<uint16_t> phases(9, 0xABAB);
+    testing::internal::CaptureStderr();
+    bool ok = c.pixels ? readrenderpic(c.path.c_str(), pixels.data(), 4, 2) : readrendermap(c.path.c_str(), phases.data(), 4, 2);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, c.ok) << c.path;
+    EXPECT_EQ(pixels[8], 0xABABABABu) << c.path;
+    EXPECT_EQ(phases[8], 0xABAB) << c.path;
+    if (c.ok) {
+      EXPECT_EQ(c.pixels ? pixels[0] : phases[0], c.pixels ? 0x11111111u : 0x1111u);
+    } else {
+      EXPECT_NE(said.find(c.says), std::string::npos) << c.path << ": " << said;
+      EXPECT_NE(said.find(c.path), std::string::npos) << said;
+    }
+  }
+}
+
+}  // namespace
