@@ -16,6 +16,7 @@
 #include "music/music.h"
 #include "pc/clock.h"
 #include "pc/memory.h"
+#include "pc/workers.h"
 #include "video/present.h"
 #include "video/vmode.h"
 
@@ -49,6 +50,17 @@ int32_t texelshift() {
   return shift;
 }
 
+// A per-pixel pass over the frame's rows, one band per thread of the pool (in order with one).
+template <typename passfn>
+void inbands(passfn&& pass) {
+  const int32_t bands = workerthreads();
+  runworkers(bands, [&](int32_t band) {
+    int32_t first = 0, end = 0;
+    bandrange(band, bands, yres, first, end);
+    pass(first, end);
+  });
+}
+
 void clear(uint32_t* frame) { std::memset(frame, 0, size_t(pixels()) * 4); }
 
 // Whole steps begun since the last frame of the scene (1 for its first frame).
@@ -73,7 +85,12 @@ int32_t jitter(int32_t modulus) {
 }
 
 void smearscaled(const uint32_t* source, uint32_t* destination, int32_t designoffset) {
-  smearsized(source, destination, xres, yres, renderacross(designoffset), renderdown(1), 0, yres);
+  const int32_t dx = renderacross(designoffset), dy = renderdown(1);
+  inbands([&](int32_t first, int32_t end) { smearsized(source, destination, xres, yres, dx, dy, first, end); });
+}
+
+void overlay(const uint32_t* picture, uint32_t* destination, int32_t offset) {
+  inbands([&](int32_t first, int32_t end) { overlaysized(picture, destination, xres, yres, offset, first, end); });
 }
 
 void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
@@ -131,7 +148,7 @@ void flowsceneframe() {
   flow.phase = uint32_t(int64_t(std::floor(phase)) & 0xFFFF);
   uint32_t* scratch = pic(renderscratch);
   uint32_t* out = pic(renderflow);
-  flowsized(flow, scratch, 0, yres);
+  inbands([&](int32_t first, int32_t end) { flowsized(flow, scratch, first, end); });
   crossfade(scratch, pic(rendernogsf32), out, pixels(), 90);
   if (row() < 32) addsat(pic(rendergrimmy), out);
   showframe(out);
@@ -152,7 +169,7 @@ void loveoverlay() {
     if (pos() != test.pos) continue;
     const uint16_t r = row();
     const bool rowfits = test.rows == anyrow || (test.rows == firsthalf ? r < 32 : r > 32);
-    if (rowfits) overlaysized(pic(test.picture), pic(renderwork), xres, yres, 0, 0, yres);
+    if (rowfits) overlay(pic(test.picture), pic(renderwork), 0);
   }
 }
 
@@ -188,7 +205,7 @@ void yomanframe() {
   int32_t offset = 0;
   if (balleoffset(p, row(), offset)) {
     const renderpicture picture = p <= 6 ? renderballe : p <= 8 ? renderballe4 : renderballe3f;
-    overlaysized(pic(picture), render, xres, yres, renderslide(offset), 0, yres);
+    overlay(pic(picture), render, renderslide(offset));
   }
   showframe(render);
 }
