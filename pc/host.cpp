@@ -163,7 +163,8 @@ void togglefullscreen() {
   if (!host.window) return;
   host.fullscreen = !host.fullscreen;
   SDL_SetWindowFullscreen(host.window, host.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  if (!host.fullscreen && host.texwidth > 0) sizewindow(host.texwidth, host.texheight);
+  if (!host.fullscreen && framemode()) sizeframewindow();
+  else if (!host.fullscreen && host.texwidth > 0) sizewindow(host.texwidth, host.texheight);
 }
 
 // Window keys (F11, Alt+Enter, Alt alone) steer the window; every other key and closing the window
