@@ -62,7 +62,6 @@ struct renderstate {
   uint32_t* pictures[renderpicturecount] = {};
   uint16_t* heimap = nullptr;
   uint16_t* yomap = nullptr;
-  int64_t bytes = 0, peak = 0;
 };
 renderstate state;
 
@@ -80,17 +79,14 @@ void* take(size_t bytes, const char* name) {
     std::printf("Not enough memory for the %ix%i %s (%zu bytes).\n", state.width, state.height, name, bytes);
     pcexit(1);
   }
-  state.bytes += int64_t(bytes);
-  state.peak = std::max(state.peak, state.bytes);
   return block;
 }
 
 template <typename T>
-void drop(T*& block, size_t bytes) {
+void drop(T*& block) {
   if (!block) return;
   std::free(block);
   block = nullptr;
-  state.bytes -= int64_t(bytes);
 }
 
 const renderitem& itemnamed(const char* name) {
@@ -127,7 +123,6 @@ void renderbegin(int32_t width, int32_t height) {
   state.width = width;
   state.height = height;
   state.texels = rendertexturesize(height);
-  state.peak = 0;
   // Made once per size and generator version; a set already made is only looked at.
   if (!makerenderset(".", width, height, stdout)) pcexit(1);
   state.dir = rendersetdir(".", width, height);
@@ -137,11 +132,11 @@ void renderprepare(int32_t scene) {
   const uint16_t bit = scene >= 0 && scene < 16 ? uint16_t(1u << scene) : 0;
   // Drop first, so that a scene's set never stands beside the last one's.
   for (int32_t i = 0; i < renderpicturecount; i++) {
-    if (!(rows[i].scenes & bit)) drop(state.pictures[i], slotbytes(rows[i].kind));
+    if (!(rows[i].scenes & bit)) drop(state.pictures[i]);
   }
   if (scene != 3) {
-    drop(state.heimap, mapbytes());
-    drop(state.yomap, mapbytes());
+    drop(state.heimap);
+    drop(state.yomap);
   }
   for (int32_t i = 0; i < renderpicturecount; i++) {
     const renderrow& row = rows[i];
@@ -158,15 +153,12 @@ void renderprepare(int32_t scene) {
 }
 
 void renderend() {
-  for (int32_t i = 0; i < renderpicturecount; i++) drop(state.pictures[i], slotbytes(rows[i].kind));
-  drop(state.heimap, mapbytes());
-  drop(state.yomap, mapbytes());
-  state.bytes = 0;
+  for (int32_t i = 0; i < renderpicturecount; i++) drop(state.pictures[i]);
+  drop(state.heimap);
+  drop(state.yomap);
 }
 
 uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.pictures[which] : nullptr; }
 const uint16_t* renderheimap() { return state.heimap; }
 const uint16_t* renderyomap() { return state.yomap; }
 int32_t rendertexels() { return state.texels; }
-int64_t renderbytes() { return state.bytes; }
-int64_t renderpeakbytes() { return state.peak; }

@@ -39,7 +39,3 @@ const uint16_t* renderyomap();
 
 // The textures' side at this render size (a power of two, 256 .. 2048).
 int32_t rendertexels();
-
-// Bytes held by the render set now, and the most it held in this run.
-int64_t renderbytes();
-int64_t renderpeakbytes();
