@@ -225,11 +225,13 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
 
   const bool terminal = progress && isatty(fileno(progress));
   const auto start = std::chrono::steady_clock::now();
+  // On a terminal the line counts the items in place; elsewhere (a log) it is written once.
   auto report = [&](size_t done) {
     if (!progress) return;
-    if (terminal || done == 0)
-      std::fprintf(progress, "%snordlys: drawing the pictures for %s once: %zu of %zu", terminal ? "\r" : "",
-                   sizename(w, h).c_str(), done, numitems);
+    if (terminal)
+      std::fprintf(progress, "\rnordlys: drawing the pictures for %s once: %zu of %zu", sizename(w, h).c_str(), done, numitems);
+    else if (done == 0)
+      std::fprintf(progress, "nordlys: drawing the pictures for %s once (%zu of them)", sizename(w, h).c_str(), numitems);
     std::fflush(progress);
   };
   report(0);
@@ -261,7 +263,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   }
   if (progress) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(progress, "%s, done in %.1f s\n", terminal ? "" : " ...", seconds);
+    std::fprintf(progress, "%s done in %.1f s\n", terminal ? "," : " ...", seconds);
   }
   // The set becomes visible whole or not at all. Another maker may have won the race: its set is
   // the same, so ours is dropped.
