@@ -23,9 +23,9 @@
 //   - The colour-keyed overlays (love1..3, balle, balle4, balle3f) are W x H: the word and its bar
 //     sit where the design puts them inside the design area, every other pixel is exactly 0
 //     (transparent), every drawn pixel has all three channels at 1 or more. To slide one in from the
-//     frame's edge, the show shifts it by the design offset scaled to the frame (for example
-//     offset x W / 320 frame pixels: at offset -256 the word starts beyond the right edge of any
-//     frame from 4:3 to 21:9).
+//     frame's edge, the show shifts it by the design offset scaled to the frame's width (for example
+//     offset x W / 320 frame pixels, so that a slide over the design's 320 columns crosses the
+//     whole frame); nothing of the picture lies outside the design area to slide in with it.
 //
 // Kinds and sizes (renderitemsize):
 //   renderframe    W x H 32-bit pixels 0x00RRGGBB, top row first: every full-screen picture, mask
