@@ -127,6 +127,19 @@ void removestalefolders(const std::filesystem::path& root) {
   }
 }
 
+// Sets of this size made by other versions of the generators are of no use to this one: once its
+// own set is in place they are removed, so that a 4K set (about 800 MB) is not kept per version.
+void removeotherversions(const std::filesystem::path& root, const std::string& keep, const std::string& size) {
+  std::error_code err;
+  const std::string prefix = size + "-v";
+  std::vector<std::filesystem::path> old;
+  for (const auto& entry : std::filesystem::directory_iterator(root, err)) {
+    std::string name = entry.path().filename().string();
+    if (name != keep && name.compare(0, prefix.size(), prefix) == 0) old.push_back(entry.path());
+  }
+  for (const auto& p : old) std::filesystem::remove_all(p, err);
+}
+
 bool fail(const std::string& what) {
   std::fprintf(stderr, "nordlys: %s\n", what.c_str());
   return false;
@@ -273,5 +286,6 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     if (rendersetmade(datadir, w, h)) return true;
     return fail("cannot move the render set into " + final.string());
   }
+  removeotherversions(root, final.filename().string(), sizename(w, h));
   return true;
 }

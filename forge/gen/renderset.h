@@ -42,7 +42,8 @@
 // format is in image/renderpic.h, which reads it). A set folder that exists is whole: it is made
 // in a temporary folder beside it and renamed into place once every file is written, so a run cut
 // short leaves no set that could be taken for made. The version is a hash of the generators'
-// sources: a change to any of them makes new sets, and sets of other versions are left alone.
+// sources: a change to any of them makes a new set, which replaces the other versions' sets of
+// that size once it is in place.
 //
 // Limits: W and H even, H from 200 to 4320, W from 4/3 x H to 21/9 x H (validrendersize). Making a
 // set draws one item at a time on every core and holds at most one float canvas of W x H (12 bytes a

@@ -305,21 +305,24 @@ TEST(rendersetfolder, isMadeWholeOnceAndReadBack) {
   std::fclose(again);
 }
 
-TEST(rendersetfolder, halfMadeAndOtherVersionsAreNotTakenForTheSet) {
+TEST(rendersetfolder, halfMadeAndOtherVersionsAreNotTakenForTheSetAndMakeWayForIt) {
   const std::string data = testfolder();
   const int32_t w = 268, h = 200;
   const std::filesystem::path root = std::filesystem::path(data) / "render";
   const std::string name = std::filesystem::path(rendersetdir(data, w, h)).filename().string();
   // A set of other generators, and what a maker that died half way left.
   const std::filesystem::path other = root / "268x200-v00000000", dead = root / ("." + name + ".making-999999999");
+  const std::filesystem::path othersize = root / "270x200-v00000000";
   std::filesystem::create_directories(other);
+  std::filesystem::create_directories(othersize);
   std::filesystem::create_directories(dead);
   ASSERT_TRUE(writefilebytes((dead / "sos4.nrp").string(), "NLRP"));
   EXPECT_FALSE(rendersetmade(data, w, h));
   ASSERT_TRUE(makerenderset(data, w, h, nullptr));
   EXPECT_TRUE(rendersetmade(data, w, h));
   EXPECT_FALSE(std::filesystem::exists(dead)) << "the dead maker's folder is cleared";
-  EXPECT_TRUE(std::filesystem::exists(other)) << "sets of other versions are left alone";
+  EXPECT_FALSE(std::filesystem::exists(other)) << "the set of another version is replaced";
+  EXPECT_TRUE(std::filesystem::exists(othersize)) << "sets of other sizes are left alone";
 }
 
 TEST(rendersetfolder, refusesBadSizesAndUnwritableFolders) {
