@@ -1,4 +1,4 @@
-// motifs: night sky, stars, aurora, ridges, the eight-petal star and the snowflake.
+// motifs: picture spaces, night sky, stars, aurora, ridges, the eight-petal star and the snowflake.
 #include "forge/gen/motifs.h"
 
 #include <algorithm>

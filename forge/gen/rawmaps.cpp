@@ -1,4 +1,4 @@
-// rawmaps: the tunnel maps, one byte per pixel of a 320 x 200 frame, row-major, top row first.
+// rawmaps: the tunnel maps, one byte per pixel of a 320 x 200 frame (and 8.8 phases at any size).
 #include "forge/gen/rawmaps.h"
 
 #include <cmath>

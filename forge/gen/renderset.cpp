@@ -127,6 +127,19 @@ void removestalefolders(const std::filesystem::path& root) {
   }
 }
 
+// Sets of this size made by other versions of the generators are of no use to this one: once its
+// own set is in place they are removed, so that a 4K set (about 800 MB) is not kept per version.
+void removeotherversions(const std::filesystem::path& root, const std::string& keep, const std::string& size) {
+  std::error_code err;
+  const std::string prefix = size + "-v";
+  std::vector<std::filesystem::path> old;
+  for (const auto& entry : std::filesystem::directory_iterator(root, err)) {
+    std::string name = entry.path().filename().string();
+    if (name != keep && name.compare(0, prefix.size(), prefix) == 0) old.push_back(entry.path());
+  }
+  for (const auto& p : old) std::filesystem::remove_all(p, err);
+}
+
 bool fail(const std::string& what) {
   std::fprintf(stderr, "nordlys: %s\n", what.c_str());
   return false;
@@ -225,11 +238,13 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
 
   const bool terminal = progress && isatty(fileno(progress));
   const auto start = std::chrono::steady_clock::now();
+  // On a terminal the line counts the items in place; elsewhere (a log) it is written once.
   auto report = [&](size_t done) {
     if (!progress) return;
-    if (terminal || done == 0)
-      std::fprintf(progress, "%snordlys: drawing the pictures for %s once: %zu of %zu", terminal ? "\r" : "",
-                   sizename(w, h).c_str(), done, numitems);
+    if (terminal)
+      std::fprintf(progress, "\rnordlys: drawing the pictures for %s once: %zu of %zu", sizename(w, h).c_str(), done, numitems);
+    else if (done == 0)
+      std::fprintf(progress, "nordlys: drawing the pictures for %s once (%zu of them)", sizename(w, h).c_str(), numitems);
     std::fflush(progress);
   };
   report(0);
@@ -261,7 +276,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   }
   if (progress) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::fprintf(progress, "%s, done in %.1f s\n", terminal ? "" : " ...", seconds);
+    std::fprintf(progress, "%s done in %.1f s\n", terminal ? "," : " ...", seconds);
   }
   // The set becomes visible whole or not at all. Another maker may have won the race: its set is
   // the same, so ours is dropped.
@@ -271,5 +286,6 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     if (rendersetmade(datadir, w, h)) return true;
     return fail("cannot move the render set into " + final.string());
   }
+  removeotherversions(root, final.filename().string(), sizename(w, h));
   return true;
 }

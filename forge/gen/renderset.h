@@ -23,9 +23,9 @@
 //   - The colour-keyed overlays (love1..3, balle, balle4, balle3f) are W x H: the word and its bar
 //     sit where the design puts them inside the design area, every other pixel is exactly 0
 //     (transparent), every drawn pixel has all three channels at 1 or more. To slide one in from the
-//     frame's edge, the show shifts it by the design offset scaled to the frame (for example
-//     offset x W / 320 frame pixels: at offset -256 the word starts beyond the right edge of any
-//     frame from 4:3 to 21:9).
+//     frame's edge, the show shifts it by the design offset scaled to the frame's width (for example
+//     offset x W / 320 frame pixels, so that a slide over the design's 320 columns crosses the
+//     whole frame); nothing of the picture lies outside the design area to slide in with it.
 //
 // Kinds and sizes (renderitemsize):
 //   renderframe    W x H 32-bit pixels 0x00RRGGBB, top row first: every full-screen picture, mask
@@ -42,7 +42,8 @@
 // format is in image/renderpic.h, which reads it). A set folder that exists is whole: it is made
 // in a temporary folder beside it and renamed into place once every file is written, so a run cut
 // short leaves no set that could be taken for made. The version is a hash of the generators'
-// sources: a change to any of them makes new sets, and sets of other versions are left alone.
+// sources: a change to any of them makes a new set, which replaces the other versions' sets of
+// that size once it is in place.
 //
 // Limits: W and H even, H from 200 to 4320, W from 4/3 x H to 21/9 x H (validrendersize). Making a
 // set draws one item at a time on every core and holds at most one float canvas of W x H (12 bytes a

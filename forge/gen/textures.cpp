@@ -1,4 +1,5 @@
-// textures: the tileable 256 x 256 textures, the light and lens images and the trail masks.
+// textures: the tileable textures (256 x 256 in the exact set, any power of two otherwise), the light
+// and lens images and the trail masks.
 #include <algorithm>
 #include <cmath>
 

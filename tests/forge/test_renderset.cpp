@@ -198,6 +198,44 @@ TEST_F(renderitemtest, mapsHoldTheExactPhasesWithTheirFractions) {
   }
 }
 
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t c : bytes) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+TEST_F(renderitemtest, sharedGeneratorsKeepEveryByteOfTheExactSet) {
+  // The exact set's files as they were before the generators learnt other sizes (FNV-1a 64 of
+  // each file, with Debian 12's FreeType and DejaVu fonts). A change to a shared definition that
+  // moves one byte of the exact show fails here.
+  struct golden {
+    const char* name;
+    uint64_t hash;
+  };
+  static constexpr golden files[] = {
+      {"lava.bmp", 0x0ddade9b2f4a0a83ull},    {"caltex5.bmp", 0x9b57c1db75baaa67ull}, {"caltex2.bmp", 0xdbe1245809ce1a6dull},
+      {"metal1.bmp", 0xef67e07647df8447ull},  {"blured.bmp", 0xeef76ee2bec3fee4ull},  {"nogsf.bmp", 0x64e99e2d09416733ull},
+      {"flare2.bmp", 0xcb23902fe7d6a81bull},  {"flare32.bmp", 0x7758732a6eb1d16full}, {"flare.bmp", 0xcd787a3f0d4be03bull},
+      {"anus.bmp", 0xc682e0635cd8b838ull},    {"voxlh.bmp", 0x11829f31de7a9ccdull},   {"sos4.bmp", 0xe95e67e209279fd9ull},
+      {"dekor.bmp", 0x88a5ac1d03c26f04ull},   {"quis.bmp", 0xb09d08f2ece3ee22ull},    {"allah.bmp", 0xfc18b752582788e3ull},
+      {"jen1.bmp", 0x544c9c3c9fd940ceull},    {"balle.bmp", 0xdb7e3d6896ef1f6aull},   {"balle3f.bmp", 0x32008b99a361a61full},
+      {"balle4.bmp", 0x54fb7f8705816ddcull},  {"love1.bmp", 0x6e8dfdc08b426db2ull},   {"love2.bmp", 0xca5d8133a95125deull},
+      {"love3.bmp", 0x9850a4e7453a1398ull},   {"lava2.bmp", 0x9ff40f0da1d62473ull},   {"nogsf32.bmp", 0x8b61f0e1f652f642ull},
+      {"grimmy.bmp", 0x7c1b407fb8f02860ull},  {"jen2.bmp", 0xb41b3254c54cabe5ull},    {"jen3.bmp", 0xeec6e32e14e5e84aull},
+      {"bah.bmp", 0xbbd3c564704f647full},     {"dhcp1.bmp", 0xb715e6de5006ac2cull},   {"dhcp2.bmp", 0x0b003b8358b60d30ull},
+  };
+  ASSERT_EQ(std::size(files), pictureassets().size());
+  for (const golden& g : files) {
+    const pictureasset* p = nullptr;
+    for (const pictureasset& q : pictureassets())
+      if (std::string(q.name) == g.name) p = &q;
+    ASSERT_NE(p, nullptr) << g.name;
+    EXPECT_EQ(fnv1a(bmpbytes(packcanvas(p->make()), p->w, p->h)), g.hash) << g.name;
+  }
+  EXPECT_EQ(fnv1a(makeheimap()), 0xdcc8765226223e78ull);
+  EXPECT_EQ(fnv1a(makeyomap()), 0xc002e920363da93dull);
+}
+
 TEST(rendersizes, validSizesAndTextureSides) {
   struct sizecase {
     int32_t w, h;
@@ -267,21 +305,24 @@ TEST(rendersetfolder, isMadeWholeOnceAndReadBack) {
   std::fclose(again);
 }
 
-TEST(rendersetfolder, halfMadeAndOtherVersionsAreNotTakenForTheSet) {
+TEST(rendersetfolder, halfMadeAndOtherVersionsAreNotTakenForTheSetAndMakeWayForIt) {
   const std::string data = testfolder();
   const int32_t w = 268, h = 200;
   const std::filesystem::path root = std::filesystem::path(data) / "render";
   const std::string name = std::filesystem::path(rendersetdir(data, w, h)).filename().string();
   // A set of other generators, and what a maker that died half way left.
   const std::filesystem::path other = root / "268x200-v00000000", dead = root / ("." + name + ".making-999999999");
+  const std::filesystem::path othersize = root / "270x200-v00000000";
   std::filesystem::create_directories(other);
+  std::filesystem::create_directories(othersize);
   std::filesystem::create_directories(dead);
   ASSERT_TRUE(writefilebytes((dead / "sos4.nrp").string(), "NLRP"));
   EXPECT_FALSE(rendersetmade(data, w, h));
   ASSERT_TRUE(makerenderset(data, w, h, nullptr));
   EXPECT_TRUE(rendersetmade(data, w, h));
   EXPECT_FALSE(std::filesystem::exists(dead)) << "the dead maker's folder is cleared";
-  EXPECT_TRUE(std::filesystem::exists(other)) << "sets of other versions are left alone";
+  EXPECT_FALSE(std::filesystem::exists(other)) << "the set of another version is replaced";
+  EXPECT_TRUE(std::filesystem::exists(othersize)) << "sets of other sizes are left alone";
 }
 
 TEST(rendersetfolder, refusesBadSizesAndUnwritableFolders) {
