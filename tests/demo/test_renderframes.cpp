@@ -297,4 +297,33 @@ TEST_F(renderframes, aWideFramesCentreIsTheFourByThreeFrame) {
   }
 }
 
+// What advanced once per frame follows show time: three frames at 70 a second end on the same
+// picture as two at 35, for the jitter (a random number per 1/70 s begun) and the flow's phase.
+TEST_F(renderframes, jitterAndFlowFollowShowTimeNotTheFrameRate) {
+  for (const int32_t scene : {1, 3}) {
+    SCOPED_TRACE("scene " + std::to_string(scene));
+    std::vector<picture> last;
+    for (const int32_t rate : {70, 35}) {
+      pcclockinit(pcclockvirtual);
+      hostclose();
+      hostopen(hostoptions{.offscreen = true, .framewidth = 480, .frameheight = 360, .slotrate = rate});
+      hostonpresent(keeppresent);
+      resetrandom();
+      musicpos = scene == 1 ? 1 : 9;
+      musicrow = 10;
+      const capturedrun r = runcapturing([&] {
+        renderrequested = {480, 360, false};
+        if (!presentdirect) renderstart(480, 360);
+        renderprepare(scene);
+        renderscenebegin(scene);
+        for (int32_t frame = 0; frame < (rate == 70 ? 3 : 2); frame++) sceneframe(scene);
+      });
+      ASSERT_FALSE(r.exited) << r.out;
+      last.push_back(lastpresented);
+    }
+    ASSERT_EQ(last[0].width, 480);
+    EXPECT_TRUE(last[0].rgb == last[1].rgb);
+  }
+}
+
 }  // namespace
