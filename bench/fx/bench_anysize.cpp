@@ -1,6 +1,6 @@
 // Benchmarks of the render mode's per-pixel passes on one frame at 1920 x 1080 and 3840 x 2160:
-// the sized smear, the keyed overlay, the stepped mask, the flow lookup, and the cross-fade and
-// saturating add that the render mode runs on its frames as they are. Frames a second of each.
+// the sized smear, the keyed overlay, the stepped mask, the flow lookup, and the cross-fade, mask
+// and saturating add that the render mode runs on its frames as they are. Frames a second of each.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -103,6 +103,15 @@ void BM_crossfadeframe(benchmark::State& state) {
   rate(state);
 }
 
+void BM_mulmaskframe(benchmark::State& state) {
+  bigframes& f = frames(state);
+  for (auto _ : state) {
+    mulmask(f.a.data(), f.out.data());
+    benchmark::ClobberMemory();
+  }
+  rate(state);
+}
+
 void BM_addsatframe(benchmark::State& state) {
   bigframes& f = frames(state);
   for (auto _ : state) {
@@ -118,6 +127,7 @@ BENCHMARK(BM_overlaysized) SIZES;
 BENCHMARK(BM_mulmasksteps) SIZES;
 BENCHMARK(BM_flowsized) SIZES;
 BENCHMARK(BM_crossfadeframe) SIZES;
+BENCHMARK(BM_mulmaskframe) SIZES;
 BENCHMARK(BM_addsatframe) SIZES;
 
 }  // namespace
