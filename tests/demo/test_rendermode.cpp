@@ -2,6 +2,11 @@
 // do not go with it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "demo/rendermode.h"
@@ -47,6 +52,16 @@ TEST(rendermode, sizesFromFourByThreeToTwentyOneByNineAreTakenAndOthersRefused) 
   EXPECT_TRUE(r.automatic);
 }
 
+// The request with the given options (the others as when not given).
+renderrequest asking(bool recording, bool scale, bool noaspect, std::string size = {}) {
+  renderrequest r;
+  r.recording = recording;
+  r.scale = scale;
+  r.noaspect = noaspect;
+  r.size = std::move(size);
+  return r;
+}
+
 TEST(rendermode, optionsThatDoNotGoWithItAreRefused) {
   const rendersetting wide{1920, 1080, false}, automatic{0, 0, true}, exact{};
   struct conflictcase {
@@ -55,17 +70,17 @@ TEST(rendermode, optionsThatDoNotGoWithItAreRefused) {
     bool refused;
   };
   const conflictcase cases[] = {
-      {wide, {}, false},
-      {wide, {.recording = true}, false},
-      {automatic, {.recording = true}, true},   // auto is for playing only
-      {automatic, {}, false},
-      {wide, {.scale = true}, true},
-      {wide, {.noaspect = true}, true},
-      {exact, {.scale = true, .noaspect = true}, false},  // the exact mode keeps them
-      {wide, {.size = "3840x2160"}, false},
-      {wide, {.size = "1280x720"}, false},
-      {wide, {.size = "1280x960"}, true},        // another aspect
-      {exact, {.size = "1280x960"}, false},
+      {wide, asking(false, false, false), false},
+      {wide, asking(true, false, false), false},
+      {automatic, asking(true, false, false), true},   // auto is for playing only
+      {automatic, asking(false, false, false), false},
+      {wide, asking(false, true, false), true},
+      {wide, asking(false, false, true), true},
+      {exact, asking(false, true, true), false},  // the exact mode keeps them
+      {wide, asking(false, false, false, "3840x2160"), false},
+      {wide, asking(false, false, false, "1280x720"), false},
+      {wide, asking(false, false, false, "1280x960"), true},        // another aspect
+      {exact, asking(false, false, false, "1280x960"), false},
   };
   for (const conflictcase& c : cases) {
     SCOPED_TRACE(std::to_string(c.render.width) + (c.render.automatic ? " auto " : " ") + c.request.size);
@@ -73,7 +88,7 @@ TEST(rendermode, optionsThatDoNotGoWithItAreRefused) {
     EXPECT_EQ(!line.empty(), c.refused) << line;
   }
   EXPECT_EQ(setuprender("1920x1081", {}), 1);
-  EXPECT_EQ(setuprender("1920x1080", {.scale = true}), 1);
+  EXPECT_EQ(setuprender("1920x1080", asking(false, true, false)), 1);
   EXPECT_FALSE(renderactive());
   EXPECT_EQ(setuprender("1920x1080", {}), 0);
   EXPECT_TRUE(renderactive());
@@ -95,6 +110,40 @@ TEST(rendermode, aScreensSizeBecomesTheLargestDrawableSizeInIt) {
     const rendersetting r = fitrendersize(c.sw, c.sh);
     EXPECT_EQ(r.width, c.w);
     EXPECT_EQ(r.height, c.h);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The program itself (the tests run in the build folder): each refusal is one line on standard
+// error and status 1, before the show says anything.
+TEST(rendermode, theProgramRefusesBeforeTheShowWithOneLineAndStatusOne) {
+  if (!std::filesystem::exists("nordlys")) GTEST_SKIP() << "no build/nordlys here";
+  const char* const cases[] = {
+      "--render 1921x1080",
+      "--render 1280x1080",
+      "--render big",
+      "--render auto --bench",
+      "--render auto --frames out",
+      "--render 1920x1080 --scale 2",
+      "--render 1920x1080 --no-aspect",
+      "--render 1920x1080 --capture out.mp4 --size 1280x960",
+  };
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    const std::string command = std::string("./nordlys --data /nonexistent ") + args + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_TRUE(out.starts_with("nordlys: ")) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   }
 }
 
