@@ -8,11 +8,13 @@
 // rundemo() returns 0 after a normal end. Fatal conditions end the process through pcexit with
 // their own message and status: a missing picture ("COuLDn'T finD ThA FiLeZ\n", 0), a missing raw
 // map ("raw file not found\n", 1), the music player's errors (its text, 0), a render size other
-// than 320 x 200 in vmode.cfg (one line, 1, while the display is still in text mode), and the
-// errors of the video, image and engine layers. Nothing is released on those paths; a later
+// than 320 x 200 in vmode.cfg (one line, 1, while the display is still in text mode; not in the
+// render mode, demo/rendermode.h, where vmode.cfg's size does not apply), the render set's errors
+// (demo/renderset.h) and the errors of the video, image and engine layers. Nothing is released on those paths; a later
 // rundemo in the same process (tests) starts over from the driver's initial state.
 //
-// Limits: the scene script is laid out for a 320 x 200 render size only; the music player, the
+// Limits: the exact scene script is laid out for a 320 x 200 render size only (the render mode draws
+// its own frames at its own size, demo/renderscript.h); the music player, the
 // clock and the display must be set up by the caller (real or virtual clock, window or offscreen).
 #pragma once
 #include <cstdint>
