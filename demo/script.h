@@ -13,7 +13,7 @@
 // framecount and look at the frames). They need the buffers of demo/assets.h, initlist3d and
 // maketables, and the scene script's 320 x 200 render size. With a render size set
 // (demo/rendermode.h) sceneframe draws the render mode's frames instead (demo/renderscript.h), and
-// each scene's start makes its W x H set (demo/renderset.h).
+// each scene's start reads its W x H set (demo/renderset.h).
 #pragma once
 #include <cstdint>
 
