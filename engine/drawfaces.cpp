@@ -63,6 +63,9 @@ void drawlight(uint32_t* workbuffer, texture3d tex, int32_t p0, int32_t p1) {
 void drawfaces(uint32_t* workbuffer) {
   if (numfaces == 0 || numpoints == 0 || numdraws == 0 || !list3ddone) return;
   facesetup face;
+  // Coordinates are made for 256 texels; a texture of another size gets them scaled to its own
+  // (a power of two: exact in float, and 1.0 leaves the show's values as they are).
+  const float texscale = std::ldexp(1.0f, texshift3d - 8);
   for (int32_t k = 0; k < numfaces; k++) {
     const int32_t f = faceorder[k];
     if (f < 0 || f >= numfaces) continue;
@@ -98,11 +101,11 @@ void drawfaces(uint32_t* workbuffer) {
       face.y[i] = static_cast<float>(yres) - pointy[p];
       face.z[i] = pointz[p] == 0.0f ? 1.0f : pointz[p];
       if (mode == drawmodeenv || mode == drawmodedots) {
-        face.u[i] = pointshade[p];
-        face.v[i] = pointenvv[p];
+        face.u[i] = pointshade[p] * texscale;
+        face.v[i] = pointenvv[p] * texscale;
       } else {
-        face.u[i] = pointu[p];
-        face.v[i] = pointv[p];
+        face.u[i] = pointu[p] * texscale;
+        face.v[i] = pointv[p] * texscale;
         face.s[i] = pointshade[p] < 0.0f ? 0.0f : pointshade[p];
       }
     }

@@ -8,7 +8,8 @@
 // Any other mode draws nothing (11, the depth-tested fill, is not provided: nothing creates it).
 // A face whose rounded corner columns all lie left of the screen, or all at or right of xres, is
 // skipped here; rows are rejected by the rasterizers. Faces and lights whose entry has no texture
-// draw nothing (a light is still marked).
+// draw nothing (a light is still marked). Texture and environment coordinates are scaled to the
+// texture size of texshift3d (engine/store.h) as each face is set up.
 //
 // facesetup is the one face being drawn, in drawing coordinates, as handed to a rasterizer.
 #pragma once

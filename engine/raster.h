@@ -5,12 +5,13 @@
 //   glassface(workbuffer, tex, face);  // mode 10: shadeface's result averaged with what is there
 //   envface(workbuffer, tex, face);    // mode 3: texel copied, interpolated linearly (no z)
 //
-// workbuffer is xres x yres pixels (video/vmode.h), tex a 256 x 256 texture, face one triangle in
-// drawing coordinates (engine/drawfaces.h). All four walk the triangle the same way: rows from
+// workbuffer is xres x yres pixels (video/vmode.h), tex a texture of 1 << texshift3d texels a side
+// (256 x 256 unless settexturesize3d said otherwise, engine/store.h), face one triangle in drawing
+// coordinates (engine/drawfaces.h) with its u, v in texels of that texture. All four walk the triangle the same way: rows from
 // ceil(top) up to but not including ceil(bottom), columns from ceil(left edge) up to but not
 // including ceil(right edge), clipped to the buffer. Texture coordinates and shades step as 16.16
 // fixed point whose bits 16-23 pick the texel column, row or lighttable row, so they wrap every
-// 256. The perspective members compute exact values every subdivlength (16) pixels and step
+// 256 (u and v: bits 16 and up, wrapping at the texture's size). The perspective members compute exact values every subdivlength (16) pixels and step
 // linearly in between. Written pixels carry the texel's top byte.
 //
 // Limits: only pixels inside the buffer are read or written. A triangle with a corner that is not

@@ -1,7 +1,8 @@
 // rasterenv: envface, the environment-mapped rasterizer: texture coordinates interpolated linearly.
 //
 // u and v come straight from the corners (no division by z); their per-pixel steps are rounded to
-// 16.16 once per triangle and every span starts from its own rounded values.
+// 16.16 once per triangle and every span starts from its own rounded values. The texture's size is
+// read from texshift3d: the same masks as 256 x 256 at the show's size.
 #include <cstdint>
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
@@ -14,6 +15,7 @@ void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
   }
   bool stepsready = false;
   uint32_t du = 0, dv = 0;
+  const rastertexels layout = rastertexelsnow();
   rasterwalk<2>(workbuffer, face, attr,
                 [&](uint32_t* row, int cl, int n, const float* start, const rastergradients<2>& grad) {
                   if (!stepsready) {
@@ -25,7 +27,7 @@ void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
                   uint32_t v = static_cast<uint32_t>(rasterfixed(start[1]));
                   uint32_t* p = row + cl;
                   for (int i = 0; i < n; i++) {
-                    p[i] = tex[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
+                    p[i] = rastertexel(tex, layout, u, v);
                     u += du;
                     v += dv;
                   }

@@ -10,10 +10,6 @@
 
 namespace {
 
-// Texel (bits 16-23 of v, bits 16-23 of u) of a 256 x 256 texture.
-inline uint32_t texel(texture3d tex, uint32_t u, uint32_t v) {
-  return tex[((v >> 8) & 0xFF00u) | ((u >> 16) & 0xFFu)];
-}
 
 // The texel's channels through lighttable row (s >> 16) & 255; the top byte stays the texel's.
 inline uint32_t shadetexel(uint32_t t, uint32_t s) {
@@ -30,9 +26,13 @@ constexpr int chunk = 1 << subdivshift;
 
 // One span of n pixels from dst[0], attribute values at dst[0] in start (q, U, V[, S]).
 // Stepping is in uint32 so that coordinates wrap every 2^32 as well as every 256 texels.
-template <persplook look, int nattr>
+// anysize: the texture's size is read from texshift3d (layout) instead of being 256 x 256.
+template <persplook look, int nattr, bool anysize>
 inline void perspspan(uint32_t* dst, int n, const float* start, const rastergradients<nattr>& grad,
-                      texture3d tex) {
+                      texture3d tex, const rastertexels& layout) {
+  auto texel = [tex, &layout](uint32_t u, uint32_t v) {
+    return rastertexel(tex, anysize ? layout : rastertexels256, u, v);
+  };
   constexpr bool shaded = look != persplook::copy;
   float qa = start[0], ua_over = start[1], va_over = start[2];
   float sa_over = shaded ? start[nattr - 1] : 0.0f;
@@ -75,27 +75,27 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
     if constexpr (look == persplook::copy) {
       uint32_t* p = dst;
       for (int i = c >> 1; i > 0; i--) {  // two pixels an iteration
-        p[0] = texel(tex, u, v);
-        p[1] = texel(tex, u + du, v + dv);
+        p[0] = texel(u, v);
+        p[1] = texel(u + du, v + dv);
         u += du << 1;
         v += dv << 1;
         p += 2;
       }
-      if (c & 1) *p = texel(tex, u, v);
+      if (c & 1) *p = texel(u, v);
     } else if constexpr (look == persplook::shade) {
       uint32_t* p = dst;
       for (int i = c >> 1; i > 0; i--) {
-        p[0] = shadetexel(texel(tex, u, v), s);
-        p[1] = shadetexel(texel(tex, u + du, v + dv), s + ds);
+        p[0] = shadetexel(texel(u, v), s);
+        p[1] = shadetexel(texel(u + du, v + dv), s + ds);
         u += du << 1;
         v += dv << 1;
         s += ds << 1;
         p += 2;
       }
-      if (c & 1) *p = shadetexel(texel(tex, u, v), s);
+      if (c & 1) *p = shadetexel(texel(u, v), s);
     } else {
       for (int i = 0; i < c; i++) {
-        const uint32_t t = texel(tex, u, v);
+        const uint32_t t = texel(u, v);
         const uint32_t lit = shadetexel(t, s);
         // Half of each channel of both, added: at most 127 + 127, nothing carries between channels.
         dst[i] = ((lit >> 1) & 0x7F7F7Fu) + ((dst[i] >> 1) & 0x7F7F7Fu) + (t & 0xFF000000u);
@@ -133,11 +133,20 @@ template <persplook look, int nattr>
 void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
   float attr[nattr][3];
   perspcorners(face, attr);
-  rasterwalk<nattr>(workbuffer, face, attr,
-                    [tex](uint32_t* row, int cl, int n, const float* start,
-                          const rastergradients<nattr>& grad) {
-                      perspspan<look, nattr>(row + cl, n, start, grad, tex);
-                    });
+  const rastertexels layout = rastertexelsnow();
+  if (texshift3d == 8) {
+    rasterwalk<nattr>(workbuffer, face, attr,
+                      [tex, &layout](uint32_t* row, int cl, int n, const float* start,
+                                     const rastergradients<nattr>& grad) {
+                        perspspan<look, nattr, false>(row + cl, n, start, grad, tex, layout);
+                      });
+  } else {
+    rasterwalk<nattr>(workbuffer, face, attr,
+                      [tex, &layout](uint32_t* row, int cl, int n, const float* start,
+                                     const rastergradients<nattr>& grad) {
+                        perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);
+                      });
+  }
 }
 
 }  // namespace

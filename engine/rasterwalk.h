@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <utility>
 #include "engine/drawfaces.h"
+#include "engine/store.h"
 #include "video/vmode.h"
 
 // Corners this far from the origin (in pixels) or not finite are not drawn: keeps every row count
@@ -28,6 +29,22 @@ inline double rasterroundeven(double d) { return (d + 0x1.8p52) - 0x1.8p52; }
 inline int32_t rasterfixed(float f) {
   if (!(f >= -2147483648.0f && f < 2147483648.0f)) return 0;
   return static_cast<int32_t>(rasterroundeven(f));
+}
+
+// Where texel (bits 16.. of u, bits 16.. of v) lies in a texture of 1 << texshift3d texels a side:
+// element ((v >> vshift) & vmask) | ((u >> 16) & umask). The show's 256 x 256 is a constant so
+// that its loops keep immediate masks; other sizes read the layout at run time.
+struct rastertexels {
+  uint32_t vshift, vmask, umask;
+};
+inline constexpr rastertexels rastertexels256 = {8, 0xFF00u, 0xFFu};
+inline rastertexels rastertexelsnow() {
+  const uint32_t shift = static_cast<uint32_t>(texshift3d);
+  const uint32_t mask = (1u << shift) - 1u;
+  return {16u - shift, mask << shift, mask};
+}
+inline uint32_t rastertexel(texture3d tex, const rastertexels& layout, uint32_t u, uint32_t v) {
+  return tex[((v >> layout.vshift) & layout.vmask) | ((u >> 16) & layout.umask)];
 }
 
 template <int nattr>

@@ -24,6 +24,17 @@ uint8_t drawback = 0;
 float lightrange = 10000.0f;
 texture3d lenstex1 = nullptr;
 texture3d lenstex2 = nullptr;
+int32_t texshift3d = 8;
+
+bool settexturesize3d(int32_t texels) {
+  for (int32_t shift = mintexshift3d; shift <= maxtexshift3d; shift++) {
+    if (texels == (int32_t{1} << shift)) {
+      texshift3d = shift;
+      return true;
+    }
+  }
+  return false;
+}
 
 float cammatrix[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 float projmatrix[3][3] = {};
@@ -231,6 +242,7 @@ void resetstore3d() {
   lightrange = 10000.0f;
   lenstex1 = nullptr;
   lenstex2 = nullptr;
+  texshift3d = 8;
   for (int r = 0; r < 3; r++) {
     for (int c = 0; c < 3; c++) {
       cammatrix[r][c] = r == c ? 1.0f : 0.0f;

@@ -20,7 +20,21 @@
 
 // A texture: 256 x 256 texels of 0x00RRGGBB, row-major, texel (c, r) = element r * 256 + c.
 // The engine keeps the pointer only until the frame that uses it is drawn (flare textures: the run).
+// The faces' textures may be of another power-of-two size: see texshift3d.
 using texture3d = const uint32_t*;
+
+// Size of the textures the face rasterizers read: 1 << texshift3d texels a side, row-major with that
+// stride, coordinates wrapping at that size. 8 (256 x 256) is the start value and the show's. At any
+// other size drawfaces scales the texture and environment coordinates of every face by the size over
+// 256 as it sets the face up, so an object covers the same part of its texture at every size (and
+// the environment map's centre texel is the texture's centre). Glows and lens images (addsprite)
+// stay 256 x 256. Set it with settexturesize3d, between frames.
+constexpr int32_t mintexshift3d = 0;
+constexpr int32_t maxtexshift3d = 12;  // 4096 x 4096
+extern int32_t texshift3d;
+// Sets texshift3d for textures of texels x texels; false (and nothing changed) unless texels is a
+// power of two from 1 to 4096.
+bool settexturesize3d(int32_t texels);
 
 constexpr int maxobjs = 260;    // objtab capacity; the 261st object of a file is refused
 constexpr int maxlights = 10;   // lighttab capacity

@@ -152,6 +152,38 @@ TEST_F(drawfacestest, theModeChoosesTheSourcesAndTheRasterizer) {
   }
 }
 
+TEST_F(drawfacestest, coordinatesAreScaledToTheTextureSize) {
+  // The list's coordinates count texels of 256; at 1024 the face fetches four times the column and
+  // row, at 16 a sixteenth, and environment coordinates alike (centre 128 becomes the centre 512).
+  const struct {
+    int32_t size;
+    uint8_t mode;
+    float u, v;
+    uint32_t column, row;
+  } cases[] = {
+      {1024, drawmodetex, 3.5f, 200.25f, 14, 801},
+      {1024, drawmodeenv, 128.0f, 64.0f, 512, 256},
+      {16, drawmodetex, 48.0f, 255.0f, 3, 15},
+      {256, drawmodetex, 3.5f, 200.25f, 3, 200},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint32_t> texels(static_cast<size_t>(c.size) * c.size);
+    for (int32_t r = 0; r < c.size; r++)
+      for (int32_t col = 0; col < c.size; col++) texels[size_t(r) * c.size + col] = uint32_t(r) << 12 | uint32_t(col);
+    ASSERT_TRUE(settexturesize3d(c.size));
+    numpoints = numfaces = numdraws = 0;
+    if (c.mode == drawmodeenv) {
+      bigface(1.0f, 0, 0, c.u, c.v);
+    } else {
+      bigface(1.0f, c.u, c.v, 0, 0);
+    }
+    entry(c.mode, texels.data(), 0, 1);
+    rasterframe frame(64, 48);
+    drawfaces(frame.pixels());
+    EXPECT_EQ(frame.at(20, 20), c.row << 12 | c.column) << "size " << c.size << " mode " << int(c.mode);
+  }
+}
+
 TEST_F(drawfacestest, negativeShadeIsDrawnAsRowZero) {
   bigface(1.0f, 10.5f, 20.5f, -5.0f, 0.0f);
   entry(drawmodeshade, tex.data(), 0, 1);

@@ -24,7 +24,10 @@ const member members[] = {
 
 struct rastertest : ::testing::Test {
   std::vector<uint32_t> tex = coordtexture();
-  void SetUp() override { maketables(); }
+  void SetUp() override {
+    maketables();
+    settexturesize3d(256);
+  }
 };
 
 // Corners with depth 1, texture origin and a mid shade: only the geometry matters.
@@ -145,6 +148,48 @@ TEST_F(rastertest, textureCoordinatesWrapEvery256Texels) {
       }
     }
   }
+}
+
+TEST_F(rastertest, texturesOfAnyPowerOfTwoSizeWrapAtTheirOwnSize) {
+  // Texel (c, r) of a size x size texture holds r << 12 | c; a flat face (coordinates mid-texel)
+  // fetches one texel everywhere, found by its own size's stride and wrapped at its own size.
+  struct sized {
+    int32_t size;
+    float u, v;  // in texels of that texture
+    uint32_t column, row;
+  };
+  const sized cases[] = {
+      {1024, 700.5f, 900.25f, 700, 900},         {1024, -0.5f, 1031.5f, 1023, 7},
+      {2048, 2047.5f, -2050.5f, 2047, 2045},      {16, 17.5f, -0.5f, 1, 15},
+      {1, 5.5f, 9.5f, 0, 0},                      {4096, 4095.5f, 4097.5f, 4095, 1},
+  };
+  for (const sized& c : cases) {
+    std::vector<uint32_t> texels(static_cast<size_t>(c.size) * c.size);
+    for (int32_t r = 0; r < c.size; r++)
+      for (int32_t col = 0; col < c.size; col++) texels[size_t(r) * c.size + col] = uint32_t(r) << 12 | uint32_t(col);
+    ASSERT_TRUE(settexturesize3d(c.size));
+    const uint32_t want = c.row << 12 | c.column;
+    for (const auto& m : members) {
+      rasterframe frame(64, 48, 0);
+      const float s = 128 * 65536.0f;
+      const rastercorner k[3] = {{2, 2, 1, c.u * 65536.0f, c.v * 65536.0f, s},
+                                 {30, 6, 2, c.u * 65536.0f, c.v * 65536.0f, s},
+                                 {8, 30, 3, c.u * 65536.0f, c.v * 65536.0f, s}};
+      m.draw(frame.pixels(), texels.data(), makeface(k));
+      const uint8_t* light = lighttable[128];
+      const uint32_t lit = light[want & 255] | uint32_t(light[(want >> 8) & 255]) << 8 |
+                           uint32_t(light[(want >> 16) & 255]) << 16;
+      const std::string name = m.name;
+      const uint32_t expected = name == "shadeface" ? lit : name == "glassface" ? (lit >> 1) & 0x7F7F7Fu : want;
+      EXPECT_EQ(frame.at(10, 10), expected) << m.name << " size " << c.size << " u " << c.u;
+      EXPECT_TRUE(frame.guardsintact()) << m.name << " size " << c.size;
+    }
+  }
+  EXPECT_FALSE(settexturesize3d(0));
+  EXPECT_FALSE(settexturesize3d(300));
+  EXPECT_FALSE(settexturesize3d(8192));
+  EXPECT_EQ(texshift3d, 12);  // a refused size changes nothing
+  settexturesize3d(256);
 }
 
 TEST_F(rastertest, shadeSelectsTheLighttableRowAndWrapsAt256) {
