@@ -1,15 +1,46 @@
 // drawfaces: the face drawing dispatch: sorted faces to their rasterizer, lights to glow and mark.
+//
+// The frame is drawn in row bands, each by one worker (pc/workers.h), each taking the whole sorted
+// list in order and drawing only its own rows: every pixel sees the same faces in the same order
+// as in one pass over the frame, so the painter's order and mode 10's averaging with what the
+// frame holds give the same bytes at any thread count. Before the bands, a pass split by ranges of
+// the list finds each face's owning entry and the rows it can reach, so that a band passes over the
+// faces outside its rows with one comparison.
 #include "engine/drawfaces.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include "engine/flares.h"
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
 #include "engine/store.h"
+#include "pc/workers.h"
 #include "video/vmode.h"
 
 namespace {
+
+// One position of the sorted list, ready for the bands: the face (-1 when nothing is drawn), its
+// entry, and rows top .. bottom (inclusive) outside which it draws nothing.
+struct drawitem3d {
+  int32_t face;
+  int32_t entry;
+  int32_t top;
+  int32_t bottom;
+};
+
+drawitem3d* drawitems = nullptr;  // maxnumfaces of them, from initlist3d to freelist3d
+int32_t* faceentry = nullptr;     // owning entry of every face number, -1 for none
+
+// A light marked by a band: the list position of the marking and the marked pixel.
+struct bandmark3d {
+  int32_t position;
+  uint32_t value;
+};
+constexpr int32_t maxbands3d = 256;
+bandmark3d bandmarks[maxbands3d][maxlights];
 
 // Round to nearest, ties to even, in float; huge values and NaN come back as they are, so the
 // comparisons below reject them without an integer conversion.
@@ -35,69 +66,108 @@ int32_t pixelcoordinate(float f) {
 
 bool validpoint(int32_t p) { return p >= 0 && p < numpoints; }
 
+bool drawnmode(uint8_t mode) {
+  return mode == drawmodetex || mode == drawmodeshade || mode == drawmodeglass ||
+         mode == drawmodeenv || mode == drawmodedots || mode == drawmodelight;
+}
+
+// The rows a face can reach, widened by one each way; corners far off or not finite (which the
+// rasterizers reject themselves) reach every band.
+void facerows(const int32_t (&corner)[3], int32_t& top, int32_t& bottom) {
+  float low = INFINITY, high = -INFINITY;
+  for (int32_t p : corner) {
+    const float y = static_cast<float>(yres) - pointy[p];
+    if (!(std::fabs(y) < rastercoordlimit)) {
+      top = INT32_MIN;
+      bottom = INT32_MAX;
+      return;
+    }
+    low = std::min(low, y);
+    high = std::max(high, y);
+  }
+  top = static_cast<int32_t>(std::floor(low)) - 1;
+  bottom = static_cast<int32_t>(std::ceil(high)) + 1;
+}
+
+// Items firstpos .. endpos - 1 of the list.
+void prepareitems(int32_t firstpos, int32_t endpos) {
+  for (int32_t k = firstpos; k < endpos; k++) {
+    drawitem3d& item = drawitems[k];
+    item.face = -1;
+    const int32_t f = faceorder[k];
+    if (f < 0 || f >= numfaces) continue;
+    const int32_t e = numdraws > 1 ? faceentry[f] : 0;
+    if (e < 0) continue;  // a face no entry owns
+    const uint8_t mode = drawmode[e];
+    if (!drawnmode(mode)) continue;
+    const int32_t corner[3] = {facea[f], faceb[f], facec[f]};
+    if (!validpoint(corner[0]) || !validpoint(corner[1]) || !validpoint(corner[2])) continue;
+    if (mode == drawmodelight) {
+      item = {f, e, INT32_MIN, INT32_MAX};  // the glow's rows are found by addsprite
+      continue;
+    }
+    bool allleft = true, allright = true;
+    for (int i = 0; i < 3; i++) {
+      const float column = roundcolumn(pointx[corner[i]]);
+      allleft = allleft && column < 0.0f;
+      allright = allright && column >= static_cast<float>(xres);
+    }
+    if (allleft || allright) continue;
+    if (mode != drawmodedots && !drawtex[e]) continue;
+    item.face = f;
+    item.entry = e;
+    facerows(corner, item.top, item.bottom);
+  }
+}
+
 // Mode 9: corners a and c are p0 (screen position, glow width), b is p1 (light number, height).
-void drawlight(uint32_t* workbuffer, texture3d tex, int32_t p0, int32_t p1) {
+// The band that holds row 0 records the light's pixel; the band that holds the pixel marks it.
+void drawlight(uint32_t* workbuffer, texture3d tex, int32_t p0, int32_t p1, int32_t position,
+               int32_t band, int32_t first, int32_t end) {
   const float x = pointx[p0];
   const float y = static_cast<float>(yres) - pointy[p0];
   float w = pointz[p0], h = pointz[p1];
   if (w == 0.0f) w = 1.0f;
   if (h == 0.0f) h = 1.0f;
-  addsprite(tex, workbuffer, x, y, w, h);
+  addsprite(tex, workbuffer, x, y, w, h, first, end);
 
   const float number = pointx[p1];
   if (!(number >= 0.0f && number < static_cast<float>(numlights) && number < maxlights)) return;
-  light3d& l = lighttab[static_cast<int32_t>(number)];
-  l.lightpixx = pixelcoordinate(x);
-  l.lightpixy = pixelcoordinate(y);
+  const int32_t n = static_cast<int32_t>(number);
+  if (first == 0) {
+    lighttab[n].lightpixx = pixelcoordinate(x);
+    lighttab[n].lightpixy = pixelcoordinate(y);
+  }
   int32_t column, row;
-  if (onscreen(x, y, column, row)) {
+  if (onscreen(x, y, column, row) && row >= first && row < end) {
     // Top byte + 1, wrapping 0xFF to 0x00; any later pixel written here carries another top byte.
     uint32_t& pixel = workbuffer[static_cast<int64_t>(row) * xres + column];
     pixel = (pixel & 0x00FFFFFFu) | ((pixel + 0x01000000u) & 0xFF000000u);
-    l.lightmark = pixel;
+    bandmarks[band][n] = {position, pixel};
   }
 }
 
-}  // namespace
-
-void drawfaces(uint32_t* workbuffer) {
-  if (numfaces == 0 || numpoints == 0 || numdraws == 0 || !list3ddone) return;
-  facesetup face;
-  // Coordinates are made for 256 texels; a texture of another size gets them scaled to its own
-  // (a power of two: exact in float, and 1.0 leaves the show's values as they are).
+// Every prepared face that reaches rows first .. end - 1, drawn there, in list order.
+void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end) {
+  for (int32_t n = 0; n < maxlights; n++) bandmarks[band][n] = {-1, 0};
   const float texscale = std::ldexp(1.0f, texshift3d - 8);
+  facesetup face;
   for (int32_t k = 0; k < numfaces; k++) {
-    const int32_t f = faceorder[k];
-    if (f < 0 || f >= numfaces) continue;
-    int32_t e = 0;
-    if (numdraws > 1) {
-      while (e < numdraws && !(drawfirst[e] <= f && f < drawend[e])) e++;
-      if (e == numdraws) continue;  // a face no entry owns
-    }
+    const drawitem3d& item = drawitems[k];
+    if (item.face < 0 || item.bottom < first || item.top >= end) continue;
+    const int32_t f = item.face, e = item.entry;
     const texture3d tex = drawtex[e];
     const uint8_t mode = drawmode[e];
     const int32_t corner[3] = {facea[f], faceb[f], facec[f]};
-    if (!validpoint(corner[0]) || !validpoint(corner[1]) || !validpoint(corner[2])) continue;
-
     if (mode == drawmodelight) {
-      drawlight(workbuffer, tex, corner[0], corner[1]);
+      drawlight(workbuffer, tex, corner[0], corner[1], k, band, first, end);
       continue;
     }
-    if (mode != drawmodetex && mode != drawmodeshade && mode != drawmodeglass &&
-        mode != drawmodeenv && mode != drawmodedots)
-      continue;
-
-    bool allleft = true, allright = true;
-    for (int i = 0; i < 3; i++) {
-      face.x[i] = pointx[corner[i]];
-      const float column = roundcolumn(face.x[i]);
-      allleft = allleft && column < 0.0f;
-      allright = allright && column >= static_cast<float>(xres);
-    }
-    if (allleft || allright) continue;
-
+    // Coordinates are made for 256 texels; a texture of another size gets them scaled to its own
+    // (a power of two: exact in float, and 1.0 leaves the show's values as they are).
     for (int i = 0; i < 3; i++) {
       const int32_t p = corner[i];
+      face.x[i] = pointx[p];
       face.y[i] = static_cast<float>(yres) - pointy[p];
       face.z[i] = pointz[p] == 0.0f ? 1.0f : pointz[p];
       if (mode == drawmodeenv || mode == drawmodedots) {
@@ -109,21 +179,82 @@ void drawfaces(uint32_t* workbuffer) {
         face.s[i] = pointshade[p] < 0.0f ? 0.0f : pointshade[p];
       }
     }
-
-    if (mode == drawmodedots) {
-      for (int i = 0; i < 3; i++) {
-        int32_t column, row;
-        if (onscreen(face.x[i], face.y[i], column, row))
-          workbuffer[static_cast<int64_t>(row) * xres + column] = 0x00FFFFFFu;
-      }
-      continue;
-    }
-    if (!tex) continue;
     switch (mode) {
-      case drawmodetex: texface(workbuffer, tex, face); break;
-      case drawmodeshade: shadeface(workbuffer, tex, face); break;
-      case drawmodeglass: glassface(workbuffer, tex, face); break;
-      default: envface(workbuffer, tex, face); break;
+      case drawmodetex: texface(workbuffer, tex, face, first, end); break;
+      case drawmodeshade: shadeface(workbuffer, tex, face, first, end); break;
+      case drawmodeglass: glassface(workbuffer, tex, face, first, end); break;
+      case drawmodeenv: envface(workbuffer, tex, face, first, end); break;
+      default:
+        for (int i = 0; i < 3; i++) {
+          int32_t column, row;
+          if (onscreen(face.x[i], face.y[i], column, row) && row >= first && row < end)
+            workbuffer[static_cast<int64_t>(row) * xres + column] = 0x00FFFFFFu;
+        }
+        break;
     }
+  }
+}
+
+}  // namespace
+
+int32_t drawbands3d() {
+  const int32_t threads = workerthreads();
+  if (threads <= 1 || yres <= 0) return 1;
+  // A few bands a thread evens out uneven rows; at least 8 rows a band keeps the faces that cross
+  // band edges (set up once per band they reach) few.
+  const int32_t bands = std::min({threads * 4, std::max(1, yres / 8), maxbands3d});
+  return std::max(1, bands);
+}
+
+void allocdrawlist3d(int32_t facecount) {
+  freedrawlist3d();
+  const size_t n = facecount > 0 ? static_cast<size_t>(facecount) : 1;
+  drawitems = static_cast<drawitem3d*>(std::calloc(n, sizeof(drawitem3d)));
+  faceentry = static_cast<int32_t*>(std::calloc(n, sizeof(int32_t)));
+  if (!drawitems || !faceentry) memerror(36);
+}
+
+void freedrawlist3d() {
+  std::free(drawitems);
+  std::free(faceentry);
+  drawitems = nullptr;
+  faceentry = nullptr;
+}
+
+void drawfaces(uint32_t* workbuffer) {
+  if (numfaces == 0 || numpoints == 0 || numdraws == 0 || !list3ddone || !drawitems) return;
+
+  // The first entry, counting from 0, whose range holds a face owns it: the entries are written
+  // last to first so that the lowest wins where ranges overlap.
+  if (numdraws > 1) {
+    std::fill(faceentry, faceentry + numfaces, -1);
+    for (int32_t e = numdraws - 1; e >= 0; e--) {
+      const int32_t from = std::max(drawfirst[e], 0), to = std::min(drawend[e], numfaces);
+      for (int32_t f = from; f < to; f++) faceentry[f] = e;
+    }
+  }
+
+  const int32_t threads = workerthreads();
+  const int32_t ranges = threads > 1 && numfaces >= 4096 ? threads : 1;
+  runworkers(ranges, [&](int32_t range) {
+    int32_t first, end;
+    bandrange(range, ranges, numfaces, first, end);
+    prepareitems(first, end);
+  });
+
+  const int32_t bands = drawbands3d();
+  runworkers(bands, [&](int32_t band) {
+    int32_t first, end;
+    bandrange(band, bands, yres, first, end);
+    drawband(workbuffer, band, first, end);
+  });
+
+  // Each light keeps the mark of its last marking in list order, whichever band made it.
+  for (int32_t n = 0; n < maxlights; n++) {
+    bandmark3d last = {-1, 0};
+    for (int32_t band = 0; band < bands; band++) {
+      if (bandmarks[band][n].position > last.position) last = bandmarks[band][n];
+    }
+    if (last.position >= 0) lighttab[n].lightmark = last.value;
   }
 }

@@ -11,6 +11,9 @@
 // draw nothing (a light is still marked). Texture and environment coordinates are scaled to the
 // texture size of texshift3d (engine/store.h) as each face is set up.
 //
+// The frame is drawn in row bands spread over the worker pool (pc/workers.h), byte for byte the
+// frame of one pass at any thread count.
+//
 // facesetup is the one face being drawn, in drawing coordinates, as handed to a rasterizer.
 #pragma once
 #include <cstdint>
@@ -25,3 +28,12 @@ struct facesetup {
 };
 
 void drawfaces(uint32_t* workbuffer);
+
+// The row bands the frame is drawn in: one with one worker thread, else a few per thread (at
+// least 8 rows each, at most 256 bands). drawflares uses the same.
+int32_t drawbands3d();
+
+// The drawing pass's own lists, sized with the render list (initlist3d and freelist3d call these;
+// they are not counted as engine allocations, and a refusal reports code 36).
+void allocdrawlist3d(int32_t facecount);
+void freedrawlist3d();

@@ -1,9 +1,12 @@
 // flares: light entries of the render list, the additive sprite, and the lens-flare chains.
 #include "engine/flares.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include "engine/drawfaces.h"
 #include "engine/transform.h"
+#include "pc/workers.h"
 #include "video/vmode.h"
 
 namespace {
@@ -75,6 +78,13 @@ void addlight3d(int light, float ox, float oy, float oz) {
 }
 
 void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, float h) {
+  addsprite(tex, workbuffer, x, y, w, h, 0, yres);
+}
+
+void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, float h,
+               int32_t bandfirst, int32_t bandend) {
+  if (bandfirst < 0) bandfirst = 0;
+  if (bandend > yres) bandend = yres;
   if (w == 0.0f || h == 0.0f) return;
   if (!tex || !(drawable(x) && drawable(y) && drawable(w) && drawable(h))) return;
 
@@ -95,9 +105,12 @@ void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, f
   const int32_t ustart = static_cast<int32_t>(static_cast<float>(du) * leftgap);
   const int32_t vstart = static_cast<int32_t>(static_cast<float>(dv) * topgap);
 
-  // Rows above and columns left of the buffer are passed over; the coordinates they would have
-  // stepped through are added in one go (the same integers as stepping them one by one).
-  const int32_t firstrow = r0 < 0 ? -r0 : 0, endrow = rows < yres - r0 ? rows : yres - r0;
+  // Rows above and columns left of the buffer (or the band) are passed over; the coordinates they
+  // would have stepped through are added in one go (the same integers as stepping them one by one).
+  const int64_t first = std::max<int64_t>(0, int64_t{bandfirst} - r0);
+  const int64_t end = std::min<int64_t>(rows, int64_t{bandend} - r0);
+  if (first >= end) return;
+  const int32_t firstrow = static_cast<int32_t>(first), endrow = static_cast<int32_t>(end);
   const int32_t firstcol = c0 < 0 ? -c0 : 0;
   uint32_t v = static_cast<uint32_t>(vstart) + static_cast<uint32_t>(dv) * static_cast<uint32_t>(firstrow);
   for (int32_t i = firstrow; i < endrow; i++, v += static_cast<uint32_t>(dv)) {
@@ -122,19 +135,26 @@ void drawflares(uint32_t* workbuffer) {
   for (int k = 0; k < numlights && k < maxlights; k++) {
     const light3d& l = lighttab[k];
     if (l.lightpixx < 0 || l.lightpixy < 0 || l.lightpixx >= xres || l.lightpixy >= yres) continue;
-    // The mark survives only if nothing was drawn over the centre after the glow.
+    // The mark survives only if nothing was drawn over the centre after the glow (the lens images
+    // of the lights before this one included, so the lights are taken one after the other).
     if (workbuffer[static_cast<int64_t>(l.lightpixy) * xres + l.lightpixx] != l.lightmark) continue;
 
     const float lx = l.lightsx, ly = static_cast<float>(yres) - l.lightsy;
     const float mx = static_cast<float>(xres) - lx, my = static_cast<float>(yres) - ly;
     const float qx = static_cast<float>(xres / 2), qy = static_cast<float>(yres / 2);
-    auto chain = [&](texture3d tex, float t, float scale) {
-      addsprite(tex, workbuffer, qx + t * (mx - qx), qy + t * (my - qy), l.lightrx * scale,
-                l.lightry * scale);
-    };
-    addsprite(lenstex1, workbuffer, mx, my, l.lightrx * 0.5f, l.lightry * 0.5f);
-    chain(lenstex2, 2.0f, 1.0f);
-    chain(lenstex2, 1.0f / 7.0f, 0.25f);
-    chain(lenstex2, 8.0f, 0.125f);
+    // The four images of the light in each band of rows: per pixel the same order as one pass.
+    const int32_t bands = drawbands3d();
+    runworkers(bands, [&](int32_t band) {
+      int32_t first, end;
+      bandrange(band, bands, yres, first, end);
+      auto chain = [&](texture3d tex, float t, float scale) {
+        addsprite(tex, workbuffer, qx + t * (mx - qx), qy + t * (my - qy), l.lightrx * scale,
+                  l.lightry * scale, first, end);
+      };
+      addsprite(lenstex1, workbuffer, mx, my, l.lightrx * 0.5f, l.lightry * 0.5f, first, end);
+      chain(lenstex2, 2.0f, 1.0f);
+      chain(lenstex2, 1.0f / 7.0f, 0.25f);
+      chain(lenstex2, 8.0f, 0.125f);
+    });
   }
 }

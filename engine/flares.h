@@ -22,5 +22,8 @@ void addlight3d(int light, float ox, float oy, float oz);
 // growing downward), onto the xres x yres workbuffer: each channel saturates at 255, top byte 0.
 // Columns from ceil(x - w / 2) on, never reaching the last column of the buffer.
 void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, float h);
+// The same for the rows bandfirst .. bandend - 1 only: the pixels the whole sprite has there.
+void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, float h,
+               int32_t bandfirst, int32_t bandend);
 
 void drawflares(uint32_t* workbuffer);

@@ -23,6 +23,13 @@
 #include "engine/drawfaces.h"
 #include "engine/store.h"
 
+// The same for the rows firstrow .. endrow - 1 only (a band of the frame, held inside 0 .. yres):
+// exactly the pixels the whole face has in those rows, so bands drawn apart make the same frame.
+void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow, int32_t endrow);
+void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow, int32_t endrow);
+void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow, int32_t endrow);
+void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow, int32_t endrow);
+
 void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face);
 void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face);
 void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face);

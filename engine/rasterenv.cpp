@@ -6,8 +6,10 @@
 #include <cstdint>
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
+#include "video/vmode.h"
 
-void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
+void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
+             int32_t endrow) {
   float attr[2][3];
   for (int i = 0; i < 3; i++) {
     attr[0][i] = face.u[i];
@@ -16,7 +18,7 @@ void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
   bool stepsready = false;
   uint32_t du = 0, dv = 0;
   const rastertexels layout = rastertexelsnow();
-  rasterwalk<2>(workbuffer, face, attr,
+  rasterwalk<2>(workbuffer, face, attr, firstrow, endrow,
                 [&](uint32_t* row, int cl, int n, const float* start, const rastergradients<2>& grad) {
                   if (!stepsready) {
                     du = static_cast<uint32_t>(rasterfixed(grad.g[0]));
@@ -32,4 +34,8 @@ void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
                     v += dv;
                   }
                 });
+}
+
+void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
+  envface(workbuffer, tex, face, 0, yres);
 }

@@ -7,6 +7,7 @@
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
 #include "fx/tables.h"
+#include "video/vmode.h"
 
 namespace {
 
@@ -130,18 +131,19 @@ void perspcorners(const facesetup& face, float (&attr)[nattr][3]) {
 }
 
 template <persplook look, int nattr>
-void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
+void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
+               int32_t endrow) {
   float attr[nattr][3];
   perspcorners(face, attr);
   const rastertexels layout = rastertexelsnow();
   if (texshift3d == 8) {
-    rasterwalk<nattr>(workbuffer, face, attr,
+    rasterwalk<nattr>(workbuffer, face, attr, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {
                         perspspan<look, nattr, false>(row + cl, n, start, grad, tex, layout);
                       });
   } else {
-    rasterwalk<nattr>(workbuffer, face, attr,
+    rasterwalk<nattr>(workbuffer, face, attr, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {
                         perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);
@@ -151,14 +153,29 @@ void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
 
 }  // namespace
 
+void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
+             int32_t endrow) {
+  perspface<persplook::copy, 3>(workbuffer, tex, face, firstrow, endrow);
+}
+
+void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
+               int32_t endrow) {
+  perspface<persplook::shade, 4>(workbuffer, tex, face, firstrow, endrow);
+}
+
+void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
+               int32_t endrow) {
+  perspface<persplook::glass, 4>(workbuffer, tex, face, firstrow, endrow);
+}
+
 void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
-  perspface<persplook::copy, 3>(workbuffer, tex, face);
+  texface(workbuffer, tex, face, 0, yres);
 }
 
 void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
-  perspface<persplook::shade, 4>(workbuffer, tex, face);
+  shadeface(workbuffer, tex, face, 0, yres);
 }
 
 void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {
-  perspface<persplook::glass, 4>(workbuffer, tex, face);
+  glassface(workbuffer, tex, face, 0, yres);
 }

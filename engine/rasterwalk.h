@@ -1,10 +1,13 @@
 // rasterwalk: the triangle walker every rasterizer shares (internal to engine/raster*.cpp).
 //
-// rasterwalk<N>(workbuffer, face, attr, span) orders the corners by row, rejects what cannot draw,
-// steps a left and a right edge in 16.16 fixed point with sub-pixel prestep, carries N float
-// attributes down the left edge and calls span(row, cl, n, start, gradients) for every visible span:
-// pixels row[cl] .. row[cl + n - 1], 0 <= cl, cl + n <= xres, with the attribute values at pixel
-// cl in start[] and the per-pixel gradients (constant over the triangle) in gradients.
+// rasterwalk<N>(workbuffer, face, attr, firstrow, endrow, span) orders the corners by row, rejects
+// what cannot draw, steps a left and a right edge in 16.16 fixed point with sub-pixel prestep,
+// carries N float attributes down the left edge and calls span(row, cl, n, start, gradients) for
+// every visible span: pixels row[cl] .. row[cl + n - 1], 0 <= cl, cl + n <= xres, with the
+// attribute values at pixel cl in start[] and the per-pixel gradients (constant over the triangle)
+// in gradients. Only rows firstrow .. endrow - 1 (inside 0 .. yres - 1) are drawn: a band of the
+// frame. Rows above the band are stepped one by one exactly as rows above the screen, so every
+// span of a band is the span the whole walk draws there, bit for bit.
 //
 // Edge columns are kept in 64 bits: the same values as 32-bit 16.16 wherever that fits, and no
 // overflow for faces reaching far off the screen.
@@ -55,7 +58,7 @@ struct rastergradients {
 
 template <int nattr, typename spanfn>
 inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, const float (&attr)[nattr][3],
-                       spanfn&& span) {
+                       int32_t firstrow, int32_t endrow, spanfn&& span) {
   const float* x = face.x;
   const float* y = face.y;
   for (int i = 0; i < 3; i++) {
@@ -78,6 +81,9 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, const float 
   if (cyt >= fyres) return;
   if (cx0 < 0.0f && cx1 < 0.0f && cx2 < 0.0f) return;
   if (cx0 >= fxres && cx1 >= fxres && cx2 >= fxres) return;
+  if (firstrow < 0) firstrow = 0;
+  if (endrow > yres) endrow = yres;
+  if (cyb <= static_cast<float>(firstrow) || cyt >= static_cast<float>(endrow)) return;  // not in the band
 
   // Corner columns in 16.16 (x * 65536 is exact in float, the cast truncates toward zero).
   int64_t cornerx[3];
@@ -133,9 +139,9 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, const float 
   float start[nattr];
   auto walkrows = [&](int row, int rowend) {
     for (; row < rowend; row++) {
-      if (row >= yres) return false;
+      if (row >= endrow) return false;
       int64_t cr = (xr + 65535) >> 16;
-      if (cr > 0 && row >= 0) {
+      if (cr > 0 && row >= firstrow) {
         int64_t cl = (xl + 65535) >> 16;
         float e = static_cast<float>(cl * 65536 - xl) * (1.0f / 65536.0f);
         if (cl < 0) {

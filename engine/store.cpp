@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "engine/drawfaces.h"
 #include "engine/fatal.h"
 #include "engine/trackfile.h"
 
@@ -123,6 +124,7 @@ void initlist3d(int facecount, int pointcount, int objcount) {
   facec = alloc3d<int32_t>(facecount, 32);
   drawfirst = alloc3d<int32_t>(objcount, 34);
   drawend = alloc3d<int32_t>(objcount, 35);
+  allocdrawlist3d(facecount);
   maxnumfaces = facecount;
   maxnumpoints = pointcount;
   maxnumobjs = objcount;
@@ -150,6 +152,7 @@ void freelist3d() {
   release3d(facec);
   release3d(drawfirst);
   release3d(drawend);
+  freedrawlist3d();
   maxnumfaces = 0;
   maxnumpoints = 0;
   maxnumobjs = 0;

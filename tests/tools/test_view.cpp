@@ -218,6 +218,8 @@ TEST_F(viewer, theViewerRefusesBadInputWithAMessage) {
       {scene + " --frame 3 --png /dev/null", 1, "frame 3 is outside the track (0 .. 2)"},
       {scene + " --texture /nonexistent/t.bmp --png /dev/null", 1, "/nonexistent/t.bmp could not be found"},
       {scene + " --mode 7 --png /dev/null", 105, "--mode"},
+      {scene + " --threads 0 --png /dev/null", 105, "--threads"},
+      {scene + " --threads 257 --png /dev/null", 105, "--threads"},
       {scene + " --scale -1 --png /dev/null", 2, "must be positive"},
       {files.object + " " + emptytrack + " --png /dev/null", 1, "has no frames"},
   };
@@ -231,9 +233,10 @@ TEST_F(viewer, theViewerRefusesBadInputWithAMessage) {
 TEST_F(viewer, theViewerBenchRendersEveryFrameAndPrintsTimings) {
   if (!std::filesystem::exists(viewerpath())) GTEST_SKIP() << "nordlys-view is not built";
   const scenefiles files = writescene();
-  const runresult r = runviewer(files.object + " " + files.track + " --bench --size 160x100");
+  const runresult r = runviewer(files.object + " " + files.track + " --bench --size 160x100 --threads 3");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("frames: 3\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("threads: 3\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("median: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("p99: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("fps: "), std::string::npos) << r.out;

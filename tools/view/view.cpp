@@ -4,6 +4,7 @@
 //                [--near Z] [--focal F] [--size WxH] [--flare F.bmp] [--lens1 F.bmp] [--lens2 F.bmp]
 //   ... --frame N --png OUT.png   renders one frame to a PNG, no window
 //   ... --bench                   renders every frame as fast as it can and prints the timings
+//   ... --threads N               draws with N threads, the main one counted (default: every core)
 //
 // The window plays the track at 70 frames a second: space pauses, the arrow keys step frames,
 // M cycles the drawing modes, Escape quits. Object i gets texture i mod the number of textures
@@ -26,6 +27,7 @@
 #include "engine/trackfile.h"
 #include "fx/tables.h"
 #include "image/png.h"
+#include "pc/workers.h"
 #include "tools/view/viewio.h"
 #include "video/vmode.h"
 
@@ -42,6 +44,7 @@ struct viewoptions {
   int mode = drawmodetex;
   int frame = -1;
   float scale = showobjsets[0].loadscale, near = showobjsets[0].nearz, focal = showfocal;
+  int threads = machinethreads();
   bool bench = false;
 };
 
@@ -124,8 +127,8 @@ int runbench(const viewoptions& o) {
   std::sort(ms.begin(), ms.end());
   const double median = ms[ms.size() / 2];
   const double p99 = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-  std::printf("frames: %d\nmedian: %.3f ms\np99: %.3f ms\nfps: %.1f\n", numframes, median, p99,
-              total > 0.0 ? 1000.0 * numframes / total : 0.0);
+  std::printf("frames: %d\nmedian: %.3f ms\np99: %.3f ms\nfps: %.1f\nthreads: %d\n", numframes, median,
+              p99, total > 0.0 ? 1000.0 * numframes / total : 0.0, workerthreads());
   return 0;
 }
 
@@ -214,7 +217,10 @@ int main(int argc, char** argv) {
   app.add_option("--lens1", o.lens1file, "first lens-flare texture");
   app.add_option("--lens2", o.lens2file, "other lens-flare texture");
   app.add_flag("--bench", o.bench, "render every frame without a window and print the timings");
+  app.add_option("--threads", o.threads, "threads that draw, the main thread counted (default: the machine's)")
+      ->check(CLI::Range(1, maxworkerthreads));
   CLI11_PARSE(app, argc, argv);
+  startworkers(o.threads);
 
   int w = 0, h = 0;
   if (!parsesize(o.size, w, h)) {
@@ -269,5 +275,6 @@ int main(int argc, char** argv) {
   freeobjs();
   freelist3d();
   freetrack(0);
+  stopworkers();
   return status;
 }

@@ -1,0 +1,135 @@
+// Tests that the 3D frame drawn in row bands by the worker pool is the frame of one thread, byte
+// for byte: the demo's four object sets, every drawing mode and a mix of them, lights hidden and
+// seen, at the show's 320 x 200 and at 3840 x 2160 (there with a 1024-texel texture as well).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/frame3d.h"
+#include "engine/normals.h"
+#include "engine/objfile.h"
+#include "engine/store.h"
+#include "engine/trackfile.h"
+#include "fx/tables.h"
+#include "pc/workers.h"
+#include "tests/engine/enginefixture.h"
+#include "video/vmode.h"
+
+namespace {
+
+// A patterned texture of size x size, distinct per seed, with a top byte; and a round glow.
+std::vector<uint32_t> pattern(int32_t size, uint32_t seed) {
+  std::vector<uint32_t> tex(static_cast<size_t>(size) * size);
+  for (int32_t r = 0; r < size; r++)
+    for (int32_t c = 0; c < size; c++) {
+      const uint32_t h = (uint32_t(r) * 2654435761u) ^ (uint32_t(c) * 40503u + seed * 977u);
+      tex[size_t(r) * size + c] = (h & 0x00FFFFFFu) | ((seed & 3u) << 24);
+    }
+  return tex;
+}
+std::vector<uint32_t> glow() {
+  std::vector<uint32_t> tex(256 * 256);
+  for (int y = 0; y < 256; y++)
+    for (int x = 0; x < 256; x++) {
+      const int d2 = (x - 128) * (x - 128) + (y - 128) * (y - 128);
+      const uint32_t g = d2 < 120 * 120 ? uint32_t(180 - d2 * 180 / (120 * 120)) : 0u;
+      tex[size_t(y) * 256 + x] = g | (g << 8) | (g << 16);
+    }
+  return tex;
+}
+
+struct paralleldraw : engine3dtest {
+  void TearDown() override {
+    stopworkers();
+    engine3dtest::TearDown();
+  }
+  struct framesize {
+    int32_t w, h, texels;
+  };
+  void comparethreadcounts(const std::vector<const char*>& setnames, const std::vector<framesize>& sizes);
+};
+
+void paralleldraw::comparethreadcounts(const std::vector<const char*>& setnames,
+                                       const std::vector<framesize>& sizes) {
+  maketables();
+  initlist3d(40000, 40000, 260);
+  const std::vector<uint32_t> flare = glow();
+  lenstex1 = flare.data();
+  lenstex2 = flare.data();
+  struct objset {
+    const char* name;
+    float scale, near;
+  };
+  const objset sets[] = {{"bally", 3.0f, 100.0f}, {"yo", 3.0f, 100.0f}, {"str", 3.0f, 100.0f},
+                         {"yoman", 5.0f, 200.0f}};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> modes;
+  } modelists[] = {{"env", {drawmodeenv}},     {"textured", {drawmodetex}},
+                   {"shaded", {drawmodeshade}}, {"glass", {drawmodeglass}},
+                   {"dots", {drawmodedots}},    {"mixed", {drawmodeshade, drawmodeglass, drawmodetex, drawmodeenv}}};
+  const int32_t threadcounts[] = {2, 7, 16};
+
+  for (const objset& set : sets) {
+    if (std::find_if(setnames.begin(), setnames.end(), [&](const char* n) { return std::string(n) == set.name; }) ==
+        setnames.end())
+      continue;
+    resetstore3d();
+    initlist3d(40000, 40000, 260);
+    lenstex1 = flare.data();
+    lenstex2 = flare.data();
+    loadscale = set.scale;
+    nearz = set.near;
+    focal = 0.74f;
+    zoffset = 0.0f;
+    readobjfile((std::string("data/") + set.name + ".32d").c_str());
+    const int32_t frames = readtjafile((std::string("data/") + set.name + ".tja").c_str());
+    ASSERT_GT(numobjs, 0) << set.name;
+    for (int i = 0; i < numobjs; i++) calcnormals(i);
+    for (const auto& size : sizes) {
+      xres = size.w;
+      yres = size.h;
+      ASSERT_TRUE(settexturesize3d(size.texels));
+      const std::vector<uint32_t> t0 = pattern(size.texels, 1), t1 = pattern(size.texels, 2);
+      const texture3d textures[] = {t0.data(), t1.data()};
+      // A background that is not black, so that mode 10 averages with something.
+      std::vector<uint32_t> background(static_cast<size_t>(xres) * yres);
+      for (size_t i = 0; i < background.size(); i++) background[i] = static_cast<uint32_t>(i * 2246822519u) & 0x00FFFFFFu;
+      for (const auto& list : modelists) {
+        // Two moments of the flight, the later one in the middle of the track.
+        for (const int32_t frame : {frames / 3, frames / 2 + 7}) {
+          if (size.w > 320 && frame != frames / 3) continue;  // one moment is enough at 4K
+          if (size.texels != 256 && list.modes.size() == 1) continue;  // the mix has every textured mode
+          startworkers(1);
+          std::vector<uint32_t> one = background;
+          drawframe3d(one.data(), frame, list.modes, textures, flare.data());
+          const int32_t faces = numfaces;
+          for (const int32_t threads : threadcounts) {
+            startworkers(threads);
+            std::vector<uint32_t> many = background;
+            drawframe3d(many.data(), frame, list.modes, textures, flare.data());
+            ASSERT_EQ(numfaces, faces);
+            ASSERT_TRUE(std::memcmp(one.data(), many.data(), one.size() * 4) == 0)
+                << set.name << " " << list.name << " " << xres << "x" << yres << " texels " << size.texels
+                << " frame " << frame << " threads " << threads;
+          }
+          EXPECT_NE(one, background) << set.name << " " << list.name << ": the frame drew something";
+        }
+      }
+    }
+  }
+}
+
+TEST_F(paralleldraw, theShowsSizeGivesTheBytesOfOneThreadAtEveryThreadCount) {
+  comparethreadcounts({"bally", "yo", "str", "yoman"}, {{320, 200, 256}});
+}
+
+TEST_F(paralleldraw, fourKGivesTheBytesOfOneThreadAtEveryThreadCount) {
+  comparethreadcounts({"bally", "yoman"}, {{3840, 2160, 256}, {3840, 2160, 1024}});
+}
+
+}  // namespace
