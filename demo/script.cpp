@@ -155,16 +155,8 @@ int32_t swingweight(float clock) {
 
 void flowlookup() {
   // Unsigned arithmetic: the phase only matters modulo 256 and may grow without bound.
-  const uint32_t phase = static_cast<uint32_t>(flowoffset);
-  const int32_t count = framepixels();
-  for (int32_t i = 0; i < count; i++) {
-    const uint32_t h = heimap[i];
-    const uint32_t k = (h - phase) & 255u;
-    // h + sinetab[k] is at most 455: truncate, then wrap to a texel column.
-    const uint32_t u = static_cast<uint32_t>(static_cast<float>(h) + sinetab[k]) & 255u;
-    const uint32_t v = (uint32_t(yomap[i]) - phase) & 255u;
-    scratchframe[i] = lookuptex[v * 256 + u];
-  }
+  flowlookupframe(heimap, yomap, sinetab, lookuptex, scratchframe, xres, yres, xres,
+                  static_cast<uint32_t>(flowoffset));
 }
 
 void loveoverlay() {

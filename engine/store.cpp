@@ -6,6 +6,7 @@
 
 #include "engine/drawfaces.h"
 #include "engine/fatal.h"
+#include "engine/sort.h"
 #include "engine/trackfile.h"
 
 obj3d objtab[maxobjs];
@@ -125,6 +126,7 @@ void initlist3d(int facecount, int pointcount, int objcount) {
   drawfirst = alloc3d<int32_t>(objcount, 34);
   drawend = alloc3d<int32_t>(objcount, 35);
   allocdrawlist3d(facecount);
+  allocsort3d(facecount);
   maxnumfaces = facecount;
   maxnumpoints = pointcount;
   maxnumobjs = objcount;
@@ -153,6 +155,7 @@ void freelist3d() {
   release3d(drawfirst);
   release3d(drawend);
   freedrawlist3d();
+  freesort3d();
   maxnumfaces = 0;
   maxnumpoints = 0;
   maxnumobjs = 0;
