@@ -53,6 +53,7 @@ struct benchreport {
   double realseconds = 0;
   double showseconds = 0;      // virtual time of the whole run
   bool complete = false;       // the final picture's hold ran out (no other key ended the show)
+  int32_t threads = 1;         // threads that drew (pc/workers.h)
 };
 
 int32_t benchdemo(const demooptions& demo, const recordoptions& options);

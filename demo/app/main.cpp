@@ -4,6 +4,7 @@
 #include "demo/app/dispatch.h"
 #include "demo/app/options.h"
 #include "demo/entry.h"
+#include "pc/workers.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Nordlys: a real-time audiovisual demo. Reads its files from the current directory; "
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   recordoptions record;
   addrecordoptions(app, record);
   CLI11_PARSE(app, argc, argv);
+  startworkers(options.threads > 0 ? options.threads : machinethreads());
   if (recordmode(record)) return runrecord(options, record);
   return playdemo(options);
 }
