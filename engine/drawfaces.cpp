@@ -200,9 +200,9 @@ void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end) {
 int32_t drawbands3d() {
   const int32_t threads = workerthreads();
   if (threads <= 1 || yres <= 0) return 1;
-  // A few bands a thread evens out uneven rows; at least 8 rows a band keeps the faces that cross
-  // band edges (set up once per band they reach) few.
-  const int32_t bands = std::min({threads * 4, std::max(1, yres / 8), maxbands3d});
+  // Two bands a thread even out uneven rows; at least 32 rows a band keep the faces that cross
+  // band edges (set up once per band they reach) and the walks over the whole list few.
+  const int32_t bands = std::min({threads * 2, std::max(1, yres / 32), maxbands3d});
   return std::max(1, bands);
 }
 
