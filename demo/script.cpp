@@ -2,7 +2,6 @@
 #include "demo/script.h"
 
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <span>
 
@@ -47,7 +46,7 @@ void addframeclock(uint32_t period) {
   timerregistrations++;
 }
 
-void clearframe(uint32_t* frame) { std::memset(frame, 0, size_t(framepixels()) * 4); }
+void clearframe(uint32_t* frame) { fillframe(frame, xres, yres, xres, 0); }
 
 void drawobjects(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
   const texture3d textures[3] = {objtex[0], objtex[1], objtex[2]};

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 
 #include "fx/effectswide.h"
 #include "fx/tables.h"
@@ -318,6 +319,16 @@ void flowlookupframe(const uint8_t* heights, const uint8_t* rows, const float* s
       const uint32_t u = static_cast<uint32_t>(static_cast<float>(h) + sines[k]) & 255u;
       const uint32_t v = (uint32_t(rows[mapfirst + i]) - phase) & 255u;
       destination[first + i] = texture[v * 256 + u];
+    }
+  });
+}
+
+void fillframe(uint32_t* destination, int32_t width, int32_t height, int32_t stride, uint32_t value) {
+  inbands(width, height, stride, [&](int32_t first, int32_t count) {
+    if (value == 0) {
+      std::memset(destination + first, 0, size_t(count) * 4);
+    } else {
+      std::fill(destination + first, destination + first + count, value);
     }
   });
 }

@@ -68,6 +68,9 @@ void smearframe(const uint32_t* source, uint32_t* destination, int32_t width, in
 void overlayframe(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
                   int32_t stride, int32_t offset);
 
+// Every pixel of the rows set to value (a frame cleared before a 3D frame is drawn over it).
+void fillframe(uint32_t* destination, int32_t width, int32_t height, int32_t stride, uint32_t value);
+
 // The flow scene's lookup: for each pixel i of the width x height maps (rows of width bytes), with
 // h = heights[i]: column u = trunc(h + sines[(h - phase) & 255]) & 255, row v = (rows[i] - phase)
 // & 255, and destination pixel i (rows stride pixels apart) = texture[v * 256 + u], a 256 x 256

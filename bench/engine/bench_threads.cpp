@@ -11,6 +11,7 @@
 
 #include "bench/engine/benchsets.h"
 #include "engine/frame3d.h"
+#include "fx/effects.h"
 #include "pc/workers.h"
 #include "video/vmode.h"
 
@@ -36,7 +37,7 @@ void BM_frame3d(benchmark::State& state) {
   int32_t f = 0;
   int64_t faces = 0;
   for (auto _ : state) {
-    std::memset(frame.data(), 0, frame.size() * 4);
+    fillframe(frame.data(), xres, yres, xres, 0);
     drawframe3d(frame.data(), f, modes, loaded.textures(), loaded.glow.data());
     faces += numfaces;
     f = (f + 7) % (loaded.frames > 0 ? loaded.frames : 1);

@@ -21,6 +21,7 @@
 #include "bench/engine/benchsets.h"
 #include "engine/camera.h"
 #include "engine/frame3d.h"
+#include "fx/effects.h"
 #include "pc/workers.h"
 #include "video/vmode.h"
 
@@ -154,7 +155,7 @@ void BM_nordlys(benchmark::State& state) {
   const uint8_t modes[1] = {drawmodetex};
   int32_t f = 0;
   for (auto _ : state) {
-    std::memset(frame.data(), 0, frame.size() * 4);
+    fillframe(frame.data(), xres, yres, xres, 0);
     drawframe3d(frame.data(), f, modes, loaded.textures(), nullptr);
     f = (f + 7) % (loaded.frames > 0 ? loaded.frames : 1);
     benchmark::ClobberMemory();
@@ -163,7 +164,7 @@ void BM_nordlys(benchmark::State& state) {
   state.counters["threads"] = threads;
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   // The share of the frame drawn at the track's first frame, to hold against OpenGL's.
-  std::memset(frame.data(), 0, frame.size() * 4);
+  fillframe(frame.data(), xres, yres, xres, 0);
   drawframe3d(frame.data(), 0, modes, loaded.textures(), nullptr);
   state.counters["coverage"] = double(drawnpixels(frame)) / double(frame.size());
 }

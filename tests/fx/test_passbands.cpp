@@ -102,6 +102,14 @@ TEST_F(passbands, everyPassEqualsItsFormulaAtEveryThreadCountAndSize) {
       out = d0;
       flowlookupframe(heights.data(), rows.data(), sines, texture.data(), out.data(), z.w, z.h, z.stride, phase);
       EXPECT_EQ(out, flow) << "flow lookup";
+      out = d0;
+      fillframe(out.data(), z.w, z.h, z.stride, 0x00123456u);
+      for (int32_t y = 0; y < z.h; y++)
+        for (int32_t x = 0; x < z.w; x++) ASSERT_EQ(out[size_t(y) * z.stride + x], 0x00123456u) << "fill";
+      for (size_t k = 0; k < n; k++)
+        if (int32_t(k % size_t(z.stride)) >= z.w) {
+          ASSERT_EQ(out[k], d0[k]) << "fill keeps the padding";
+        }
       if (z.stride == z.w) {
         out = d0;
         crossfade(a.data(), b.data(), out.data(), z.w * z.h, weight);
