@@ -231,11 +231,14 @@ void overlayrun(const uint32_t* picture, uint32_t* destination, int32_t width, i
   }
 }
 
-// Bands for a frame of height rows: one with one thread, else two a thread.
-int32_t passbands(int32_t height) {
+// Bands for a frame of height rows of width pixels: one with one thread, else two a thread, each
+// of at least 65,536 pixels (a smaller pass is over before the pool would be awake: the show's
+// 320 x 200 passes run in one).
+int32_t passbands(int32_t width, int32_t height) {
   const int32_t threads = workerthreads();
   if (threads <= 1 || height <= 1) return 1;
-  return std::min(threads * 2, height);
+  const int64_t bypixels = int64_t(width) * height / 65536;
+  return static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(threads * 2, height), 1, std::max<int64_t>(bypixels, 1)));
 }
 
 // Runs kernel(first, count) over the rows of each band: one run per band when the rows are
@@ -243,7 +246,7 @@ int32_t passbands(int32_t height) {
 template <typename rowfn>
 void inbands(int32_t width, int32_t height, int32_t stride, rowfn&& kernel) {
   if (width <= 0 || height <= 0) return;
-  const int32_t bands = passbands(height);
+  const int32_t bands = passbands(width, height);
   runworkers(bands, [&](int32_t band) {
     int32_t firsty, endy;
     bandrange(band, bands, height, firsty, endy);
@@ -298,7 +301,7 @@ void smearframe(const uint32_t* source, uint32_t* destination, int32_t width, in
 void overlayframe(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
                   int32_t stride, int32_t offset) {
   if (width <= 0 || height <= 0) return;
-  const int32_t bands = passbands(height);
+  const int32_t bands = passbands(width, height);
   runworkers(bands, [&](int32_t band) {
     int32_t firsty, endy;
     bandrange(band, bands, height, firsty, endy);
@@ -339,8 +342,8 @@ void crossfade(const uint32_t* a, const uint32_t* b, uint32_t* destination, int3
                int32_t weight) {
   if (count <= 0) return;
   weight = std::clamp(weight, 0, 255);
-  // A run of pixels rather than rows: bands of at least 2048 pixels.
-  const int32_t bands = passbands(std::max(1, count / 2048));
+  // A run of pixels rather than rows, in bands of at least 65,536 pixels.
+  const int32_t bands = workerthreads() > 1 ? std::clamp(count / 65536, 1, workerthreads() * 2) : 1;
   runworkers(bands, [&](int32_t band) {
     int32_t first, end;
     bandrange(band, bands, count, first, end);

@@ -194,7 +194,8 @@ void convert32(const uint32_t* src, uint32_t* dst, int32_t n) { std::memcpy(dst,
 void doubleframe(const uint32_t* source, uint32_t* destination) {
   if (!source || !destination || xres <= 0 || yres <= 0) return;
   // Row bands: each source row makes its own two destination rows.
-  const int32_t bands = workerthreads() > 1 ? std::min(workerthreads() * 2, yres) : 1;
+  const int32_t bands =
+      workerthreads() > 1 ? std::clamp(int32_t(int64_t(xres) * yres / 65536), 1, std::min(workerthreads() * 2, yres)) : 1;
   runworkers(bands, [&](int32_t band) {
     int32_t first, end;
     bandrange(band, bands, yres, first, end);
@@ -210,7 +211,8 @@ void convertpixels(const uint32_t* src, uint8_t* dst, int32_t n, int32_t depth) 
   // Bands of whole 16-pixel groups (the grey and 24-bit kernels take pixels in pairs), the last
   // band taking the rest; each band writes only its own pixels' bytes.
   const int32_t groups = (n + 15) / 16;
-  const int32_t bands = workerthreads() > 1 ? std::min(workerthreads() * 2, std::max(1, groups / 64)) : 1;
+  // At least 4096 groups (65,536 pixels) a band: the show's small frames convert in one.
+  const int32_t bands = workerthreads() > 1 ? std::min(workerthreads() * 2, std::max(1, groups / 4096)) : 1;
   runworkers(bands, [&](int32_t band) {
     int32_t firstgroup, endgroup;
     bandrange(band, bands, groups, firstgroup, endgroup);

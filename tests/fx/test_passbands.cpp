@@ -36,7 +36,8 @@ struct passbands : ::testing::Test {
 };
 
 TEST_F(passbands, everyPassEqualsItsFormulaAtEveryThreadCountAndSize) {
-  const framesize sizes[] = {{320, 200, 320}, {1000, 37, 1000}, {100, 37, 128}, {7, 3, 9}};
+  // Frames of 65,536 pixels or more are split (the show's 320 x 200 passes run in one band).
+  const framesize sizes[] = {{320, 200, 320}, {1500, 700, 1500}, {1100, 300, 1200}, {100, 37, 128}, {7, 3, 9}};
   for (const framesize& z : sizes) {
     const size_t n = static_cast<size_t>(z.h - 1) * z.stride + z.w;
     const std::vector<uint32_t> a = randompixels(n, 1), b = randompixels(n, 2), d0 = randompixels(n, 3),
