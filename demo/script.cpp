@@ -2,7 +2,6 @@
 #include "demo/script.h"
 
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <span>
 
@@ -50,7 +49,7 @@ void addframeclock(uint32_t period) {
   timerregistrations++;
 }
 
-void clearframe(uint32_t* frame) { std::memset(frame, 0, size_t(framepixels()) * 4); }
+void clearframe(uint32_t* frame) { fillframe(frame, xres, yres, xres, 0); }
 
 void drawobjects(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
   const texture3d textures[3] = {objtex[0], objtex[1], objtex[2]};
@@ -162,16 +161,8 @@ int32_t swingweight(float clock) {
 
 void flowlookup() {
   // Unsigned arithmetic: the phase only matters modulo 256 and may grow without bound.
-  const uint32_t phase = static_cast<uint32_t>(flowoffset);
-  const int32_t count = framepixels();
-  for (int32_t i = 0; i < count; i++) {
-    const uint32_t h = heimap[i];
-    const uint32_t k = (h - phase) & 255u;
-    // h + sinetab[k] is at most 455: truncate, then wrap to a texel column.
-    const uint32_t u = static_cast<uint32_t>(static_cast<float>(h) + sinetab[k]) & 255u;
-    const uint32_t v = (uint32_t(yomap[i]) - phase) & 255u;
-    scratchframe[i] = lookuptex[v * 256 + u];
-  }
+  flowlookupframe(heimap, yomap, sinetab, lookuptex, scratchframe, xres, yres, xres,
+                  static_cast<uint32_t>(flowoffset));
 }
 
 void loveoverlay() {

@@ -89,35 +89,34 @@ void facerows(const int32_t (&corner)[3], int32_t& top, int32_t& bottom) {
   bottom = static_cast<int32_t>(std::ceil(high)) + 1;
 }
 
-// Items firstpos .. endpos - 1 of the list.
-void prepareitems(int32_t firstpos, int32_t endpos) {
-  for (int32_t k = firstpos; k < endpos; k++) {
-    drawitem3d& item = drawitems[k];
-    item.face = -1;
-    const int32_t f = faceorder[k];
-    if (f < 0 || f >= numfaces) continue;
-    const int32_t e = numdraws > 1 ? faceentry[f] : 0;
-    if (e < 0) continue;  // a face no entry owns
-    const uint8_t mode = drawmode[e];
-    if (!drawnmode(mode)) continue;
-    const int32_t corner[3] = {facea[f], faceb[f], facec[f]};
-    if (!validpoint(corner[0]) || !validpoint(corner[1]) || !validpoint(corner[2])) continue;
-    if (mode == drawmodelight) {
-      item = {f, e, INT32_MIN, INT32_MAX};  // the glow's rows are found by addsprite
-      continue;
-    }
-    bool allleft = true, allright = true;
-    for (int i = 0; i < 3; i++) {
-      const float column = roundcolumn(pointx[corner[i]]);
-      allleft = allleft && column < 0.0f;
-      allright = allright && column >= static_cast<float>(xres);
-    }
-    if (allleft || allright) continue;
-    if (mode != drawmodedots && !drawtex[e]) continue;
-    item.face = f;
-    item.entry = e;
-    facerows(corner, item.top, item.bottom);
+// What list position k draws: its face and entry and the rows it can reach, or face -1.
+inline drawitem3d prepareitem(int32_t k) {
+  drawitem3d item = {-1, 0, 0, 0};
+  const int32_t f = faceorder[k];
+  if (f < 0 || f >= numfaces) return item;
+  const int32_t e = numdraws > 1 ? faceentry[f] : 0;
+  if (e < 0) return item;  // a face no entry owns
+  const uint8_t mode = drawmode[e];
+  if (!drawnmode(mode)) return item;
+  const int32_t corner[3] = {facea[f], faceb[f], facec[f]};
+  if (!validpoint(corner[0]) || !validpoint(corner[1]) || !validpoint(corner[2])) return item;
+  if (mode == drawmodelight) return {f, e, INT32_MIN, INT32_MAX};  // addsprite finds the rows
+  bool allleft = true, allright = true;
+  for (int i = 0; i < 3; i++) {
+    const float column = roundcolumn(pointx[corner[i]]);
+    allleft = allleft && column < 0.0f;
+    allright = allright && column >= static_cast<float>(xres);
   }
+  if (allleft || allright) return item;
+  if (mode != drawmodedots && !drawtex[e]) return item;
+  item.face = f;
+  item.entry = e;
+  facerows(corner, item.top, item.bottom);
+  return item;
+}
+
+void prepareitems(int32_t firstpos, int32_t endpos) {
+  for (int32_t k = firstpos; k < endpos; k++) drawitems[k] = prepareitem(k);
 }
 
 // Mode 9: corners a and c are p0 (screen position, glow width), b is p1 (light number, height).
@@ -147,13 +146,14 @@ void drawlight(uint32_t* workbuffer, texture3d tex, int32_t p0, int32_t p1, int3
   }
 }
 
-// Every prepared face that reaches rows first .. end - 1, drawn there, in list order.
-void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end) {
+// Every face that reaches rows first .. end - 1, drawn there, in list order: from the prepared
+// items, or (the one band of one thread) preparing each position as it comes.
+void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bool prepared) {
   for (int32_t n = 0; n < maxlights; n++) bandmarks[band][n] = {-1, 0};
   const float texscale = std::ldexp(1.0f, texshift3d - 8);
   facesetup face;
   for (int32_t k = 0; k < numfaces; k++) {
-    const drawitem3d& item = drawitems[k];
+    const drawitem3d item = prepared ? drawitems[k] : prepareitem(k);
     if (item.face < 0 || item.bottom < first || item.top >= end) continue;
     const int32_t f = item.face, e = item.entry;
     const texture3d tex = drawtex[e];
@@ -200,9 +200,9 @@ void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end) {
 int32_t drawbands3d() {
   const int32_t threads = workerthreads();
   if (threads <= 1 || yres <= 0) return 1;
-  // A few bands a thread evens out uneven rows; at least 8 rows a band keeps the faces that cross
-  // band edges (set up once per band they reach) few.
-  const int32_t bands = std::min({threads * 4, std::max(1, yres / 8), maxbands3d});
+  // Two bands a thread even out uneven rows; at least 32 rows a band keep the faces that cross
+  // band edges (set up once per band they reach) and the walks over the whole list few.
+  const int32_t bands = std::min({threads * 2, std::max(1, yres / 32), maxbands3d});
   return std::max(1, bands);
 }
 
@@ -235,18 +235,19 @@ void drawfaces(uint32_t* workbuffer) {
   }
 
   const int32_t threads = workerthreads();
-  const int32_t ranges = threads > 1 && numfaces >= 4096 ? threads : 1;
-  runworkers(ranges, [&](int32_t range) {
-    int32_t first, end;
-    bandrange(range, ranges, numfaces, first, end);
-    prepareitems(first, end);
-  });
-
   const int32_t bands = drawbands3d();
+  if (bands > 1) {
+    const int32_t ranges = numfaces >= 4096 ? threads : 1;
+    runworkers(ranges, [&](int32_t range) {
+      int32_t first, end;
+      bandrange(range, ranges, numfaces, first, end);
+      prepareitems(first, end);
+    });
+  }
   runworkers(bands, [&](int32_t band) {
     int32_t first, end;
     bandrange(band, bands, yres, first, end);
-    drawband(workbuffer, band, first, end);
+    drawband(workbuffer, band, first, end, bands > 1);
   });
 
   // Each light keeps the mark of its last marking in list order, whichever band made it.

@@ -29,8 +29,8 @@ struct facesetup {
 
 void drawfaces(uint32_t* workbuffer);
 
-// The row bands the frame is drawn in: one with one worker thread, else a few per thread (at
-// least 8 rows each, at most 256 bands). drawflares uses the same.
+// The row bands the frame is drawn in: one with one worker thread, else two per thread (at least
+// 32 rows each, at most 256 bands). drawflares uses the same.
 int32_t drawbands3d();
 
 // The drawing pass's own lists, sized with the render list (initlist3d and freelist3d call these;

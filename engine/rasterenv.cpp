@@ -10,15 +10,16 @@
 
 void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
              int32_t endrow) {
-  float attr[2][3];
-  for (int i = 0; i < 3; i++) {
-    attr[0][i] = face.u[i];
-    attr[1][i] = face.v[i];
-  }
+  auto corners = [&face](float (&attr)[2][3]) {
+    for (int i = 0; i < 3; i++) {
+      attr[0][i] = face.u[i];
+      attr[1][i] = face.v[i];
+    }
+  };
   bool stepsready = false;
   uint32_t du = 0, dv = 0;
   const rastertexels layout = rastertexelsnow();
-  rasterwalk<2>(workbuffer, face, attr, firstrow, endrow,
+  rasterwalk<2>(workbuffer, face, corners, firstrow, endrow,
                 [&](uint32_t* row, int cl, int n, const float* start, const rastergradients<2>& grad) {
                   if (!stepsready) {
                     du = static_cast<uint32_t>(rasterfixed(grad.g[0]));

@@ -133,17 +133,16 @@ void perspcorners(const facesetup& face, float (&attr)[nattr][3]) {
 template <persplook look, int nattr>
 void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
                int32_t endrow) {
-  float attr[nattr][3];
-  perspcorners(face, attr);
   const rastertexels layout = rastertexelsnow();
+  auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
   if (texshift3d == 8) {
-    rasterwalk<nattr>(workbuffer, face, attr, firstrow, endrow,
+    rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {
                         perspspan<look, nattr, false>(row + cl, n, start, grad, tex, layout);
                       });
   } else {
-    rasterwalk<nattr>(workbuffer, face, attr, firstrow, endrow,
+    rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {
                         perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);

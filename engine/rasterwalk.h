@@ -1,6 +1,6 @@
 // rasterwalk: the triangle walker every rasterizer shares (internal to engine/raster*.cpp).
 //
-// rasterwalk<N>(workbuffer, face, attr, firstrow, endrow, span) orders the corners by row, rejects
+// rasterwalk<N>(workbuffer, face, corners, firstrow, endrow, span) orders the corners by row, rejects
 // what cannot draw, steps a left and a right edge in 16.16 fixed point with sub-pixel prestep,
 // carries N float attributes down the left edge and calls span(row, cl, n, start, gradients) for
 // every visible span: pixels row[cl] .. row[cl + n - 1], 0 <= cl, cl + n <= xres, with the
@@ -56,8 +56,10 @@ struct rastergradients {
   float g16[nattr];  // change per subdivlength (16) pixels, for the perspective chunks
 };
 
-template <int nattr, typename spanfn>
-inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, const float (&attr)[nattr][3],
+// corners(attr) fills the attributes at the three corners; it is called only once the triangle
+// has passed the rejections, so that faces which draw nothing cost no divisions for them.
+template <int nattr, typename cornerfn, typename spanfn>
+inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& corners,
                        int32_t firstrow, int32_t endrow, spanfn&& span) {
   const float* x = face.x;
   const float* y = face.y;
@@ -84,6 +86,8 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, const float 
   if (firstrow < 0) firstrow = 0;
   if (endrow > yres) endrow = yres;
   if (cyb <= static_cast<float>(firstrow) || cyt >= static_cast<float>(endrow)) return;  // not in the band
+  float attr[nattr][3];
+  corners(attr);
 
   // Corner columns in 16.16 (x * 65536 is exact in float, the cast truncates toward zero).
   int64_t cornerx[3];

@@ -1,9 +1,36 @@
 // sort: Hoare-partition quicksort of faceorder by facedepth, descending, with an explicit stack.
+//
+// The keys are gathered next to their face numbers first, so that the partition loops compare
+// neighbouring memory instead of reading facedepth through faceorder; the comparisons and
+// exchanges are exactly those of the quicksort on faceorder, so the permutation is the same.
 #include "engine/sort.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "engine/store.h"
+
+namespace {
+
+struct sortentry3d {
+  int32_t key;
+  int32_t face;
+};
+
+sortentry3d* sortentries = nullptr;  // maxnumfaces of them, from initlist3d to freelist3d
+
+}  // namespace
+
+void allocsort3d(int32_t facecount) {
+  freesort3d();
+  sortentries = static_cast<sortentry3d*>(std::calloc(facecount > 0 ? size_t(facecount) : 1, sizeof(sortentry3d)));
+  if (!sortentries) memerror(37);
+}
+
+void freesort3d() {
+  std::free(sortentries);
+  sortentries = nullptr;
+}
 
 void sortlist3d() {
   if (numfaces > 0) {
@@ -15,11 +42,12 @@ void sortlist3d() {
 // change the result: the smaller one is sorted first and the larger one waits on the stack, which
 // keeps the stack below log2(numfaces) + 1 entries whatever the keys.
 void quicksort3d(int lo, int hi) {
-  if (lo < 0 || hi >= numfaces) {
-    return;  // outside the list
+  if (lo < 0 || hi >= numfaces || lo >= hi || !sortentries) {
+    return;  // outside the list, or nothing to order
   }
-  const int32_t* key = facedepth;
-  int32_t* order = faceorder;
+  sortentry3d* entry = sortentries;
+  for (int k = lo; k <= hi; k++) entry[k] = {facedepth[faceorder[k]], faceorder[k]};
+  const int first = lo, last = hi;
   struct range3d {
     int lo, hi;
   };
@@ -31,16 +59,16 @@ void quicksort3d(int lo, int hi) {
     lo = r.lo;
     hi = r.hi;
     while (lo < hi) {
-      const int32_t pivot = key[order[lo + (hi - lo) / 2]];
+      const int32_t pivot = entry[lo + (hi - lo) / 2].key;
       int i = lo;
       int j = hi;
       while (i <= j) {
-        while (key[order[i]] > pivot) i += 1;
-        while (key[order[j]] < pivot) j -= 1;
+        while (entry[i].key > pivot) i += 1;
+        while (entry[j].key < pivot) j -= 1;
         if (i <= j) {
-          const int32_t swap = order[i];
-          order[i] = order[j];
-          order[j] = swap;
+          const sortentry3d swap = entry[i];
+          entry[i] = entry[j];
+          entry[j] = swap;
           i += 1;
           j -= 1;
         }
@@ -55,4 +83,5 @@ void quicksort3d(int lo, int hi) {
       }
     }
   }
+  for (int k = first; k <= last; k++) faceorder[k] = entry[k].face;
 }

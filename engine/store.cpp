@@ -6,6 +6,7 @@
 
 #include "engine/drawfaces.h"
 #include "engine/fatal.h"
+#include "engine/sort.h"
 #include "engine/trackfile.h"
 
 obj3d objtab[maxobjs];
@@ -23,7 +24,6 @@ float zfactor = 1.0f;
 uint8_t drawfront = 1;
 uint8_t drawback = 0;
 float lightrange = 10000.0f;
-float projxscale = 0.0f;
 texture3d lenstex1 = nullptr;
 texture3d lenstex2 = nullptr;
 int32_t texshift3d = 8;
@@ -126,6 +126,7 @@ void initlist3d(int facecount, int pointcount, int objcount) {
   drawfirst = alloc3d<int32_t>(objcount, 34);
   drawend = alloc3d<int32_t>(objcount, 35);
   allocdrawlist3d(facecount);
+  allocsort3d(facecount);
   maxnumfaces = facecount;
   maxnumpoints = pointcount;
   maxnumobjs = objcount;
@@ -154,6 +155,7 @@ void freelist3d() {
   release3d(drawfirst);
   release3d(drawend);
   freedrawlist3d();
+  freesort3d();
   maxnumfaces = 0;
   maxnumpoints = 0;
   maxnumobjs = 0;
@@ -244,7 +246,6 @@ void resetstore3d() {
   drawfront = 1;
   drawback = 0;
   lightrange = 10000.0f;
-  projxscale = 0.0f;
   lenstex1 = nullptr;
   lenstex2 = nullptr;
   texshift3d = 8;

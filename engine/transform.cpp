@@ -1,9 +1,11 @@
 // transform: addobj3d projects, lights, clips, culls and appends one object to the render list.
 #include "engine/transform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/fatal.h"
+#include "pc/workers.h"
 #include "video/vmode.h"
 
 // The depth window, two engine constants each widened by 1.0.
@@ -228,75 +230,70 @@ struct bothwindings3d {
           face, static_cast<long long>(point), start, obj, o.nfaces, o.npoints);
 }
 
-void addobj3d(int obj, float tx, float ty, float tz, int mode, texture3d tex) {
-  const bothwindings3d windings(mode == drawmodeglass);
-  if (!list3ddone) {
-    fatal3d(true, "oi da.. du glemte \x86 kj\x9bre initlist3d(int maxnumfaces, int maxnumpoints, int maxnumobjs)\n");
-  }
-  if (numdraws >= maxnumobjs) {
-    fatal3d(true, "wupzie... litt mange objs der ja.. hehe.. J\x92VLA TOSK!\nobjs: %i    max: %i\n", numdraws,
-            maxnumobjs);
-  }
-  if (obj < 0 || obj >= maxobjs) {
-    fatal3d(true, "addobj3d: object %i is outside the object table (0 .. %i)\n", obj, maxobjs - 1);
-  }
-  const obj3d& o = objtab[obj];
-  buildprojmatrix3d();
+// Points first .. end - 1 of object o into the render list from point number start on: projected,
+// with the mode's extra data. Each point on its own, so ranges may run on different threads.
+static void projectpoints3d(const obj3d& o, pointdata3d data, float tx, float ty, float tz, int start,
+                            int first, int end) {
+  const float(&m)[3][3] = projmatrix;
   const float halfx = static_cast<float>(xres / 2);
   const float halfy = static_cast<float>(yres / 2);
-  const int start = numpoints;
-  const int first = numfaces;
-
-  // Points: every point once, shared by its faces. Only as many as fit; faces on the others
-  // are dropped below.
-  const pointdata3d data = pointdata(mode, o);
-  int written = 0;
-  if (data != pointsnone) {
-    const int room = maxnumpoints - numpoints;
-    written = o.npoints < room ? o.npoints : room;
-    const float(&m)[3][3] = projmatrix;
-    for (int i = 0; i < written; i++) {
-      const float px = o.x[i] + tx;
-      const float py = o.y[i] + ty;
-      const float pz = o.z[i] + tz;
-      const float sx = px * m[0][0] + py * m[1][0] + pz * m[2][0];
-      const float sy = px * m[0][1] + py * m[1][1] + pz * m[2][1];
-      float d = px * m[0][2] + py * m[1][2] + pz * m[2][2] + zoffset;
-      if (d == 0.0f) {
-        d = 1.0f;  // +0.0 and -0.0 alike
-      }
-      const float k = focal / d;
-      const int n = start + i;
-      pointx[n] = sx * k + halfx;
-      pointy[n] = sy * k + halfy;
-      pointz[n] = d;
-      switch (data) {
-        case pointsuv:
-          pointu[n] = o.u[i];
-          pointv[n] = o.v[i];
-          break;
-        case pointslit:
-          pointu[n] = o.u[i];
-          pointv[n] = o.v[i];
-          pointshade[n] = lightpoint(o, i);
-          break;
-        case pointsenv:
-          // N has length 126 x 65536: texels 2 .. 254 around the centre texel.
-          pointshade[n] = envcentre + (o.nx[i] * cammatrix[0][0] + o.ny[i] * cammatrix[1][0] +
-                                       o.nz[i] * cammatrix[2][0]);
-          pointenvv[n] = envcentre + (o.nx[i] * cammatrix[0][1] + o.ny[i] * cammatrix[1][1] +
-                                      o.nz[i] * cammatrix[2][1]);
-          break;
-        default:
-          break;
-      }
+  for (int i = first; i < end; i++) {
+    const float px = o.x[i] + tx;
+    const float py = o.y[i] + ty;
+    const float pz = o.z[i] + tz;
+    const float sx = px * m[0][0] + py * m[1][0] + pz * m[2][0];
+    const float sy = px * m[0][1] + py * m[1][1] + pz * m[2][1];
+    float d = px * m[0][2] + py * m[1][2] + pz * m[2][2] + zoffset;
+    if (d == 0.0f) {
+      d = 1.0f;  // +0.0 and -0.0 alike
     }
-    numpoints = start + written;
+    const float k = focal / d;
+    const int n = start + i;
+    pointx[n] = sx * k + halfx;
+    pointy[n] = sy * k + halfy;
+    pointz[n] = d;
+    switch (data) {
+      case pointsuv:
+        pointu[n] = o.u[i];
+        pointv[n] = o.v[i];
+        break;
+      case pointslit:
+        pointu[n] = o.u[i];
+        pointv[n] = o.v[i];
+        pointshade[n] = lightpoint(o, i);
+        break;
+      case pointsenv:
+        // N has length 126 x 65536: texels 2 .. 254 around the centre texel.
+        pointshade[n] = envcentre + (o.nx[i] * cammatrix[0][0] + o.ny[i] * cammatrix[1][0] +
+                                     o.nz[i] * cammatrix[2][0]);
+        pointenvv[n] = envcentre + (o.nx[i] * cammatrix[0][1] + o.ny[i] * cammatrix[1][1] +
+                                    o.nz[i] * cammatrix[2][1]);
+        break;
+      default:
+        break;
+    }
   }
+}
 
-  // Faces. A corner outside the points written ends the program, except for a corner on a
-  // point of the object that did not fit: that face is dropped with the frame's overflow.
-  const bool cut = data != pointsnone && written < o.npoints;
+// Points in ranges over the worker pool where there are enough (lighting costs a root and a
+// division per light and point); the values are the same whichever thread computes them.
+static void projectobject3d(const obj3d& o, pointdata3d data, float tx, float ty, float tz, int start,
+                            int count) {
+  const int32_t threads = workerthreads();
+  const int32_t ranges = threads > 1 && count >= 4096 ? std::min(threads, count / 2048) : 1;
+  runworkers(ranges, [&](int32_t range) {
+    int32_t first, end;
+    bandrange(range, ranges, count, first, end);
+    projectpoints3d(o, data, tx, ty, tz, start, first, end);
+  });
+}
+
+// The object's faces, from point number start on, through the near-plane clipping and the face
+// test into the list. A corner outside the points written ends the program, except for a corner
+// on a point of the object that did not fit (written < npoints): that face is dropped with the
+// frame's overflow.
+static void addfaces3d(int obj, int start, bool cut, int written) {
+  const obj3d& o = objtab[obj];
   for (int f = 0; f < o.nfaces; f++) {
     const int32_t corners[3] = {o.fa[f], o.fb[f], o.fc[f]};
     if (cut) {
@@ -318,6 +315,36 @@ void addobj3d(int obj, float tx, float ty, float tz, int mode, texture3d tex) {
     }
     clipface3d(points[0], points[1], points[2]);
   }
+}
+
+void addobj3d(int obj, float tx, float ty, float tz, int mode, texture3d tex) {
+  const bothwindings3d windings(mode == drawmodeglass);
+  if (!list3ddone) {
+    fatal3d(true, "oi da.. du glemte \x86 kj\x9bre initlist3d(int maxnumfaces, int maxnumpoints, int maxnumobjs)\n");
+  }
+  if (numdraws >= maxnumobjs) {
+    fatal3d(true, "wupzie... litt mange objs der ja.. hehe.. J\x92VLA TOSK!\nobjs: %i    max: %i\n", numdraws,
+            maxnumobjs);
+  }
+  if (obj < 0 || obj >= maxobjs) {
+    fatal3d(true, "addobj3d: object %i is outside the object table (0 .. %i)\n", obj, maxobjs - 1);
+  }
+  const obj3d& o = objtab[obj];
+  buildprojmatrix3d();
+  const int start = numpoints;
+  const int first = numfaces;
+
+  // Points: every point once, shared by its faces. Only as many as fit; faces on the others
+  // are dropped.
+  const pointdata3d data = pointdata(mode, o);
+  int written = 0;
+  if (data != pointsnone) {
+    const int room = maxnumpoints - numpoints;
+    written = o.npoints < room ? o.npoints : room;
+    projectobject3d(o, data, tx, ty, tz, start, written);
+    numpoints = start + written;
+  }
+  addfaces3d(obj, start, data != pointsnone && written < o.npoints, written);
 
   if (numfaces > first) {
     const int e = numdraws;

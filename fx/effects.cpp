@@ -9,10 +9,13 @@
 #include "fx/effects.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstring>
 
 #include "fx/effectswide.h"
 #include "fx/tables.h"
+#include "pc/workers.h"
 #include "video/vmode.h"
 
 #if defined(__SSE2__)
@@ -33,7 +36,6 @@ bool processorhasavx2() {
 
 constexpr int32_t smearwidth = 320;  // smear and overlaypic: 200 rows of 320 pixels
 constexpr int32_t smearheight = 200;
-constexpr int32_t smearpixels = smearwidth * smearheight;
 constexpr uint32_t channelmask = 0x00FFFFFF;  // blue, green, red; the fourth byte above
 
 int32_t framepixels() { return xres > 0 && yres > 0 ? xres * yres : 0; }
@@ -45,11 +47,11 @@ inline __m128i load4(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cas
 inline void store4(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 #endif
 
-// One smeared pixel, every neighbour index held inside 0 .. 63,999.
-inline uint32_t smearpixel(const uint32_t* source, int32_t k, int32_t offset) {
-  auto at = [source](int32_t index) { return source[std::clamp(index, 0, smearpixels - 1)]; };
-  const uint32_t right = at(k + offset), up = at(k - smearwidth), down = at(k + smearwidth),
-                 left = at(k - offset);
+// One smeared pixel, every neighbour index held inside 0 .. n - 1.
+inline uint32_t smearpixel(const uint32_t* source, int32_t k, int32_t stride, int32_t n, int32_t offset) {
+  auto at = [source, n](int64_t index) { return source[std::clamp<int64_t>(index, 0, n - 1)]; };
+  const uint32_t right = at(int64_t{k} + offset), up = at(int64_t{k} - stride),
+                 down = at(int64_t{k} + stride), left = at(int64_t{k} - offset);
   uint32_t result = 0;
   for (int shift = 0; shift < 24; shift += 8) {
     uint32_t sum = channel(right, shift) + channel(up, shift) + channel(down, shift) +
@@ -59,14 +61,11 @@ inline uint32_t smearpixel(const uint32_t* source, int32_t k, int32_t offset) {
   return result;
 }
 
-}  // namespace
+// The kernels: one run of pixels each (count pixels, or the rows and pixels given).
 
-bool fxuseavx2 = processorhasavx2();
-
-void crossfade(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
-               int32_t weight) {
+void crossfaderun(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
+                  int32_t weight) {
   if (count <= 0) return;
-  weight = std::clamp(weight, 0, 255);
   const uint8_t* rowa = multable[weight];        // rows chosen once per call
   const uint8_t* rowb = multable[255 - weight];
   int32_t i = fxuseavx2 ? crossfadeavx2(a, b, destination, count, weight) : 0;
@@ -97,29 +96,28 @@ void crossfade(const uint32_t* a, const uint32_t* b, uint32_t* destination, int3
   }
 }
 
-void smear(const uint32_t* source, uint32_t* destination, int32_t offset) {
-  // Past 64,000 either way every horizontal neighbour is an end pixel; the sum is symmetric in the
-  // sign of offset.
-  offset = std::clamp(offset, -smearpixels, smearpixels);
-  if (offset < 0) offset = -offset;
-  // Pixels [reach, smearpixels - reach) have all four neighbours inside; the rest are held.
-  const int32_t reach = std::max(offset, smearwidth);
-  const int32_t first = std::min(reach, smearpixels);
-  const int32_t end = std::max(smearpixels - reach, first);
-  auto smearheld = [&](int32_t from, int32_t to) {
-    for (int32_t k = from; k < to; k++) {
-      destination[k] = (destination[k] & ~channelmask) | smearpixel(source, k, offset);
+// Pixels from .. to - 1 of a smear over n pixels, rows stride apart, offset already in 0 .. n.
+void smearrun(const uint32_t* source, uint32_t* destination, int32_t stride, int32_t n,
+              int32_t offset, int32_t from, int32_t to) {
+  // Pixels [reach, n - reach) have all four neighbours inside; the rest are held.
+  const int32_t reach = std::max(offset, stride);
+  const int32_t inner = std::min(reach, n);
+  const int32_t outer = std::max(n - reach, inner);
+  auto smearheld = [&](int32_t a, int32_t b) {
+    for (int32_t k = a; k < b; k++) {
+      destination[k] = (destination[k] & ~channelmask) | smearpixel(source, k, stride, n, offset);
     }
   };
-  smearheld(0, first);
-  int32_t k = first + (fxuseavx2 ? smearavx2(source, destination, first, end - first, offset) : 0);
+  const int32_t first = std::clamp(inner, from, to), end = std::clamp(outer, first, to);
+  smearheld(from, first);
+  int32_t k = first + (fxuseavx2 ? smearavx2(source, destination, first, end - first, offset, stride) : 0);
 #if NORDLYS_FX_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i keepfourth = _mm_set1_epi32(int32_t(~channelmask));
   const __m128i keepchannels = _mm_set1_epi32(int32_t(channelmask));
   for (; k + 4 <= end; k += 4) {
     const __m128i right = load4(source + k + offset), left = load4(source + k - offset);
-    const __m128i up = load4(source + k - smearwidth), down = load4(source + k + smearwidth);
+    const __m128i up = load4(source + k - stride), down = load4(source + k + stride);
     // Four channel values of at most 255 sum to 1,020: 16-bit lanes hold it.
     const __m128i low = _mm_add_epi16(
         _mm_add_epi16(_mm_unpacklo_epi8(right, zero), _mm_unpacklo_epi8(left, zero)),
@@ -134,8 +132,8 @@ void smear(const uint32_t* source, uint32_t* destination, int32_t offset) {
   }
 #endif
   for (; k < end; k++) {
-    const uint32_t right = source[k + offset], up = source[k - smearwidth],
-                   down = source[k + smearwidth], left = source[k - offset];
+    const uint32_t right = source[k + offset], up = source[k - stride],
+                   down = source[k + stride], left = source[k - offset];
     uint32_t result = 0;
     for (int shift = 0; shift < 24; shift += 8) {
       result |= ((channel(right, shift) + channel(up, shift) + channel(down, shift) +
@@ -143,13 +141,12 @@ void smear(const uint32_t* source, uint32_t* destination, int32_t offset) {
     }
     destination[k] = (destination[k] & ~channelmask) | result;
   }
-  smearheld(end, smearpixels);
+  smearheld(end, to);
 }
 
-void addsat(const uint32_t* source, uint32_t* destination) {
+void addsatrun(const uint32_t* source, uint32_t* destination, int32_t count) {
   // Byte by byte, the fourth byte included. Source and destination may be the same buffer: each
   // byte is read before its own result is written.
-  const int32_t count = framepixels();
   int32_t i = fxuseavx2 ? addsatavx2(source, destination, count) : 0;
 #if NORDLYS_FX_SSE2
   for (; i + 4 <= count; i += 4) {
@@ -167,8 +164,7 @@ void addsat(const uint32_t* source, uint32_t* destination) {
   }
 }
 
-void mulmask(const uint32_t* mask, uint32_t* destination) {
-  const int32_t count = framepixels();
+void mulmaskrun(const uint32_t* mask, uint32_t* destination, int32_t count) {
   int32_t i = fxuseavx2 ? mulmaskavx2(mask, destination, count) : 0;
 #if NORDLYS_FX_SSE2
   // As in crossfade, (c << 8) * m >> 16 = (c * m) >> 8. The fourth byte's lane is multiplied by 256,
@@ -197,25 +193,27 @@ void mulmask(const uint32_t* mask, uint32_t* destination) {
   }
 }
 
-void overlaypic(const uint32_t* picture, uint32_t* destination, int32_t offset) {
-  // Columns x with 0 < x + offset < 320; empty once the offset is 320 or more either way.
-  if (offset >= smearwidth || offset <= -smearwidth) return;
+// Rows firsty .. endy - 1 of an overlay of width-wide pictures, rows stride apart.
+void overlayrun(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t stride,
+                int32_t offset, int32_t firsty, int32_t endy) {
+  // Columns x with 0 < x + offset < width; empty once the offset is width or more either way.
+  if (offset >= width || offset <= -width) return;
   const int32_t firstx = std::max(0, 1 - offset);
-  const int32_t endx = std::min(smearwidth, smearwidth - offset);
+  const int32_t endx = std::min(width, width - offset);
 #if NORDLYS_FX_SSE2
   const __m128i zero = _mm_setzero_si128();
   const __m128i fourthset = _mm_set1_epi32(int32_t(~channelmask));
   const __m128i keepchannels = _mm_set1_epi32(int32_t(channelmask));
 #endif
-  const int32_t width = endx - firstx;
-  for (int32_t y = 0; y < smearheight; y++) {
+  const int32_t columns = endx - firstx;
+  for (int32_t y = firsty; y < endy; y++) {
     // from[n] is picture column firstx + offset + n (at least column 1), to[n] destination column
     // firstx + n, both in row y.
-    const uint32_t* from = picture + (y * smearwidth + firstx + offset);
-    uint32_t* to = destination + (y * smearwidth + firstx);
-    int32_t n = fxuseavx2 ? overlayavx2(from, to, width) : 0;
+    const uint32_t* from = picture + (int64_t{y} * stride + firstx + offset);
+    uint32_t* to = destination + (int64_t{y} * stride + firstx);
+    int32_t n = fxuseavx2 ? overlayavx2(from, to, columns) : 0;
 #if NORDLYS_FX_SSE2
-    for (; n + 4 <= width; n += 4) {
+    for (; n + 4 <= columns; n += 4) {
       const __m128i p = load4(from + n);
       // A lane is opaque when none of its three channel bytes is zero (the fourth is forced on).
       const __m128i zerobytes = _mm_cmpeq_epi8(_mm_or_si128(p, fourthset), zero);
@@ -224,11 +222,149 @@ void overlaypic(const uint32_t* picture, uint32_t* destination, int32_t offset) 
       store4(to + n, _mm_or_si128(_mm_andnot_si128(opaque, old), _mm_and_si128(p, opaque)));
     }
 #endif
-    for (; n < width; n++) {
+    for (; n < columns; n++) {
       const uint32_t p = from[n];
       if (channel(p, 0) != 0 && channel(p, 8) != 0 && channel(p, 16) != 0) {
         to[n] = (to[n] & ~channelmask) | (p & channelmask);
       }
     }
   }
+}
+
+// Bands for a frame of height rows of width pixels: one with one thread, else two a thread, each
+// of at least 65,536 pixels (a smaller pass is over before the pool would be awake: the show's
+// 320 x 200 passes run in one).
+int32_t passbands(int32_t width, int32_t height) {
+  const int32_t threads = workerthreads();
+  if (threads <= 1 || height <= 1) return 1;
+  const int64_t bypixels = int64_t(width) * height / 65536;
+  return static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(threads * 2, height), 1, std::max<int64_t>(bypixels, 1)));
+}
+
+// Runs kernel(first, count) over the rows of each band: one run per band when the rows are
+// contiguous (stride = width), else one per row.
+template <typename rowfn>
+void inbands(int32_t width, int32_t height, int32_t stride, rowfn&& kernel) {
+  if (width <= 0 || height <= 0) return;
+  const int32_t bands = passbands(width, height);
+  runworkers(bands, [&](int32_t band) {
+    int32_t firsty, endy;
+    bandrange(band, bands, height, firsty, endy);
+    if (stride == width) {
+      kernel(firsty * stride, (endy - firsty) * width);
+    } else {
+      for (int32_t y = firsty; y < endy; y++) kernel(y * stride, width);
+    }
+  });
+}
+
+}  // namespace
+
+bool fxuseavx2 = processorhasavx2();
+
+void crossfadeframe(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t width,
+                    int32_t height, int32_t stride, int32_t weight) {
+  weight = std::clamp(weight, 0, 255);
+  inbands(width, height, stride, [&](int32_t first, int32_t count) {
+    crossfaderun(a + first, b + first, destination + first, count, weight);
+  });
+}
+
+void addsatframe(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
+                 int32_t stride) {
+  inbands(width, height, stride,
+          [&](int32_t first, int32_t count) { addsatrun(source + first, destination + first, count); });
+}
+
+void mulmaskframe(const uint32_t* mask, uint32_t* destination, int32_t width, int32_t height,
+                  int32_t stride) {
+  inbands(width, height, stride,
+          [&](int32_t first, int32_t count) { mulmaskrun(mask + first, destination + first, count); });
+}
+
+void smearframe(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
+                int32_t stride, int32_t offset) {
+  if (width <= 0 || height <= 0 || stride < width) return;
+  const int64_t n64 = int64_t{height - 1} * stride + width;
+  if (n64 > INT32_MAX) return;
+  const int32_t n = static_cast<int32_t>(n64);
+  // Past n either way every horizontal neighbour is an end pixel; the sum is symmetric in the
+  // sign of offset.
+  offset = std::clamp(offset, -n, n);
+  if (offset < 0) offset = -offset;
+  // Each band reads the source only, so neighbours across band edges are the source's pixels.
+  inbands(width, height, stride, [&](int32_t first, int32_t count) {
+    smearrun(source, destination, stride, n, offset, first, first + count);
+  });
+}
+
+void overlayframe(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
+                  int32_t stride, int32_t offset) {
+  if (width <= 0 || height <= 0) return;
+  const int32_t bands = passbands(width, height);
+  runworkers(bands, [&](int32_t band) {
+    int32_t firsty, endy;
+    bandrange(band, bands, height, firsty, endy);
+    overlayrun(picture, destination, width, stride, offset, firsty, endy);
+  });
+}
+
+void flowlookupframe(const uint8_t* heights, const uint8_t* rows, const float* sines,
+                     const uint32_t* texture, uint32_t* destination, int32_t width, int32_t height,
+                     int32_t stride, uint32_t phase) {
+  inbands(width, height, stride, [&](int32_t first, int32_t count) {
+    // The maps have rows of width bytes; the destination rows are stride pixels apart.
+    const int32_t y = first / stride, mapfirst = y * width + (first - y * stride);
+    for (int32_t i = 0; i < count; i++) {
+      const uint32_t h = heights[mapfirst + i];
+      const uint32_t k = (h - phase) & 255u;
+      // h + sines[k] is at most 455: truncate, then wrap to a texel column.
+      const uint32_t u = static_cast<uint32_t>(static_cast<float>(h) + sines[k]) & 255u;
+      const uint32_t v = (uint32_t(rows[mapfirst + i]) - phase) & 255u;
+      destination[first + i] = texture[v * 256 + u];
+    }
+  });
+}
+
+void fillframe(uint32_t* destination, int32_t width, int32_t height, int32_t stride, uint32_t value) {
+  inbands(width, height, stride, [&](int32_t first, int32_t count) {
+    if (value == 0) {
+      std::memset(destination + first, 0, size_t(count) * 4);
+    } else {
+      std::fill(destination + first, destination + first + count, value);
+    }
+  });
+}
+
+// The show's passes: xres x yres frames, and 320 x 200 for smear and overlaypic.
+
+void crossfade(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
+               int32_t weight) {
+  if (count <= 0) return;
+  weight = std::clamp(weight, 0, 255);
+  // A run of pixels rather than rows, in bands of at least 65,536 pixels.
+  const int32_t bands = workerthreads() > 1 ? std::clamp(count / 65536, 1, workerthreads() * 2) : 1;
+  runworkers(bands, [&](int32_t band) {
+    int32_t first, end;
+    bandrange(band, bands, count, first, end);
+    crossfaderun(a + first, b + first, destination + first, end - first, weight);
+  });
+}
+
+void smear(const uint32_t* source, uint32_t* destination, int32_t offset) {
+  smearframe(source, destination, smearwidth, smearheight, smearwidth, offset);
+}
+
+void addsat(const uint32_t* source, uint32_t* destination) {
+  const int32_t count = framepixels();
+  if (count > 0) addsatframe(source, destination, xres, yres, xres);
+}
+
+void mulmask(const uint32_t* mask, uint32_t* destination) {
+  const int32_t count = framepixels();
+  if (count > 0) mulmaskframe(mask, destination, xres, yres, xres);
+}
+
+void overlaypic(const uint32_t* picture, uint32_t* destination, int32_t offset) {
+  overlayframe(picture, destination, smearwidth, smearheight, smearwidth, offset);
 }

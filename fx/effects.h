@@ -16,6 +16,11 @@
 // 320 pixels (the first 64,000 pixels, whatever xres and yres are); their callers provide at least
 // that many. They write the blue, green and red bytes only and leave the fourth byte as it was.
 //
+// Each pass also exists for frames of any size (the ...frame forms below: width x height pixels,
+// rows stride pixels apart). Every pass is split into row bands over the worker pool
+// (pc/workers.h); each band reads only sources, never what another band writes, so the result
+// is the one-thread result at any thread count.
+//
 // The loops run eight pixels at a time with AVX2 where the processor has it, four with SSE2
 // otherwise, and one at a time for the last few; all give the same result bit for bit.
 #pragma once
@@ -46,3 +51,30 @@ void mulmask(const uint32_t* mask, uint32_t* destination);
 // (the picture's column 0 is never drawn) and that pixel's three channels are all non-zero: any
 // pixel with a zero channel, pure red, green or blue among them, is transparent.
 void overlaypic(const uint32_t* picture, uint32_t* destination, int32_t offset);
+
+// The passes at any size. smearframe takes its horizontal neighbours by index as smear does (rows
+// stride pixels apart, so across a row's end they come from the neighbouring row) and holds every
+// neighbour inside the frame's first .. last pixel; the source must not be the destination.
+// overlayframe draws picture column x + offset where 0 < x + offset < width. Nothing is written for
+// an empty size or a stride below the width (smearframe).
+void crossfadeframe(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t width,
+                    int32_t height, int32_t stride, int32_t weight);
+void addsatframe(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
+                 int32_t stride);
+void mulmaskframe(const uint32_t* mask, uint32_t* destination, int32_t width, int32_t height,
+                  int32_t stride);
+void smearframe(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
+                int32_t stride, int32_t offset);
+void overlayframe(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
+                  int32_t stride, int32_t offset);
+
+// Every pixel of the rows set to value (a frame cleared before a 3D frame is drawn over it).
+void fillframe(uint32_t* destination, int32_t width, int32_t height, int32_t stride, uint32_t value);
+
+// The flow scene's lookup: for each pixel i of the width x height maps (rows of width bytes), with
+// h = heights[i]: column u = trunc(h + sines[(h - phase) & 255]) & 255, row v = (rows[i] - phase)
+// & 255, and destination pixel i (rows stride pixels apart) = texture[v * 256 + u], a 256 x 256
+// texture. phase counts modulo 256.
+void flowlookupframe(const uint8_t* heights, const uint8_t* rows, const float* sines,
+                     const uint32_t* texture, uint32_t* destination, int32_t width, int32_t height,
+                     int32_t stride, uint32_t phase);

@@ -40,14 +40,14 @@ NORDLYS_AVX2 int32_t crossfadeavx2(const uint32_t* a, const uint32_t* b, uint32_
 }
 
 NORDLYS_AVX2 int32_t smearavx2(const uint32_t* source, uint32_t* destination, int32_t first,
-                               int32_t count, int32_t offset) {
+                               int32_t count, int32_t offset, int32_t stride) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i keepchannels = _mm256_set1_epi32(channelmask);
   int32_t n = 0;
   for (; n + 8 <= count; n += 8) {
     const int32_t k = first + n;
     const __m256i right = load8(source + k + offset), left = load8(source + k - offset);
-    const __m256i up = load8(source + k - 320), down = load8(source + k + 320);
+    const __m256i up = load8(source + k - stride), down = load8(source + k + stride);
     // Four channel values of at most 255 sum to 1,020: 16-bit lanes hold it.
     const __m256i low = _mm256_add_epi16(
         _mm256_add_epi16(_mm256_unpacklo_epi8(right, zero), _mm256_unpacklo_epi8(left, zero)),
@@ -109,7 +109,7 @@ NORDLYS_AVX2 int32_t overlayavx2(const uint32_t* from, uint32_t* to, int32_t cou
 #else  // no AVX2 on this architecture: fxuseavx2 is always false and these are never called
 
 int32_t crossfadeavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
-int32_t smearavx2(const uint32_t*, uint32_t*, int32_t, int32_t, int32_t) { return 0; }
+int32_t smearavx2(const uint32_t*, uint32_t*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t addsatavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t mulmaskavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t overlayavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }

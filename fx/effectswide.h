@@ -8,9 +8,10 @@
 
 int32_t crossfadeavx2(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
                       int32_t weight);
-// Pixels first .. first + count - 1 of a 320-wide smear whose four neighbours all lie inside.
+// Pixels first .. first + count - 1 of a smear with rows stride pixels apart whose four neighbours
+// all lie inside.
 int32_t smearavx2(const uint32_t* source, uint32_t* destination, int32_t first, int32_t count,
-                  int32_t offset);
+                  int32_t offset, int32_t stride);
 int32_t addsatavx2(const uint32_t* source, uint32_t* destination, int32_t count);
 int32_t mulmaskavx2(const uint32_t* mask, uint32_t* destination, int32_t count);
 // One row's run: from[n] onto to[n] for n < count, colour-keyed.

@@ -1,9 +1,12 @@
 // workers: the pool's threads, its wake-up and the claiming of jobs.
 //
-// A call publishes the job (body, context, count) and a new generation number under the mutex and
-// wakes every worker. Each worker, and the caller, claims job numbers from one atomic counter until
-// they run out; every worker then reports once through the busy counter, and the caller returns
-// when that reaches 0, so no worker is still looking at a call when the next one is published.
+// One 64-bit word says what is to be done: the call's generation (high 32 bits), its job count and
+// the next job to hand out (16 bits each). Threads claim jobs by advancing the word with a compare-
+// and-exchange that also checks the generation, so a thread late from one call can never take a
+// job of the next; the body and context, published before the word, are read after a successful
+// claim, and the caller publishes the next call only when every job of this one is done. A call
+// therefore waits for its jobs, not for every worker to wake: on a busy machine the caller simply
+// does more of them itself.
 #include "pc/workers.h"
 
 #include <algorithm>
@@ -26,52 +29,64 @@ static inline void spinpause() {}
 
 namespace {
 
-// How long an idle worker, or a caller waiting for the last jobs, spins before it sleeps or yields.
-constexpr int spinrounds = 4000;
+// How long an idle worker spins for the next call before it sleeps, and how long a caller spins
+// for the last jobs before it starts yielding.
+constexpr int idlespins = 2000;
+constexpr int waitspins = 2000;
+constexpr int32_t maxjobspercall = 0xFFFF;
+
+constexpr uint64_t makeword(uint32_t generation, uint32_t jobs, uint32_t next) {
+  return (uint64_t{generation} << 32) | (uint64_t{jobs} << 16) | next;
+}
+constexpr uint32_t wordgeneration(uint64_t w) { return static_cast<uint32_t>(w >> 32); }
+constexpr uint32_t wordjobs(uint64_t w) { return static_cast<uint32_t>(w >> 16) & 0xFFFFu; }
+constexpr uint32_t wordnext(uint64_t w) { return static_cast<uint32_t>(w) & 0xFFFFu; }
 
 struct workerpool {
   std::mutex lock;
   std::condition_variable wake;
-  std::vector<std::thread> threads;  // threads - 1 workers, started by startworkers only
+  std::vector<std::thread> threads;  // size - 1 workers, started by startworkers only
   int32_t size = 1;
+  bool stopping = false;             // under lock
 
-  // The call being run: published under the lock together with a new generation.
-  void (*body)(void*, int32_t) = nullptr;
-  void* context = nullptr;
-  int32_t jobs = 0;
-  std::atomic<uint32_t> generation{0};
-  std::atomic<int32_t> nextjob{0};
-  std::atomic<int32_t> busy{0};  // workers that have not yet finished with the current call
-  bool stopping = false;
+  std::atomic<void (*)(void*, int32_t)> body{nullptr};
+  std::atomic<void*> context{nullptr};
+  std::atomic<uint64_t> work{0};     // generation, jobs, next job
+  std::atomic<int32_t> done{0};      // jobs of the current call finished
 
   ~workerpool() { stop(); }
 
-  void claimjobs() {
+  // Runs jobs of generation g while there are any; false once g is over or out of jobs.
+  bool claimone(uint32_t g) {
+    uint64_t w = work.load(std::memory_order_acquire);
     for (;;) {
-      const int32_t job = nextjob.fetch_add(1, std::memory_order_relaxed);
-      if (job >= jobs) return;
-      body(context, job);
+      if (wordgeneration(w) != g || wordnext(w) >= wordjobs(w)) return false;
+      if (work.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) break;
     }
+    const int32_t job = static_cast<int32_t>(wordnext(w));
+    body.load(std::memory_order_relaxed)(context.load(std::memory_order_relaxed), job);
+    done.fetch_add(1, std::memory_order_acq_rel);
+    return true;
   }
 
-  // seen: the generation when the thread was started, so that a call published before the thread
-  // first runs is still taken.
   void workerloop(uint32_t seen) {
     inside = true;
     for (;;) {
       int spins = 0;
-      while (generation.load(std::memory_order_acquire) == seen && spins < spinrounds) {
+      while (wordgeneration(work.load(std::memory_order_acquire)) == seen && spins < idlespins) {
         spinpause();
         spins++;
       }
-      {
+      if (wordgeneration(work.load(std::memory_order_acquire)) == seen) {
         std::unique_lock<std::mutex> held(lock);
-        wake.wait(held, [&] { return stopping || generation.load(std::memory_order_acquire) != seen; });
+        wake.wait(held, [&] {
+          return stopping || wordgeneration(work.load(std::memory_order_acquire)) != seen;
+        });
         if (stopping) return;
-        seen = generation.load(std::memory_order_acquire);
       }
-      claimjobs();
-      busy.fetch_sub(1, std::memory_order_acq_rel);
+      seen = wordgeneration(work.load(std::memory_order_acquire));
+      while (claimone(seen)) {
+      }
     }
   }
 
@@ -85,6 +100,32 @@ struct workerpool {
     threads.clear();
     stopping = false;
     size = 1;
+  }
+
+  void run(int32_t jobs, void (*fn)(void*, int32_t), void* ctx) {
+    const uint32_t g = wordgeneration(work.load(std::memory_order_relaxed)) + 1;
+    body.store(fn, std::memory_order_relaxed);
+    context.store(ctx, std::memory_order_relaxed);
+    done.store(0, std::memory_order_relaxed);
+    {
+      // Under the lock, so that a worker about to sleep either sees the call or gets the wake-up.
+      std::lock_guard<std::mutex> held(lock);
+      work.store(makeword(g, static_cast<uint32_t>(jobs), 0), std::memory_order_release);
+    }
+    wake.notify_all();
+    inside = true;
+    while (claimone(g)) {
+    }
+    inside = false;
+    int spins = 0;
+    while (done.load(std::memory_order_acquire) != jobs) {
+      if (spins < waitspins) {
+        spinpause();
+        spins++;
+      } else {
+        std::this_thread::yield();
+      }
+    }
   }
 
   static thread_local bool inside;
@@ -113,7 +154,7 @@ int32_t startworkers(int32_t threads) {
   if (threads == pool.size) return pool.size;
   pool.stop();
   pool.threads.reserve(static_cast<size_t>(threads - 1));
-  const uint32_t seen = pool.generation.load(std::memory_order_acquire);
+  const uint32_t seen = wordgeneration(pool.work.load(std::memory_order_acquire));
   for (int32_t i = 1; i < threads; i++) pool.threads.emplace_back([seen] { pool.workerloop(seen); });
   pool.size = threads;
   return pool.size;
@@ -131,26 +172,19 @@ void runworkerjobs(int32_t jobs, void (*body)(void* context, int32_t job), void*
     for (int32_t job = 0; job < jobs; job++) body(context, job);
     return;
   }
-  {
-    std::lock_guard<std::mutex> held(pool.lock);
-    pool.body = body;
-    pool.context = context;
-    pool.jobs = jobs;
-    pool.nextjob.store(0, std::memory_order_relaxed);
-    pool.busy.store(pool.size - 1, std::memory_order_relaxed);
-    pool.generation.fetch_add(1, std::memory_order_release);
-  }
-  pool.wake.notify_all();
-  workerpool::inside = true;
-  pool.claimjobs();
-  workerpool::inside = false;
-  int spins = 0;
-  while (pool.busy.load(std::memory_order_acquire) != 0) {
-    if (spins < spinrounds) {
-      spinpause();
-      spins++;
-    } else {
-      std::this_thread::yield();
-    }
+  // More jobs than one word counts: handed out in runs, in order of their numbers.
+  struct offsetjob {
+    void (*body)(void*, int32_t);
+    void* context;
+    int32_t offset;
+  };
+  for (int32_t first = 0; first < jobs; first += maxjobspercall) {
+    offsetjob run = {body, context, first};
+    pool.run(std::min(maxjobspercall, jobs - first),
+             [](void* c, int32_t job) {
+               const offsetjob& o = *static_cast<offsetjob*>(c);
+               o.body(o.context, o.offset + job);
+             },
+             &run);
   }
 }

@@ -12,9 +12,11 @@
 // as in the browser) the jobs run in order on the calling thread and no thread is ever started.
 // A runworkers call made from inside a job runs its jobs in order on that thread.
 //
-// Costs: one call wakes the pool once (a mutex and a condition variable, then the jobs are claimed
-// with one atomic addition each); nothing is allocated per call. Idle workers spin for a few
-// microseconds before they sleep, so that the calls of one frame follow each other quickly.
+// Costs: one call publishes its jobs under a mutex and wakes the sleeping workers through a
+// condition variable; each job is then claimed with one atomic compare-and-exchange, and the call
+// waits only for its jobs to finish (a worker that has not woken yet is not waited for). Nothing is
+// allocated per call. Idle workers spin for some tens of microseconds before they sleep, so that
+// the calls of one frame follow each other quickly.
 //
 // Limits: threads outside 1 .. maxworkerthreads are held to that range. startworkers and
 // stopworkers are for the main thread, between frames, never from inside a job. A job must not

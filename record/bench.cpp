@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "pc/workers.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,6 +120,7 @@ bool benchrun(benchreport& report, double finalseconds, int32_t& status) {
   bench.report = &report;
   samples.assign(maxsamples, 0.0f);
   for (int32_t i = 0; i < 10; i++) report.scenes[i].scene = i + 1;
+  report.threads = workerthreads();
   // The hold starts where the final scene began: the hook learns that and adds the hold.
   bench.hold = uint64_t(std::ceil(finalseconds * pcclockrate - 1e-6));
   hostonpresent(benchhook);
@@ -207,10 +210,10 @@ void printbenchtable(std::FILE* out, const benchreport& r) {
                  s.p99ms, s.fps);
   }
   std::fprintf(out, "start-up %.1f ms\n", r.startupms);
-  std::fprintf(out, "total %llu frames in %.2f s (%.1f frames/s) for %.2f s of the show (%.1fx real time)\n",
+  std::fprintf(out, "total %llu frames in %.2f s (%.1f frames/s) for %.2f s of the show (%.1fx real time) on %i thread%s\n",
                static_cast<unsigned long long>(r.frames), r.realseconds,
                r.realseconds > 0 ? double(r.frames) / r.realseconds : 0.0, r.showseconds,
-               r.realseconds > 0 ? r.showseconds / r.realseconds : 0.0);
+               r.realseconds > 0 ? r.showseconds / r.realseconds : 0.0, r.threads, r.threads == 1 ? "" : "s");
   std::fprintf(out, "render %s, peak memory %.1f MB\n", rendername(r).c_str(), r.peakrssmb);
 }
 
@@ -226,9 +229,9 @@ void printbenchjson(std::FILE* out, const benchreport& r) {
                  s.frames, s.medianms, s.p99ms, s.fps, s.beginseconds, s.endseconds, unsigned(s.startpos),
                  unsigned(s.startrow));
   }
-  std::fprintf(out, "\n], \"startup_ms\": %.3f, \"complete\": %s, \"total\": {\"frames\": %llu, \"seconds\": %.4f, "
-                    "\"fps\": %.2f, \"show_seconds\": %.6f}, \"render\": \"%s\", \"peak_rss_mb\": %.1f}\n",
-               r.startupms, r.complete ? "true" : "false", static_cast<unsigned long long>(r.frames), r.realseconds,
-               r.realseconds > 0 ? double(r.frames) / r.realseconds : 0.0, r.showseconds, rendername(r).c_str(),
-               r.peakrssmb);
+  std::fprintf(out, "\n], \"threads\": %i, \"startup_ms\": %.3f, \"complete\": %s, \"total\": {\"frames\": %llu, "
+                    "\"seconds\": %.4f, \"fps\": %.2f, \"show_seconds\": %.6f}, \"render\": \"%s\", \"peak_rss_mb\": %.1f}\n",
+               r.threads, r.startupms, r.complete ? "true" : "false", static_cast<unsigned long long>(r.frames),
+               r.realseconds, r.realseconds > 0 ? double(r.frames) / r.realseconds : 0.0, r.showseconds,
+               rendername(r).c_str(), r.peakrssmb);
 }

@@ -6,11 +6,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 shift || true
 
-# Build tools and libraries, the test and benchmark frameworks, the forge's and the checks' helpers
-# (font, ffmpeg, sox, libopenmpt as a module checker, imagemagick), clang with its sanitizer and
-# fuzzer runtimes, and Xvfb for looking at the window without a desktop.
+# Build tools and libraries, the test and benchmark frameworks (OSMesa for the peer benchmark), the
+# forge's and the checks' helpers (font, ffmpeg, sox, libopenmpt as a module checker, imagemagick),
+# clang with its sanitizer and fuzzer runtimes, and Xvfb for looking at the window without a desktop.
 packages=(cmake g++ ninja-build pkg-config libsdl2-dev libxmp-dev libfreetype-dev libpng-dev
-          libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev fonts-dejavu-core
+          libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libosmesa6-dev fonts-dejavu-core
           ffmpeg sox libopenmpt-dev imagemagick clang libclang-rt-14-dev xvfb xauth xdotool)
 
 if command -v dpkg-query >/dev/null; then

@@ -3,6 +3,7 @@
 // and finish the last pixels one by one with the same formulas.
 #include "video/present.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -14,6 +15,7 @@
 
 #include "pc/host.h"
 #include "pc/memory.h"
+#include "pc/workers.h"
 #include "video/vmode.h"
 
 namespace {
@@ -191,7 +193,40 @@ void convert32(const uint32_t* src, uint32_t* dst, int32_t n) { std::memcpy(dst,
 
 void doubleframe(const uint32_t* source, uint32_t* destination) {
   if (!source || !destination || xres <= 0 || yres <= 0) return;
-  doublepixels(source, destination, xres, yres);
+  // Row bands: each source row makes its own two destination rows.
+  const int32_t bands =
+      workerthreads() > 1 ? std::clamp(int32_t(int64_t(xres) * yres / 65536), 1, std::min(workerthreads() * 2, yres)) : 1;
+  runworkers(bands, [&](int32_t band) {
+    int32_t first, end;
+    bandrange(band, bands, yres, first, end);
+    doublepixels(source + size_t(first) * xres, destination + size_t(2 * first) * (2 * xres), xres,
+                 end - first);
+  });
+}
+
+void convertpixels(const uint32_t* src, uint8_t* dst, int32_t n, int32_t depth) {
+  if (n <= 0) return;
+  const int32_t bytes = bytesperpixel(depth);
+  if (bytes == 0) return;
+  // Bands of whole 16-pixel groups (the grey and 24-bit kernels take pixels in pairs), the last
+  // band taking the rest; each band writes only its own pixels' bytes.
+  const int32_t groups = (n + 15) / 16;
+  // At least 4096 groups (65,536 pixels) a band: the show's small frames convert in one.
+  const int32_t bands = workerthreads() > 1 ? std::min(workerthreads() * 2, std::max(1, groups / 4096)) : 1;
+  runworkers(bands, [&](int32_t band) {
+    int32_t firstgroup, endgroup;
+    bandrange(band, bands, groups, firstgroup, endgroup);
+    const int32_t first = firstgroup * 16, count = std::min(n, endgroup * 16) - first;
+    if (count <= 0) return;
+    uint8_t* out = dst + size_t(first) * size_t(bytes);
+    switch (depth) {
+      case 8: convertgrey(src + first, out, count); break;
+      case 15: convert15(src + first, reinterpret_cast<uint16_t*>(out), count); break;
+      case 16: convert16(src + first, reinterpret_cast<uint16_t*>(out), count); break;
+      case 24: convert24(src + first, out, count); break;
+      default: convert32(src + first, reinterpret_cast<uint32_t*>(out), count); break;
+    }
+  });
 }
 
 // Framebuffer 0 is none (a failed vbesetmode): linear 0 is the interrupt table, never display memory.
@@ -204,19 +239,13 @@ void convertframe(const uint32_t* source) {
   int32_t n = int32_t(pixels);
   uint32_t bytes = uint32_t(n) * uint32_t(bytesperpixel(bpp));
   if (mode == 0x13) {
-    if (uint8_t* vga = pcresolve(pcvgawindow, uint32_t(n))) convertgrey(source, vga, n);
+    if (uint8_t* vga = pcresolve(pcvgawindow, uint32_t(n))) convertpixels(source, vga, n, 8);
   } else if (bpp == 8) {
-    if (uint8_t* fb = displaymemory(bytes)) convertgrey(source, fb, n);
+    if (uint8_t* fb = displaymemory(bytes)) convertpixels(source, fb, n, 8);
   }
   uint8_t* fb = bpp == 8 || bytes == 0 ? nullptr : displaymemory(bytes);
   if (!fb) return;
-  switch (bpp) {
-    case 15: convert15(source, reinterpret_cast<uint16_t*>(fb), n); break;
-    case 16: convert16(source, reinterpret_cast<uint16_t*>(fb), n); break;
-    case 24: convert24(source, fb, n); break;
-    case 32: convert32(source, reinterpret_cast<uint32_t*>(fb), n); break;
-    default: break;
-  }
+  convertpixels(source, fb, n, bpp);
 }
 
 bool presentdirect = false;

@@ -30,5 +30,10 @@ void convert16(const uint32_t* src, uint16_t* dst, int32_t n);    // RRRRRGGGGGG
 void convert24(const uint32_t* src, uint8_t* dst, int32_t n);     // bytes B, G, R
 void convert32(const uint32_t* src, uint32_t* dst, int32_t n);    // the words unchanged
 
+// n pixels converted for a display depth (8, 15, 16, 24, 32; any other writes nothing) in bands
+// over the worker pool (pc/workers.h), the same bytes at any thread count; n need not be even.
+// showframe converts through this, and doubles in row bands.
+void convertpixels(const uint32_t* src, uint8_t* dst, int32_t n, int32_t depth);
+
 // Bytes per display pixel at a depth: 1, 2, 2, 3, 4, or 0 for any other depth.
 int32_t bytesperpixel(int32_t bpp);

@@ -5,6 +5,7 @@
 #include "demo/app/options.h"
 #include "demo/entry.h"
 #include "demo/rendermode.h"
+#include "pc/workers.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Nordlys: a real-time audiovisual demo. Reads its files from the current directory; "
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
                               app.count("--scale") > 0, options.host.noaspect, record.size,
                               app.count("--fps-limit") > 0};
   if (setuprender(render, request) != 0) return 1;
+  startworkers(options.threads > 0 ? options.threads : machinethreads());
   if (recordmode(record)) return runrecord(options, record);
   return playdemo(options);
 }

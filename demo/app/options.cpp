@@ -26,6 +26,9 @@ void adddemooptions(CLI::App& app, demooptions& options) {
   app.add_option("--fps-limit", options.host.fpslimit, "present at most N frames a second (0 = no limit)")
       ->option_text("N")
       ->check(CLI::Range(0, 100000));
+  app.add_option("--threads", options.threads, "draw with N threads, the main one counted (default: every core)")
+      ->option_text("N")
+      ->check(CLI::Range(1, 256));
 }
 
 void addrecordoptions(CLI::App& app, recordoptions& o) {

@@ -40,9 +40,11 @@ TEST(options, noArgumentsKeepTheDesignedRun) {
 
 TEST(options, everyOptionReachesItsSetting) {
   demooptions options;
-  ASSERT_EQ(parse({"--data", "build/data", "--fullscreen", "--scale", "3", "--no-aspect", "--fps-limit", "0"},
+  ASSERT_EQ(parse({"--data", "build/data", "--fullscreen", "--scale", "3", "--no-aspect", "--fps-limit", "0",
+                   "--threads", "7"},
                   options),
             0);
+  EXPECT_EQ(options.threads, 7);
   EXPECT_EQ(options.data, "build/data");
   EXPECT_TRUE(options.host.fullscreen);
   EXPECT_EQ(options.host.scale, 3);
@@ -52,7 +54,7 @@ TEST(options, everyOptionReachesItsSetting) {
 
 TEST(options, badValuesAreRefusedAndHelpNamesEveryOption) {
   const std::vector<std::vector<std::string>> refused = {
-      {"--scale", "0"}, {"--scale", "x"}, {"--fps-limit", "-1"}, {"--data"}, {"--capture"}, {"extra"}};
+      {"--scale", "0"}, {"--scale", "x"}, {"--fps-limit", "-1"}, {"--threads", "0"}, {"--threads", "257"}, {"--data"}, {"--capture"}, {"extra"}};
   for (const auto& args : refused) {
     demooptions options;
     EXPECT_NE(parse(args, options), 0) << args[0];
@@ -60,7 +62,7 @@ TEST(options, badValuesAreRefusedAndHelpNamesEveryOption) {
   demooptions options;
   std::string help;
   EXPECT_EQ(parse({"--help"}, options, &help), 0);
-  for (const char* name : {"--data", "--fullscreen", "--scale", "--no-aspect", "--fps-limit"}) {
+  for (const char* name : {"--data", "--fullscreen", "--scale", "--no-aspect", "--fps-limit", "--threads"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }

@@ -1,13 +1,16 @@
-// Tests that a whole frame of the geometry stage (clearlist3d to sortlist3d) allocates nothing:
-// every operator new of the program is counted, and so is every engine allocation.
+// Tests that a whole frame (clearlist3d to drawflares, drawn by a pool of threads) allocates
+// nothing: every operator new of the program is counted, and so is every engine allocation.
 #include <cstdlib>
 #include <new>
 
 #include "engine/camera.h"
+#include "engine/drawfaces.h"
+#include "engine/flares.h"
 #include "engine/objfile.h"
 #include "engine/sort.h"
 #include "engine/store.h"
 #include "engine/transform.h"
+#include "pc/workers.h"
 #include "tests/engine/enginefixture.h"
 
 static long newcalls = 0;
@@ -49,6 +52,13 @@ TEST_F(frameheaptest, frameOfAPopulatedSceneAllocatesNothing) {
     tracktab[0].ch[0][f] = f * 10.0f;
     tracktab[0].ch[4][f] = 1000.0f;
   }
+  // The whole frame, drawing in bands over a pool of four threads included.
+  startworkers(4);
+  xres = 320;
+  yres = 200;
+  std::vector<uint32_t> target(320 * 200), texture(256 * 256, 0x00406080u);
+  lenstex1 = lenstex2 = texture.data();
+  for (int j = 0; j < numlights; j++) lighttab[j].flaretex = texture.data();
   const long newbefore = newcalls;
   const int64_t enginebefore = allocations3d();
   int faces = 0;
@@ -57,14 +67,18 @@ TEST_F(frameheaptest, frameOfAPopulatedSceneAllocatesNothing) {
     setcamera(0, frame);
     for (int obj = 0; obj < numobjs; obj++) {
       addobj3d(obj, -tracktab[0].ch[0][frame], -tracktab[0].ch[2][frame], -tracktab[0].ch[1][frame],
-               obj == 1 ? drawmodeglass : drawmodeshade, nullptr);
+               obj == 1 ? drawmodeglass : drawmodeshade, texture.data());
     }
+    for (int j = 0; j < numlights; j++) addlight3d(j, -tracktab[0].ch[0][frame], -tracktab[0].ch[2][frame], -tracktab[0].ch[1][frame]);
     sortlist3d();
+    drawfaces(target.data());
+    drawflares(target.data());
     faces += numfaces;
   }
   EXPECT_EQ(newcalls, newbefore);
   EXPECT_EQ(allocations3d(), enginebefore);
   EXPECT_GT(faces, 1000);  // the frames did real work, clipping included
+  stopworkers();
   ::operator delete(::operator new(4));  // and the counter does see an allocation
   EXPECT_EQ(newcalls, newbefore + 1);
 }

@@ -12,6 +12,7 @@
 #include "engine/frame3d.h"
 #include "engine/normals.h"
 #include "engine/objfile.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "fx/tables.h"
@@ -50,22 +51,13 @@ struct paralleldraw : engine3dtest {
   struct framesize {
     int32_t w, h, texels;
   };
-  void comparethreadcounts(const std::vector<const char*>& setnames, const std::vector<framesize>& sizes);
+  void comparethreadcounts(const std::vector<std::string>& setnames, const std::vector<framesize>& sizes);
 };
 
-void paralleldraw::comparethreadcounts(const std::vector<const char*>& setnames,
+void paralleldraw::comparethreadcounts(const std::vector<std::string>& setnames,
                                        const std::vector<framesize>& sizes) {
   maketables();
-  initlist3d(40000, 40000, 260);
   const std::vector<uint32_t> flare = glow();
-  lenstex1 = flare.data();
-  lenstex2 = flare.data();
-  struct objset {
-    const char* name;
-    float scale, near;
-  };
-  const objset sets[] = {{"bally", 3.0f, 100.0f}, {"yo", 3.0f, 100.0f}, {"str", 3.0f, 100.0f},
-                         {"yoman", 5.0f, 200.0f}};
   const struct {
     const char* name;
     std::vector<uint8_t> modes;
@@ -74,21 +66,20 @@ void paralleldraw::comparethreadcounts(const std::vector<const char*>& setnames,
                    {"dots", {drawmodedots}},    {"mixed", {drawmodeshade, drawmodeglass, drawmodetex, drawmodeenv}}};
   const int32_t threadcounts[] = {2, 7, 16};
 
-  for (const objset& set : sets) {
-    if (std::find_if(setnames.begin(), setnames.end(), [&](const char* n) { return std::string(n) == set.name; }) ==
-        setnames.end())
-      continue;
+  for (const showobjset& set : showobjsets) {
+    const std::string name = std::string(set.objfile).substr(0, std::string(set.objfile).find('.'));
+    if (std::find(setnames.begin(), setnames.end(), name) == setnames.end()) continue;
     resetstore3d();
-    initlist3d(40000, 40000, 260);
+    initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
     lenstex1 = flare.data();
     lenstex2 = flare.data();
-    loadscale = set.scale;
-    nearz = set.near;
-    focal = 0.74f;
-    zoffset = 0.0f;
-    readobjfile((std::string("data/") + set.name + ".32d").c_str());
-    const int32_t frames = readtjafile((std::string("data/") + set.name + ".tja").c_str());
-    ASSERT_GT(numobjs, 0) << set.name;
+    loadscale = set.loadscale;
+    nearz = set.nearz;
+    focal = showfocal;
+    zoffset = showzoffset;
+    readobjfile((std::string("data/") + set.objfile).c_str());
+    const int32_t frames = readtjafile((std::string("data/") + set.trackfile).c_str());
+    ASSERT_GT(numobjs, 0) << name;
     for (int i = 0; i < numobjs; i++) calcnormals(i);
     for (const auto& size : sizes) {
       xres = size.w;
@@ -114,10 +105,10 @@ void paralleldraw::comparethreadcounts(const std::vector<const char*>& setnames,
             drawframe3d(many.data(), frame, list.modes, textures, flare.data());
             ASSERT_EQ(numfaces, faces);
             ASSERT_TRUE(std::memcmp(one.data(), many.data(), one.size() * 4) == 0)
-                << set.name << " " << list.name << " " << xres << "x" << yres << " texels " << size.texels
+                << name << " " << list.name << " " << xres << "x" << yres << " texels " << size.texels
                 << " frame " << frame << " threads " << threads;
           }
-          EXPECT_NE(one, background) << set.name << " " << list.name << ": the frame drew something";
+          EXPECT_NE(one, background) << name << " " << list.name << ": the frame drew something";
         }
       }
     }

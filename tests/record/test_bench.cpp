@@ -10,6 +10,7 @@
 #include "record/progress.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "pc/workers.h"
 #include "tests/record/recordfixture.h"
 
 namespace {
@@ -57,7 +58,9 @@ constexpr uint16_t designedstart[11] = {0, 0, 4, 8, 12, 13, 0, 3, 5, 12, 0};
 
 TEST_F(benchrunning, jsonListsTheTenScenesInOrderAtTheirDesignedMusicPositions) {
   files();
+  startworkers(3);  // the frames are drawn by three threads, and the report says so
   const recordresult r = bench(true);
+  stopworkers();
   ASSERT_EQ(r.status, 0) << r.err;
   // Standard output is the JSON object alone; the show's own lines went to standard error.
   ASSERT_TRUE(r.out.starts_with("{\"scenes\": [")) << r.out;
@@ -110,6 +113,7 @@ TEST_F(benchrunning, jsonListsTheTenScenesInOrderAtTheirDesignedMusicPositions) 
   EXPECT_NEAR(end10 - begin10, 0.3, 1.0 / 70);
   EXPECT_NEAR(std::stod(scenes[9][3]), 0.3 * 70, 2);
   EXPECT_NE(r.out.find("\"startup_ms\": "), std::string::npos);
+  EXPECT_NE(r.out.find("\"threads\": 3, "), std::string::npos);
   EXPECT_NE(r.out.find("\"complete\": true"), std::string::npos);
   EXPECT_NE(r.out.find("\"render\": \"exact\""), std::string::npos);
   EXPECT_NE(r.out.find("\"peak_rss_mb\": "), std::string::npos);
@@ -130,6 +134,7 @@ TEST_F(benchrunning, tableHasARowPerSceneThenStartUpAndTotal) {
   }
   EXPECT_TRUE(lines[11].starts_with("start-up ")) << lines[11];
   EXPECT_TRUE(lines[12].starts_with("total ")) << lines[12];
+  EXPECT_TRUE(std::regex_search(lines[12], std::regex(" on \\d+ threads?$"))) << lines[12];
   EXPECT_TRUE(lines[13].starts_with("render exact, peak memory ")) << lines[13];
 }
 

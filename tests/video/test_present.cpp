@@ -8,9 +8,11 @@
 #include "pc/display.h"
 #include "pc/host.h"
 #include "pc/memory.h"
+#include "pc/workers.h"
 #include "tests/video/videofixture.h"
 #include "video/present.h"
 #include "video/video.h"
+#include "video/vmode.h"
 
 namespace {
 
@@ -105,6 +107,35 @@ TEST(conversion, twentyFourBitsWritesExactlyThreeBytesAPixel) {
     }
     for (size_t k = size_t(3 * n); k < dst.size(); ++k) ASSERT_EQ(dst[k], 0xCC) << n;
   }
+}
+
+TEST(conversion, bandsOverThePoolGiveTheBytesOfOneThread) {
+  // 1280 x 960 and an odd count; every depth, and the doubling by row bands.
+  std::vector<uint32_t> frame(1280 * 960);
+  uint32_t seed = 99;
+  for (uint32_t& p : frame) p = seed = seed * 1664525u + 1013904223u;
+  for (const int32_t n : {1280 * 960, 4097}) {
+    for (const int32_t depth : {8, 15, 16, 24, 32}) {
+      std::vector<uint8_t> one(size_t(n) * 4 + 16, 0xAB);
+      startworkers(1);
+      convertpixels(frame.data(), one.data(), n, depth);
+      for (const int32_t threads : {2, 7, 16}) {
+        startworkers(threads);
+        std::vector<uint8_t> many(one.size(), 0xAB);
+        convertpixels(frame.data(), many.data(), n, depth);
+        EXPECT_EQ(many, one) << n << " pixels, depth " << depth << ", " << threads << " threads";
+      }
+    }
+  }
+  xres = 640;
+  yres = 480;
+  std::vector<uint32_t> doubled(2560 * 1920), reference(doubled.size());
+  doublepixels(frame.data(), reference.data(), 640, 480);
+  doubleframe(frame.data(), doubled.data());
+  EXPECT_EQ(doubled, reference);
+  stopworkers();
+  xres = 320;
+  yres = 200;
 }
 
 TEST(doubling, eachPixelBecomesATwoByTwoBlock) {
