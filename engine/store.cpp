@@ -24,6 +24,7 @@ float zfactor = 1.0f;
 uint8_t drawfront = 1;
 uint8_t drawback = 0;
 float lightrange = 10000.0f;
+float projxscale = 0.0f;
 texture3d lenstex1 = nullptr;
 texture3d lenstex2 = nullptr;
 int32_t texshift3d = 8;
@@ -246,6 +247,7 @@ void resetstore3d() {
   drawfront = 1;
   drawback = 0;
   lightrange = 10000.0f;
+  projxscale = 0.0f;
   lenstex1 = nullptr;
   lenstex2 = nullptr;
   texshift3d = 8;
