@@ -45,7 +45,8 @@ struct rowevent {
   int32_t loops;
 };
 
-// The playing state, guarded by playerlock (the audio thread mixes, the timer thread publishes).
+// The playing state, guarded by playerlock (the device's mixer thread mixes, the timer thread
+// publishes).
 // Frames are kept in a ring indexed by absolute frame (frame a at a x 1193180 / rate ticks);
 // the playback's stream frame n is absolute frame startframe + n.
 struct playback {
@@ -204,7 +205,8 @@ void musiclistener(uint64_t now) {
   publishheard(heardframe(now));
 }
 
-// The device's fill, on SDL's audio thread: the next frames of the stream, mixed as needed.
+// The device's fill, on its mixer thread (a lead ahead of the device): the next frames of the
+// stream, mixed as needed.
 void devicefill(int16_t* stereo, int32_t frames) {
   std::lock_guard<std::mutex> hold(playerlock);
   const uint64_t end = play.taken + uint64_t(frames);
@@ -310,7 +312,7 @@ void detectsound() {
     }
   }
   // The device runs from now on, with silence while no module plays, so that starting and
-  // stopping a module never calls SDL (whose lock the fill holds) under the player's lock.
+  // stopping a module never starts or stops the mixer thread (which takes the player's lock).
   if (got.kind == hostaudiodevice) hostaudiostart();
 }
 
@@ -406,7 +408,7 @@ void playmodule(modulehandle module) {
   {
     std::lock_guard<std::mutex> hold(playerlock);
     // Frame 0 of the music: on the silent output the first frame at or after now; on the device
-    // the next one the fill hands over (the fill is not running while the lock is held).
+    // the next one the fill hands over to the ring (the fill is not running while the lock is held).
     if (play.output.kind == hostaudiosilent) {
       play.startframe = hostaudioframeat(pcclocknow());
       silenceto(play.startframe);

@@ -14,7 +14,7 @@
 // Positions: on the first tick of every row musicpos becomes its order index and musicrow its row
 // + 1, at the moment that tick's first frame is heard (so a pattern break into row r gives r + 1,
 // a jump or the end of the order list, which continues at the restart position, moves musicpos;
-// a pattern delay keeps both). With the device the moment is estimated from its buffer (a few ms);
+// a pattern delay keeps both). With the device the moment is the device's heard count (pc/hostaudio.h);
 // with the silent output it is the frame's own time: frame n of a playback is heard at
 // ceil(t0 x rate / 1193180) + n frames of clock time, t0 being the time of playmodule, and a row is
 // published at the first clock advance (or timer interrupt) past its frame. After stopmodule they
@@ -35,11 +35,14 @@
 // silence where no module played. Runs repeat exactly. The last 65536 frames are kept; a caller
 // that does not take in time loses the oldest (none are lost taking once a displayed frame).
 //
-// Outputs: detectsound opens the SDL device (16-bit stereo, 48 kHz, 256-frame buffers), which then
-// runs until the next detectsound, playing silence while no module plays; or, when there is no
-// device or the clock is virtual, the silent output. stopmodule ends the sound at once.
-// Threads: the positions and the error cell are atomics, written by the audio or timer thread
-// and read by the main loop; the operations run on the main thread.
+// Outputs: detectsound opens the SDL device (16-bit stereo, 48 kHz, the buffer the server prefers
+// or 1024 frames, mixed ahead into a ring: pc/hostaudio.h), which then runs until the next
+// detectsound, playing silence while no module plays; or, when there is no device or the clock is
+// virtual, the silent output. stopmodule ends the mix at once; on the device what was mixed ahead
+// (the ring's lead, 80 ms) still plays out.
+// Threads: the positions and the error cell are atomics, written by the timer thread (or the
+// advancing one) and read by the main loop; the device's mixer thread mixes under the player's
+// lock; the operations run on the main thread.
 // Levels: amplification a adds an 8-bit sample value s at channel volume v as s x v x a / 250 to
 // the side a channel is panned to (half of it to each side at the centre); libxmp saturates.
 // Limits: one module plays at a time; 4 modules loaded at once; XM files only (version 0x0104 or

@@ -1,82 +1,188 @@
-// hostaudio: the SDL2 audio device, the silent output, and the count of frames heard on each.
+// hostaudio: the SDL2 audio device fed from a ring by a mixer thread, the silent output, and the
+// count of frames heard on each.
 #include "pc/hostaudio.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
-#include <mutex>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 
+#include "pc/audioring.h"
 #include "pc/clock.h"
 
 namespace {
 
-// What the heard count is computed from, guarded by anchorlock (the audio thread writes it in each
-// fill, the timer thread reads it). The device's first frame of a fill is heard one buffer later.
-struct heardanchor {
-  bool running = false;
-  uint64_t starttime = 0;      // silent output: clock time of hostaudiostart
-  uint64_t filltime = 0;       // device: clock time of the last fill
-  uint64_t fillfirst = 0;      // device: first frame of the last fill
-  uint64_t filled = 0;         // device: frames handed over so far
-  uint64_t latency = 0;        // device: clock ticks from a fill to its first frame being heard
-  uint64_t heard = 0;          // last answer, so the count never goes back
+constexpr int32_t ringcapacity = 16384;     // frames: room for any lead and block
+constexpr int32_t mixblock = 256;           // frames the mixer fills at a time
+constexpr int32_t serverlatencyms = 40;     // end-to-end latency asked of a PulseAudio server
+
+// The last device callback, written by the callback and read by the heard count, under a sequence
+// count (odd while it is being written) so that neither side waits for the other.
+struct callbackanchor {
+  std::atomic<uint32_t> sequence{0};
+  std::atomic<uint64_t> time{0};       // clock time of the callback
+  std::atomic<uint64_t> first{0};      // stream frame of the first frame it took from the ring
+  std::atomic<uint64_t> taken{0};      // stream frames handed to the device up to and with it
+  std::atomic<int64_t> latency{0};     // frames from the callback to its first frame being heard
 };
 
-std::mutex anchorlock;
-heardanchor anchor;
+callbackanchor anchor;
+
+std::atomic<bool> running{false};      // playback on (the heard count moves)
+std::atomic<uint64_t> starttime{0};    // silent output: clock time of hostaudiostart
+std::atomic<uint64_t> lastheard{0};    // last answer, so the count never goes back
 
 std::atomic<bool> deviceallowed{true};
 hostaudiokind selected = hostaudionone;
 SDL_AudioDeviceID device = 0;
 hostaudiofill devicefill = nullptr;
 int32_t devicebuffer = 0;
+int32_t lead = hostaudiolead;
 bool sdlaudioinit = false;
-std::atomic<uint64_t> underruns{0};
+audioring ring;
+
+std::thread mixer;
+std::atomic<bool> mixing{false};
+std::atomic<int32_t> lowestlead{0};
+int32_t devicelatency = 0;             // frames from a callback to its first frame being heard
+std::atomic<uint64_t> callbacks{0};
+hostaudiostats totals;                 // of the devices closed since hostaudioresetstats
+
+int64_t framesin(uint64_t ticks) { return int64_t(ticks * uint64_t(hostaudiorate) / pcclockrate); }
+
+// Fills the ring up to the lead, a block at a time.
+void topup() {
+  static std::array<int16_t, size_t(mixblock) * 2> block{};
+  while (audioringlead(ring) + mixblock <= lead) {
+    devicefill(block.data(), mixblock);
+    audioringwrite(ring, block.data(), mixblock);
+  }
+}
+
+// The mixer thread: tops the ring up every millisecond, so it stays within a block of the lead
+// as long as the thread gets to run once in the lead's time.
+void mixerloop() {
+  // Ahead of the frame loop on a busy machine (where the system allows it: it may refuse).
+  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+  while (mixing.load(std::memory_order_acquire)) {
+    topup();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void stopmixer() {
+  mixing.store(false, std::memory_order_release);
+  if (mixer.joinable()) mixer.join();
+  audioringsetflowing(ring, false);
+}
 
 void SDLCALL sdlcallback(void*, Uint8* stream, int bytes) {
   const int32_t frames = bytes / 4;
-  {
-    std::lock_guard<std::mutex> hold(anchorlock);
-    anchor.filltime = pcclocknow();
-    anchor.fillfirst = anchor.filled;
-    anchor.filled += uint64_t(frames);
+  const uint64_t now = pcclocknow();
+  const uint64_t first = audioringreadframes(ring);
+  const int32_t before = audioringlead(ring);
+  const int32_t got = audioringread(ring, reinterpret_cast<int16_t*>(stream), frames);
+  callbacks.fetch_add(1, std::memory_order_relaxed);
+  if (audioringwrittenframes(ring) > 0 && before < lowestlead.load(std::memory_order_relaxed)) {
+    lowestlead.store(before, std::memory_order_relaxed);
   }
-  // The fill runs outside anchorlock: it takes the player's lock, which is held while the heard
-  // count is asked for.
-  const uint64_t began = SDL_GetPerformanceCounter();
-  if (devicefill) {
-    devicefill(reinterpret_cast<int16_t*>(stream), frames);
-  } else {
-    SDL_memset(stream, 0, size_t(bytes));
+  const uint32_t s = anchor.sequence.load(std::memory_order_relaxed);
+  anchor.sequence.store(s + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  anchor.time.store(now, std::memory_order_relaxed);
+  anchor.first.store(first, std::memory_order_relaxed);
+  anchor.taken.store(first + uint64_t(got), std::memory_order_relaxed);
+  anchor.latency.store(devicelatency, std::memory_order_relaxed);
+  anchor.sequence.store(s + 2, std::memory_order_release);
+}
+
+struct anchorview {
+  uint64_t time, first, taken;
+  int64_t latency;
+};
+
+anchorview readanchor() {
+  for (;;) {
+    const uint32_t s = anchor.sequence.load(std::memory_order_acquire);
+    anchorview v{anchor.time.load(std::memory_order_relaxed), anchor.first.load(std::memory_order_relaxed),
+                 anchor.taken.load(std::memory_order_relaxed), anchor.latency.load(std::memory_order_relaxed)};
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if ((s & 1) == 0 && anchor.sequence.load(std::memory_order_relaxed) == s) return v;
+    std::this_thread::yield();
   }
-  // A fill slower than the buffer it fills leaves the device without sound for a moment.
-  const double took = double(SDL_GetPerformanceCounter() - began) / double(SDL_GetPerformanceFrequency());
-  if (took > double(frames) / hostaudiorate) underruns++;
+}
+
+// Starts the anchor afresh (neither side runs).
+void resetanchor() {
+  anchor.time.store(pcclocknow());
+  anchor.first.store(0);
+  anchor.taken.store(0);
+  anchor.latency.store(devicelatency);
+  lastheard.store(0);
+}
+
+// A PulseAudio client (SDL's pulseaudio driver, also against PipeWire's pulse server) asks the
+// server for an end-to-end latency of one device buffer; under load the server then runs dry
+// whenever SDL's audio thread is late by more than that, and skips what comes late. libpulse takes
+// PULSE_LATENCY_MSEC instead where it is set: 40 ms unless the user set another.
+int32_t serverlatencyframes() {
+  if (!std::getenv("PULSE_LATENCY_MSEC")) setenv("PULSE_LATENCY_MSEC", std::to_string(serverlatencyms).c_str(), 0);
+  const char* ms = std::getenv("PULSE_LATENCY_MSEC");
+  const long value = ms ? std::strtol(ms, nullptr, 10) : serverlatencyms;
+  return int32_t(std::clamp<long>(value, 0, 1000) * hostaudiorate / 1000);
+}
+
+// The closed devices' totals with the open one's figures added.
+hostaudiostats currentstats() {
+  hostaudiostats s = totals;
+  if (!device) return s;
+  const bool first = !s.device;
+  s.device = true;
+  s.bufferframes = devicebuffer;
+  s.leadframes = lead;
+  s.lowestlead = first ? lowestlead.load() : std::min(s.lowestlead, lowestlead.load());
+  // The latency of the device that played longest.
+  if (first || callbacks.load() >= s.longestcallbacks) {
+    s.latencyframes = devicelatency;
+    s.longestcallbacks = callbacks.load();
+  }
+  s.underruns += audioringunderruns(ring);
+  s.silentframes += audioringsilentframes(ring);
+  s.callbacks += callbacks.load();
+  return s;
 }
 
 void closedevice() {
-  if (device) {
-    SDL_CloseAudioDevice(device);  // waits for a fill under way to finish
-    device = 0;
-  }
+  if (!device) return;
+  stopmixer();
+  SDL_CloseAudioDevice(device);  // waits for a callback under way to finish
+  totals = currentstats();
+  device = 0;
   devicefill = nullptr;
   devicebuffer = 0;
+  audioringdestroy(ring);
 }
 
-void resetanchor() {
-  std::lock_guard<std::mutex> hold(anchorlock);
-  anchor = heardanchor{};
-}
+// At exit the device may still play (the show ends without closing it): the mixer thread is
+// stopped and the device closed before the player's state it mixes from goes away.
+void closeatexit() { closedevice(); }
 
 }  // namespace
 
 bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
   hostaudioclose();
   got = hostaudioformat{};
-  if (!deviceallowed.load() || pcclockisvirtual()) return false;
+  if (!deviceallowed.load() || pcclockisvirtual() || !fill) return false;
   if (!sdlaudioinit) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     sdlaudioinit = true;
+    std::atexit(closeatexit);
   }
   SDL_AudioSpec want{};
   want.freq = hostaudiorate;
@@ -85,20 +191,29 @@ bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
   want.samples = hostaudiobuffer;
   want.callback = sdlcallback;
   SDL_AudioSpec have{};
-  devicefill = fill;
-  // No changes allowed: SDL converts to whatever the hardware runs at, so the mix stays 48 kHz.
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!audioringcreate(ring, ringcapacity)) return false;
+  const int32_t server = serverlatencyframes();
+  // The buffer may change to what the server prefers; rate and format stay (SDL converts), so the
+  // mix stays 48 kHz.
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (!device) {
-    devicefill = nullptr;
+    audioringdestroy(ring);
     return false;
   }
+  devicefill = fill;
   devicebuffer = have.samples ? have.samples : hostaudiobuffer;
-  underruns = 0;
+  // SDL2 reports no latency, only the buffer it took. Its callback fills the buffer that plays
+  // after the one being heard, so a buffer is the latency, unless a PulseAudio server was asked
+  // for more (see serverlatencyframes).
+  const char* driver = SDL_GetCurrentAudioDriver();
+  devicelatency = devicebuffer;
+  if (driver && std::strcmp(driver, "pulseaudio") == 0) devicelatency = std::max(devicebuffer, server);
+  // The lead covers what the device takes at its start (its latency and a buffer) and two buffers.
+  lead = std::min(std::max({hostaudiolead, 2 * devicebuffer, devicelatency + devicebuffer}),
+                  ringcapacity - mixblock);
+  lowestlead.store(lead);
+  callbacks.store(0);
   resetanchor();
-  {
-    std::lock_guard<std::mutex> hold(anchorlock);
-    anchor.latency = uint64_t(devicebuffer) * pcclockrate / uint64_t(hostaudiorate);
-  }
   selected = hostaudiodevice;
   got = {hostaudiodevice, hostaudiorate, devicebuffer};
   return true;
@@ -112,55 +227,64 @@ void hostaudioopensilent(hostaudioformat& got) {
 
 void hostaudioclose() {
   closedevice();
-  resetanchor();
+  running.store(false);
+  lastheard.store(0);
   selected = hostaudionone;
 }
 
 hostaudiokind hostaudioselected() { return selected; }
 
 void hostaudiostart() {
-  {
-    std::lock_guard<std::mutex> hold(anchorlock);
-    const uint64_t latency = anchor.latency;
-    anchor = heardanchor{};
-    anchor.latency = latency;
-    anchor.running = true;
-    anchor.starttime = pcclocknow();
-    anchor.filltime = anchor.starttime;
+  if (device) {
+    SDL_PauseAudioDevice(device, 1);  // no callback runs from here until the device is let go
+    stopmixer();
+    audioringreset(ring);
+    resetanchor();
+    topup();  // the first lead, before the device takes anything
+    audioringsetflowing(ring, true);
+    mixing.store(true);
+    mixer = std::thread(mixerloop);
   }
+  starttime.store(pcclocknow());
+  lastheard.store(0);
+  running.store(true);
   if (device) SDL_PauseAudioDevice(device, 0);
 }
 
 void hostaudiostop() {
-  if (device) SDL_PauseAudioDevice(device, 1);  // returns once no fill runs
-  std::lock_guard<std::mutex> hold(anchorlock);
-  anchor.running = false;
+  if (device) {
+    SDL_PauseAudioDevice(device, 1);  // returns once no callback runs
+    stopmixer();
+  }
+  running.store(false);
 }
 
 uint64_t hostaudioheard(uint64_t now) {
-  std::lock_guard<std::mutex> hold(anchorlock);
-  if (!anchor.running) return anchor.heard;
+  if (!running.load()) return lastheard.load();
   uint64_t heard;
   if (selected == hostaudiosilent) {
     // Frames whose time has begun before now, counted from the first frame boundary at or after
     // the start: ceil(now x rate / clock) - ceil(start x rate / clock).
-    heard = now > anchor.starttime ? hostaudioframeat(now) - hostaudioframeat(anchor.starttime) : 0;
+    const uint64_t start = starttime.load();
+    heard = now > start ? hostaudioframeat(now) - hostaudioframeat(start) : 0;
   } else {
-    // The last fill's first frame is heard latency ticks after the fill; the frames go on at the
-    // rate from there, up to what has been filled.
-    const uint64_t since = now > anchor.filltime ? now - anchor.filltime : 0;
-    const uint64_t played = since * uint64_t(hostaudiorate) / pcclockrate;
-    const uint64_t behind = anchor.latency * uint64_t(hostaudiorate) / pcclockrate;
-    const uint64_t at = anchor.fillfirst + played;
-    heard = at > behind ? at - behind : 0;
-    if (heard > anchor.filled) heard = anchor.filled;
+    const anchorview a = readanchor();
+    const int64_t at = int64_t(a.first) + framesin(now > a.time ? now - a.time : 0) - a.latency;
+    heard = at > 0 ? uint64_t(at) : 0;
+    if (heard > a.taken) heard = a.taken;
   }
-  if (heard < anchor.heard) heard = anchor.heard;
-  anchor.heard = heard;
-  return heard;
+  // Several threads ask (the timer's and the main one): the answer only ever grows.
+  uint64_t last = lastheard.load();
+  while (heard > last && !lastheard.compare_exchange_weak(last, heard)) {
+  }
+  return heard > last ? heard : last;
 }
 
-uint64_t hostaudiounderruns() { return underruns.load(); }
+uint64_t hostaudiounderruns() { return device ? audioringunderruns(ring) : 0; }
+
+hostaudiostats hostaudiogetstats() { return currentstats(); }
+
+void hostaudioresetstats() { totals = hostaudiostats{}; }
 
 void hostaudioallowdevice(bool allow) {
   deviceallowed.store(allow);

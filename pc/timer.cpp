@@ -7,6 +7,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "pc/clock.h"
 #include "pc/memory.h"
 
@@ -131,6 +134,10 @@ struct timerthread {
 
 void runreal(timerthread* self) {
   using namespace std::chrono;
+  // An interrupt comes before the program's own work: on a busy machine a late one holds up the
+  // frame clock and the music's positions, and the sound's mixer waits for the player's lock a
+  // callback holds. Raised where the system allows it (as root, or within RLIMIT_NICE).
+  setpriority(PRIO_PROCESS, id_t(gettid()), -10);
   while (!self->stop.load(std::memory_order_acquire)) {
     if (pcclockisvirtual()) {
       std::this_thread::sleep_for(milliseconds(2));
