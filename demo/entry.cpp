@@ -17,6 +17,7 @@
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/pcexit.h"
+#include "pc/playstats.h"
 #include "video/present.h"
 #include "video/video.h"
 #include "video/vmode.h"
@@ -116,7 +117,9 @@ int32_t playdemo(const demooptions& options) {
   hostoptions host = options.host;
   renderhost(host, 0);
   hostopen(host);
+  playstatsreset();
   const int32_t status = rundemo();
+  if (options.stats) printplaystats(stderr);
   hostclose();
   return status;
 }

@@ -15,4 +15,5 @@ struct demooptions {
   std::string data;    // directory to change into first; empty = stay
   int threads = 0;     // threads that draw, the main one counted (pc/workers.h); 0 = the machine's
   hostoptions host;
+  bool stats = false;  // print the played show's statistics at its end
 };

@@ -15,6 +15,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/keyboard.h"
+#include "pc/playstats.h"
 
 namespace {
 
@@ -314,6 +315,7 @@ void hostpresent() {
     pacepresent(rate);
   }
   showslot(slotat(pcclocknow()));
+  if (!pcclockisvirtual()) playstatspresent(pcclocknow());
   ++host.presents;
   host.presentedsincekeytest = true;
   pumpevents();

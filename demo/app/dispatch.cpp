@@ -41,6 +41,8 @@ std::string fromstart(const std::string& path) {
 }  // namespace
 
 int32_t runrecord(const demooptions& demo, const recordoptions& options) {
+  // The statistics are of a show played in real time; a recording or the bench has its own.
+  if (demo.stats && !fail("--stats goes with the played show, not with --capture, --frames, --bench or --window-check")) return 1;
   if (options.windowcheck) {
     const bool opened = hostopen(demo.host);
     hostclose();

@@ -29,6 +29,8 @@ void adddemooptions(CLI::App& app, demooptions& options) {
   app.add_option("--threads", options.threads, "draw with N threads, the main one counted (default: every core)")
       ->option_text("N")
       ->check(CLI::Range(1, 256));
+  app.add_flag("--stats", options.stats,
+               "at the end of the played show, print its sound and frame statistics on standard error");
 }
 
 void addrecordoptions(CLI::App& app, recordoptions& o) {
