@@ -8,10 +8,12 @@ shift || true
 
 # Build tools and libraries, the test and benchmark frameworks (OSMesa for the peer benchmark), the
 # forge's and the checks' helpers (font, ffmpeg, sox, libopenmpt as a module checker, imagemagick),
-# clang with its sanitizer and fuzzer runtimes, and Xvfb for looking at the window without a desktop.
+# clang with its sanitizer and fuzzer runtimes, Xvfb for looking at the window without a desktop,
+# and a PulseAudio server with its recorder (parec) for playing the sound through a real server.
 packages=(cmake g++ ninja-build pkg-config libsdl2-dev libxmp-dev libfreetype-dev libpng-dev
           libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libosmesa6-dev fonts-dejavu-core
-          ffmpeg sox libopenmpt-dev imagemagick clang libclang-rt-14-dev xvfb xauth xdotool)
+          ffmpeg sox libopenmpt-dev imagemagick clang libclang-rt-14-dev xvfb xauth xdotool
+          pulseaudio pulseaudio-utils)
 
 if command -v dpkg-query >/dev/null; then
   missing=()

@@ -1,0 +1,319 @@
+// The show played through a real sound server: a private PulseAudio server (or PipeWire's pulse
+// server where PulseAudio is missing) with a null sink, the sink's monitor recorded with parec,
+// the show ended with SIGTERM after 20 s, and the recording aligned with the virtual-clock mix of
+// the same span (--frames DIR --from 0 --to 22 writes DIR/audio.wav). The sound must be that mix
+// bit for bit, with no gap of silence the mix does not have and no drift.
+//
+// Runs only with NORDLYS_LIVESOUND=1 (it takes about 45 s and wants the machine to itself): CI runs
+// it on its own; bench/livesound.sh runs it beside a load and prints its figures. The alignment
+// itself is checked on made-up recordings every time.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/runcapture.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int32_t rate = 48000;
+
+// What the alignment of a recording with the mix found.
+struct alignment {
+  bool found = false;          // the music's start was found in the recording
+  int64_t offset = 0;          // recording frame - mix frame at the start
+  int64_t compared = 0;        // recording frames held against the mix
+  int32_t gaps = 0;            // runs of silence the mix does not have
+  int64_t gapframes = 0;
+  int64_t drift = 0;           // final offset - first offset, in frames
+  int32_t mismatches = 0;      // places the recording differed in other ways (resynchronised)
+};
+
+using frames = std::vector<uint32_t>;  // a stereo frame as one value: left | right << 16
+
+bool same(const frames& rec, size_t i, const frames& mix, size_t j, size_t n) {
+  if (i + n > rec.size() || j + n > mix.size()) return false;
+  for (size_t k = 0; k < n; ++k) {
+    if (rec[i + k] != mix[j + k]) return false;
+  }
+  return true;
+}
+
+// Walks the recording from the music's first sound to its last (at most `longest` frames), frame
+// against mix frame. Where
+// they differ and the recording has silence there, the silence is a gap when the mix goes on
+// unchanged after it; anything else is a mismatch, and the walk looks for the mix again within
+// 0.1 s either way.
+alignment align(const frames& rec, const frames& mix, size_t longest) {
+  constexpr size_t window = 256, search = rate / 10;
+  alignment a;
+  size_t x0 = 0, m0 = 0, xend = rec.size();
+  while (x0 < rec.size() && rec[x0] == 0) ++x0;
+  while (m0 < mix.size() && mix[m0] == 0) ++m0;
+  while (xend > x0 && rec[xend - 1] == 0) --xend;
+  if (x0 >= rec.size() || m0 >= mix.size()) return a;
+  if (!same(rec, x0, mix, m0, window)) return a;
+  xend = std::min(xend, x0 + longest);
+  a.found = true;
+  a.offset = int64_t(x0) - int64_t(m0);
+  int64_t offset = a.offset;
+  size_t i = x0;
+  while (i < xend) {
+    const int64_t j = int64_t(i) - offset;
+    if (j < 0 || size_t(j) >= mix.size()) break;
+    if (rec[i] == mix[size_t(j)]) {
+      ++i;
+      ++a.compared;
+      continue;
+    }
+    size_t zeros = 0;
+    while (i + zeros < xend && rec[i + zeros] == 0) ++zeros;
+    size_t shift = 0;
+    for (size_t s = 1; s <= zeros && !shift; ++s) {
+      if (same(rec, i + s, mix, size_t(j), window)) shift = s;
+    }
+    if (shift) {
+      a.gaps++;
+      a.gapframes += int64_t(shift);
+      offset += int64_t(shift);
+      i += shift;
+      continue;
+    }
+    a.mismatches++;
+    bool again = false;
+    for (int64_t d = 0; d <= int64_t(search) && !again; ++d) {
+      for (int64_t sign : {1, -1}) {
+        const int64_t o = offset + sign * d, jj = int64_t(i) - o;
+        if (jj >= 0 && same(rec, i, mix, size_t(jj), window)) {
+          offset = o;
+          again = true;
+          break;
+        }
+      }
+    }
+    if (!again) ++i;  // a changed frame: look again from the next one
+    if (a.mismatches > 1000) break;  // not this mix at all
+  }
+  a.drift = offset - a.offset;
+  return a;
+}
+
+// Builds a made-up recording: silence, the mix from frame `from`, with gaps inserted.
+frames recording(const frames& mix, size_t lead, size_t from, std::initializer_list<std::pair<size_t, size_t>> gaps) {
+  frames rec(lead, 0);
+  size_t at = from;
+  for (auto [where, length] : gaps) {
+    rec.insert(rec.end(), mix.begin() + long(at), mix.begin() + long(where));
+    rec.insert(rec.end(), length, 0);
+    at = where;
+  }
+  rec.insert(rec.end(), mix.begin() + long(at), mix.end());
+  rec.insert(rec.end(), 3000, 0);
+  return rec;
+}
+
+TEST(livesound, alignmentFindsGapsAndDriftInARecording) {
+  frames mix(rate, 0);
+  uint32_t noise = 12345;
+  for (size_t i = 1000; i < mix.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    mix[i] = (i / 4000) % 3 == 2 ? 0 : (noise >> 8) | 1;  // music with stretches of true silence
+  }
+  alignment clean = align(recording(mix, 5000, 0, {}), mix, mix.size());
+  EXPECT_TRUE(clean.found);
+  EXPECT_EQ(clean.offset, 5000);
+  EXPECT_EQ(clean.gaps, 0);
+  EXPECT_EQ(clean.drift, 0);
+  EXPECT_EQ(clean.mismatches, 0);
+  EXPECT_EQ(clean.compared, 43000);  // from the first sound to the last
+
+  alignment gapped = align(recording(mix, 700, 0, {{5000, 63}, {20000, 126}, {30000, 1}}), mix, mix.size());
+  EXPECT_EQ(gapped.gaps, 3);
+  EXPECT_EQ(gapped.gapframes, 190);
+  EXPECT_EQ(gapped.drift, 190);
+  EXPECT_EQ(gapped.mismatches, 0);
+
+  frames damaged = recording(mix, 700, 0, {});
+  damaged.erase(damaged.begin() + 9000, damaged.begin() + 9040);  // 40 frames lost
+  damaged[15000] ^= 0x10001;                                      // one frame changed
+  alignment bad = align(damaged, mix, mix.size());
+  EXPECT_EQ(bad.gaps, 0);
+  EXPECT_EQ(bad.drift, -40);
+  EXPECT_EQ(bad.mismatches, 2);
+}
+
+// The frames of a 16-bit stereo WAV file (its data chunk), or of raw s16le stereo bytes.
+frames readframes(const std::string& path, bool wav) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t at = 0, end = bytes.size();
+  if (wav) {
+    at = 12;
+    while (at + 8 <= bytes.size() && std::string(&bytes[at], 4) != "data") {
+      uint32_t size;
+      std::memcpy(&size, &bytes[at + 4], 4);
+      at += 8 + size;
+    }
+    if (at + 8 > bytes.size()) return {};
+    uint32_t size;
+    std::memcpy(&size, &bytes[at + 4], 4);
+    at += 8;
+    end = std::min<size_t>(bytes.size(), at + size);
+  }
+  frames f((end - at) / 4);
+  std::memcpy(f.data(), bytes.data() + at, f.size() * 4);
+  return f;
+}
+
+bool onpath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "";
+  size_t start = 0;
+  while (start <= p.size()) {
+    const size_t colon = std::min(p.find(':', start), p.size());
+    if (access((p.substr(start, colon - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = colon + 1;
+  }
+  return false;
+}
+
+// Starts a program with extra environment variables, its standard output (and error) into files.
+pid_t start(std::vector<std::string> args, const std::vector<std::string>& env, const std::string& out,
+            const std::string& err) {
+  std::vector<std::string> environment(env);
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&files);
+  return pid;
+}
+
+// Waits up to `seconds` for pid to end; then kills it. Its exit status, or -1.
+int finish(pid_t pid, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(livesound, showThroughASoundServerHasNoGapAndNoDrift) {
+  const char* wanted = std::getenv("NORDLYS_LIVESOUND");
+  if (!wanted || std::string(wanted) != "1") GTEST_SKIP() << "set NORDLYS_LIVESOUND=1 to run";
+  const bool pulse = onpath("pulseaudio");
+  ASSERT_TRUE(pulse || (onpath("pipewire") && onpath("pipewire-pulse")))
+      << "no sound server: install pulseaudio (scripts/setup.sh does)";
+  ASSERT_TRUE(onpath("parec") && onpath("pactl")) << "install pulseaudio-utils (scripts/setup.sh does)";
+  const std::string dir = testfolder();
+  const std::string run = dir + "/run", socket = run + "/pulse/native";
+  std::filesystem::create_directories(run + "/pulse");
+  std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+
+  // The virtual-clock mix first, while nothing else runs.
+  const pid_t reference = start({"./nordlys", "--data", "data", "--frames", dir + "/ref", "--from", "0",
+                                 "--to", "22"}, {}, dir + "/ref.out", dir + "/ref.err");
+  ASSERT_GT(reference, 0);
+  ASSERT_EQ(finish(reference, 300), 0) << slurp(dir + "/ref.err");
+  const frames mix = readframes(dir + "/ref/audio.wav", true);
+  ASSERT_GT(mix.size(), size_t(20 * rate));
+
+  const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + run, "HOME=" + dir, "PULSE_SERVER=unix:" + socket};
+  std::vector<pid_t> servers;
+  if (pulse) {
+    servers.push_back(start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                             "--log-target=stderr", "-L", "module-native-protocol-unix socket=" + socket},
+                            env, dir + "/server.out", dir + "/server.err"));
+  } else {
+    servers.push_back(start({"pipewire"}, env, dir + "/server.out", dir + "/server.err"));
+    servers.push_back(start({"pipewire-pulse"}, env, dir + "/pulse.out", dir + "/pulse.err"));
+  }
+  auto stopservers = [&] {
+    for (pid_t s : servers) {
+      if (s > 0) kill(s, SIGTERM);
+    }
+    for (pid_t s : servers) {
+      if (s > 0) finish(s, 5);
+    }
+  };
+  bool up = false;
+  for (int tries = 0; tries < 100 && !up; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    up = std::filesystem::exists(socket) &&
+         finish(start({"pactl", "info"}, env, dir + "/info.out", dir + "/info.err"), 5) == 0;
+  }
+  if (!up) {
+    stopservers();
+    FAIL() << "the sound server did not start: " << slurp(dir + "/server.err");
+  }
+  const int loaded = finish(start({"pactl", "load-module", "module-null-sink", "sink_name=nordlys", "rate=48000",
+                                   "channels=2", "format=s16le"}, env, dir + "/sink.out", dir + "/sink.err"), 5);
+  finish(start({"pactl", "set-default-sink", "nordlys"}, env, dir + "/default.out", dir + "/default.err"), 5);
+
+  const pid_t recorder = start({"parec", "--device=nordlys.monitor", "--format=s16le", "--rate=48000",
+                                "--channels=2", "--raw", "--latency-msec=20"}, env, dir + "/monitor.raw",
+                               dir + "/parec.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<std::string> showenv = env;
+  showenv.insert(showenv.end(), {"SDL_AUDIODRIVER=pulseaudio", "SDL_VIDEODRIVER=offscreen"});
+  const pid_t show = start({"./nordlys", "--data", "data", "--stats"}, showenv, dir + "/show.out", dir + "/show.err");
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  if (show > 0) kill(show, SIGTERM);
+  const int shown = show > 0 ? finish(show, 30) : -1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (recorder > 0) kill(recorder, SIGTERM);
+  if (recorder > 0) finish(recorder, 5);
+  stopservers();
+  ASSERT_EQ(loaded, 0) << slurp(dir + "/sink.err");
+  ASSERT_GT(recorder, 0);
+  ASSERT_EQ(shown, 0) << slurp(dir + "/show.err");
+
+  const frames rec = readframes(dir + "/monitor.raw", false);
+  // The key (SIGTERM) ends the scenes at once and the script goes on through the other modules:
+  // only the first 18 s of music (the show had started by 1 s into the 20) are the mix's.
+  const alignment a = align(rec, mix, 18 * rate);
+  std::printf("livesound compared_s %.2f gaps %d gap_ms %.2f drift_ms %.2f mismatches %d\n",
+              double(a.compared) / rate, a.gaps, a.gapframes * 1000.0 / rate, a.drift * 1000.0 / rate,
+              a.mismatches);
+  std::printf("livesound show_stderr %s\n", slurp(dir + "/show.err").c_str());
+  ASSERT_TRUE(a.found) << "the music's start is not in the recording (" << rec.size() << " frames)";
+  EXPECT_GT(a.compared, 15 * rate);
+  EXPECT_EQ(a.gaps, 0);
+  EXPECT_EQ(a.drift, 0);
+  EXPECT_EQ(a.mismatches, 0);
+  if (!HasFailure()) std::filesystem::remove_all(dir);  // kept to look at otherwise
+}
+
+}  // namespace
