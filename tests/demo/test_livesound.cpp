@@ -7,12 +7,8 @@
 // Runs only with NORDLYS_LIVESOUND=1 (it takes about 45 s and wants the machine to itself): CI runs
 // it on its own; bench/livesound.sh runs it beside a load and prints its figures. The alignment
 // itself is checked on made-up recordings every time.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,9 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/childprocess.h"
 #include "tests/support/runcapture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -180,56 +175,6 @@ frames readframes(const std::string& path, bool wav) {
   return f;
 }
 
-bool onpath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "";
-  size_t start = 0;
-  while (start <= p.size()) {
-    const size_t colon = std::min(p.find(':', start), p.size());
-    if (access((p.substr(start, colon - start) + "/" + program).c_str(), X_OK) == 0) return true;
-    start = colon + 1;
-  }
-  return false;
-}
-
-// Starts a program with extra environment variables, its standard output (and error) into files.
-pid_t start(std::vector<std::string> args, const std::vector<std::string>& env, const std::string& out,
-            const std::string& err) {
-  std::vector<std::string> environment(env);
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&files);
-  return pid;
-}
-
-// Waits up to `seconds` for pid to end; then kills it. Its exit status, or -1.
-int finish(pid_t pid, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  int status = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(livesound, showThroughASoundServerHasNoGapAndNoDrift) {
   const char* wanted = std::getenv("NORDLYS_LIVESOUND");
   if (!wanted || std::string(wanted) != "1") GTEST_SKIP() << "set NORDLYS_LIVESOUND=1 to run";
@@ -243,62 +188,62 @@ TEST(livesound, showThroughASoundServerHasNoGapAndNoDrift) {
   std::filesystem::permissions(run, std::filesystem::perms::owner_all);
 
   // The virtual-clock mix first, while nothing else runs.
-  const pid_t reference = start({"./nordlys", "--data", "data", "--frames", dir + "/ref", "--from", "0",
+  const pid_t reference = startprogram({"./nordlys", "--data", "data", "--frames", dir + "/ref", "--from", "0",
                                  "--to", "22"}, {}, dir + "/ref.out", dir + "/ref.err");
   ASSERT_GT(reference, 0);
-  ASSERT_EQ(finish(reference, 300), 0) << slurp(dir + "/ref.err");
+  ASSERT_EQ(finishprogram(reference, 300), 0) << filetext(dir + "/ref.err");
   const frames mix = readframes(dir + "/ref/audio.wav", true);
   ASSERT_GT(mix.size(), size_t(20 * rate));
 
   const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + run, "HOME=" + dir, "PULSE_SERVER=unix:" + socket};
   std::vector<pid_t> servers;
   if (pulse) {
-    servers.push_back(start({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+    servers.push_back(startprogram({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
                              "--log-target=stderr", "-L", "module-native-protocol-unix socket=" + socket},
                             env, dir + "/server.out", dir + "/server.err"));
   } else {
-    servers.push_back(start({"pipewire"}, env, dir + "/server.out", dir + "/server.err"));
-    servers.push_back(start({"pipewire-pulse"}, env, dir + "/pulse.out", dir + "/pulse.err"));
+    servers.push_back(startprogram({"pipewire"}, env, dir + "/server.out", dir + "/server.err"));
+    servers.push_back(startprogram({"pipewire-pulse"}, env, dir + "/pulse.out", dir + "/pulse.err"));
   }
   auto stopservers = [&] {
     for (pid_t s : servers) {
       if (s > 0) kill(s, SIGTERM);
     }
     for (pid_t s : servers) {
-      if (s > 0) finish(s, 5);
+      if (s > 0) finishprogram(s, 5);
     }
   };
   bool up = false;
   for (int tries = 0; tries < 100 && !up; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     up = std::filesystem::exists(socket) &&
-         finish(start({"pactl", "info"}, env, dir + "/info.out", dir + "/info.err"), 5) == 0;
+         finishprogram(startprogram({"pactl", "info"}, env, dir + "/info.out", dir + "/info.err"), 5) == 0;
   }
   if (!up) {
     stopservers();
-    FAIL() << "the sound server did not start: " << slurp(dir + "/server.err");
+    FAIL() << "the sound server did not start: " << filetext(dir + "/server.err");
   }
-  const int loaded = finish(start({"pactl", "load-module", "module-null-sink", "sink_name=nordlys", "rate=48000",
+  const int loaded = finishprogram(startprogram({"pactl", "load-module", "module-null-sink", "sink_name=nordlys", "rate=48000",
                                    "channels=2", "format=s16le"}, env, dir + "/sink.out", dir + "/sink.err"), 5);
-  finish(start({"pactl", "set-default-sink", "nordlys"}, env, dir + "/default.out", dir + "/default.err"), 5);
+  finishprogram(startprogram({"pactl", "set-default-sink", "nordlys"}, env, dir + "/default.out", dir + "/default.err"), 5);
 
-  const pid_t recorder = start({"parec", "--device=nordlys.monitor", "--format=s16le", "--rate=48000",
+  const pid_t recorder = startprogram({"parec", "--device=nordlys.monitor", "--format=s16le", "--rate=48000",
                                 "--channels=2", "--raw", "--latency-msec=20"}, env, dir + "/monitor.raw",
                                dir + "/parec.err");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::vector<std::string> showenv = env;
   showenv.insert(showenv.end(), {"SDL_AUDIODRIVER=pulseaudio", "SDL_VIDEODRIVER=offscreen"});
-  const pid_t show = start({"./nordlys", "--data", "data", "--stats"}, showenv, dir + "/show.out", dir + "/show.err");
+  const pid_t show = startprogram({"./nordlys", "--data", "data", "--stats"}, showenv, dir + "/show.out", dir + "/show.err");
   std::this_thread::sleep_for(std::chrono::seconds(20));
   if (show > 0) kill(show, SIGTERM);
-  const int shown = show > 0 ? finish(show, 30) : -1;
+  const int shown = show > 0 ? finishprogram(show, 30) : -1;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   if (recorder > 0) kill(recorder, SIGTERM);
-  if (recorder > 0) finish(recorder, 5);
+  if (recorder > 0) finishprogram(recorder, 5);
   stopservers();
-  ASSERT_EQ(loaded, 0) << slurp(dir + "/sink.err");
+  ASSERT_EQ(loaded, 0) << filetext(dir + "/sink.err");
   ASSERT_GT(recorder, 0);
-  ASSERT_EQ(shown, 0) << slurp(dir + "/show.err");
+  ASSERT_EQ(shown, 0) << filetext(dir + "/show.err");
 
   const frames rec = readframes(dir + "/monitor.raw", false);
   // The key (SIGTERM) ends the scenes at once and the script goes on through the other modules:
@@ -307,7 +252,7 @@ TEST(livesound, showThroughASoundServerHasNoGapAndNoDrift) {
   std::printf("livesound compared_s %.2f gaps %d gap_ms %.2f drift_ms %.2f mismatches %d\n",
               double(a.compared) / rate, a.gaps, a.gapframes * 1000.0 / rate, a.drift * 1000.0 / rate,
               a.mismatches);
-  std::printf("livesound show_stderr %s\n", slurp(dir + "/show.err").c_str());
+  std::printf("livesound show_stderr %s\n", filetext(dir + "/show.err").c_str());
   ASSERT_TRUE(a.found) << "the music's start is not in the recording (" << rec.size() << " frames)";
   EXPECT_GT(a.compared, 15 * rate);
   EXPECT_EQ(a.gaps, 0);
