@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/app/dispatch.h"
 #include "demo/app/options.h"
 #include "demo/entry.h"
 #include "tests/support/runcapture.h"
@@ -41,10 +42,11 @@ TEST(options, noArgumentsKeepTheDesignedRun) {
 TEST(options, everyOptionReachesItsSetting) {
   demooptions options;
   ASSERT_EQ(parse({"--data", "build/data", "--fullscreen", "--scale", "3", "--no-aspect", "--fps-limit", "0",
-                   "--threads", "7"},
+                   "--threads", "7", "--stats"},
                   options),
             0);
   EXPECT_EQ(options.threads, 7);
+  EXPECT_TRUE(options.stats);
   EXPECT_EQ(options.data, "build/data");
   EXPECT_TRUE(options.host.fullscreen);
   EXPECT_EQ(options.host.scale, 3);
@@ -62,8 +64,27 @@ TEST(options, badValuesAreRefusedAndHelpNamesEveryOption) {
   demooptions options;
   std::string help;
   EXPECT_EQ(parse({"--help"}, options, &help), 0);
-  for (const char* name : {"--data", "--fullscreen", "--scale", "--no-aspect", "--fps-limit", "--threads"}) {
+  for (const char* name : {"--data", "--fullscreen", "--scale", "--no-aspect", "--fps-limit", "--threads", "--stats"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
+  }
+}
+
+TEST(options, statsAreRefusedWithEveryRecordedMode) {
+  // The figures are of a show played in real time: a recording, the bench and the window check
+  // refuse them before anything runs.
+  for (void (*set)(recordoptions&) : {+[](recordoptions& o) { o.bench = true; },
+                                      +[](recordoptions& o) { o.frames = "f"; },
+                                      +[](recordoptions& o) { o.capture = "a.mp4"; },
+                                      +[](recordoptions& o) { o.windowcheck = true; }}) {
+    demooptions options;
+    options.stats = true;
+    recordoptions record;
+    set(record);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runrecord(options, record), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("--stats goes with the played show"), std::string::npos) << err;
+    EXPECT_EQ(hostpresentcount(), 0u);
   }
 }
 
