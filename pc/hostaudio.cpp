@@ -203,13 +203,15 @@ bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
   devicefill = fill;
   devicebuffer = have.samples ? have.samples : hostaudiobuffer;
   // SDL2 reports no latency, only the buffer it took. Its callback fills the buffer that plays
-  // after the one being heard, so a buffer is the latency, unless a PulseAudio server was asked
-  // for more (see serverlatencyframes).
+  // after the one being heard, so a buffer is the latency. SDL's PulseAudio driver instead calls
+  // back when the server has room for a buffer in the latency it was asked for (see
+  // serverlatencyframes): what the server still holds then is that latency less a buffer. (The
+  // sink adds its own, which the server reports and SDL does not: 1 to 2 ms on a null sink.)
   const char* driver = SDL_GetCurrentAudioDriver();
   devicelatency = devicebuffer;
-  if (driver && std::strcmp(driver, "pulseaudio") == 0) devicelatency = std::max(devicebuffer, server);
-  // The lead covers what the device takes at its start (its latency and a buffer) and two buffers.
-  lead = std::min(std::max({hostaudiolead, 2 * devicebuffer, devicelatency + devicebuffer}),
+  if (driver && std::strcmp(driver, "pulseaudio") == 0) devicelatency = std::max(server - devicebuffer, 0);
+  // The lead covers what the device takes at its start (the server's latency or two buffers).
+  lead = std::min(std::max({hostaudiolead, 2 * devicebuffer, server}),
                   ringcapacity - mixblock);
   lowestlead.store(lead);
   callbacks.store(0);
