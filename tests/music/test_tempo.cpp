@@ -4,6 +4,8 @@
 // tick before it, so these times are also the frames mixed (tick by tick at speed 1).
 #include <gtest/gtest.h>
 
+#include <xmp.h>
+
 #include <cmath>
 #include <vector>
 
@@ -45,6 +47,37 @@ std::vector<tempocase> tempocases() {
 }
 
 class tempo : public musicfixture {};
+
+// What the adapter's stretch rests on, measured on libxmp itself: at its own tempo factor every
+// tick is the exact 2.5 / tempo s cut down to whole frames, the same every tick (at 135: 888 for
+// 888.89, so 0.1 % fast unstretched), and a factor lengthens the tick it is set before.
+TEST_F(tempo, libxmpCutsEveryTickDownToWholeFrames) {
+  forgebytes bytes;
+  for (int t = 32; t <= 255; ++t) {
+    SCOPED_TRACE(testing::Message() << "tempo " << t);
+    bytes.clear();
+    putxm(bytes, steadymodule(3, uint16_t(t), 1));
+    xmp_context c = xmp_create_context();
+    ASSERT_EQ(xmp_load_module_from_memory(c, bytes.data(), long(bytes.size())), 0);
+    ASSERT_EQ(xmp_start_player(c, hostaudiorate, 0), 0);
+    const double exact = hostaudiorate * 2.5 / t;
+    xmp_frame_info info;
+    for (int tick = 0; tick < 4; ++tick) {
+      xmp_play_frame(c);
+      xmp_get_frame_info(c, &info);
+      EXPECT_EQ(info.buffer_size / 4, int(std::floor(exact)));
+    }
+    // Asking for half a frame more than the next whole one gets exactly that one.
+    const double want = std::floor(exact) + 1;
+    xmp_set_tempo_factor(c, (want + 0.5) / exact);
+    xmp_play_frame(c);
+    xmp_get_frame_info(c, &info);
+    EXPECT_EQ(info.buffer_size / 4, int(want));
+    xmp_end_player(c);
+    xmp_release_module(c);
+    xmp_free_context(c);
+  }
+}
 
 TEST_F(tempo, rowsBeginWithinOneFrameOfTheirExactTimesAtEveryTempo) {
   for (const tempocase& c : tempocases()) {
