@@ -3,6 +3,8 @@
 #include "pc/hostaudio.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -20,7 +22,7 @@ namespace {
 
 constexpr int32_t ringcapacity = 16384;     // frames: room for any lead and block
 constexpr int32_t mixblock = 256;           // frames the mixer fills at a time
-constexpr int32_t serverlatencyms = 40;     // end-to-end latency asked of a PulseAudio server
+constexpr int32_t serverlatencyms = 60;     // end-to-end latency asked of a PulseAudio server
 
 // The last device callback, written by the callback and read by the heard count, under a sequence
 // count (odd while it is being written) so that neither side waits for the other.
@@ -52,9 +54,23 @@ std::atomic<bool> mixing{false};
 std::atomic<int32_t> lowestlead{0};
 int32_t devicelatency = 0;             // frames from a callback to its first frame being heard
 std::atomic<uint64_t> callbacks{0};
+std::atomic<bool> callbackraised{false};  // SDL's audio thread of the open device has been raised
 hostaudiostats totals;                 // of the devices closed since hostaudioresetstats
 
 int64_t framesin(uint64_t ticks) { return int64_t(ticks * uint64_t(hostaudiorate) / pcclockrate); }
+
+// Puts the calling thread (the mixer, or SDL's audio thread from its first callback) ahead of the
+// program's other work and of the rest of a busy machine: a real-time round-robin policy where the
+// system grants it (as root, like the sound server's own threads), else SDL's time-critical
+// priority (a raised nice level where allowed). Both threads sleep between short bursts of work,
+// so they cannot take a core.
+void raisethisthread() {
+  sched_param param{};
+  param.sched_priority = 4;
+  if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) != 0) {
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+  }
+}
 
 // Fills the ring up to the lead, a block at a time.
 void topup() {
@@ -68,8 +84,7 @@ void topup() {
 // The mixer thread: tops the ring up every millisecond, so it stays within a block of the lead
 // as long as the thread gets to run once in the lead's time.
 void mixerloop() {
-  // Ahead of the frame loop on a busy machine (where the system allows it: it may refuse).
-  SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+  raisethisthread();
   while (mixing.load(std::memory_order_acquire)) {
     topup();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -84,6 +99,7 @@ void stopmixer() {
 
 void SDLCALL sdlcallback(void*, Uint8* stream, int bytes) {
   const int32_t frames = bytes / 4;
+  if (!callbackraised.exchange(true, std::memory_order_relaxed)) raisethisthread();
   const uint64_t now = pcclocknow();
   const uint64_t first = audioringreadframes(ring);
   const int32_t before = audioringlead(ring);
@@ -130,7 +146,7 @@ void resetanchor() {
 // A PulseAudio client (SDL's pulseaudio driver, also against PipeWire's pulse server) asks the
 // server for an end-to-end latency of one device buffer; under load the server then runs dry
 // whenever SDL's audio thread is late by more than that, and skips what comes late. libpulse takes
-// PULSE_LATENCY_MSEC instead where it is set: 40 ms unless the user set another.
+// PULSE_LATENCY_MSEC instead where it is set: 60 ms unless the user set another.
 int32_t serverlatencyframes() {
   if (!std::getenv("PULSE_LATENCY_MSEC")) setenv("PULSE_LATENCY_MSEC", std::to_string(serverlatencyms).c_str(), 0);
   const char* ms = std::getenv("PULSE_LATENCY_MSEC");
@@ -210,11 +226,13 @@ bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
   const char* driver = SDL_GetCurrentAudioDriver();
   devicelatency = devicebuffer;
   if (driver && std::strcmp(driver, "pulseaudio") == 0) devicelatency = std::max(server - devicebuffer, 0);
-  // The lead covers what the device takes at its start (the server's latency or two buffers).
-  lead = std::min(std::max({hostaudiolead, 2 * devicebuffer, server}),
+  // The lead covers what the device takes at its start (the server's latency and a buffer, or two
+  // buffers) and some.
+  lead = std::min(std::max({hostaudiolead, 2 * devicebuffer, server + devicebuffer}),
                   ringcapacity - mixblock);
   lowestlead.store(lead);
   callbacks.store(0);
+  callbackraised.store(false);
   resetanchor();
   selected = hostaudiodevice;
   got = {hostaudiodevice, hostaudiorate, devicebuffer};

@@ -22,12 +22,12 @@
 // needs no term: the count is of frames the device has taken out of it. SDL2 reports no latency,
 // only the buffer it took; its callback fills the buffer that plays after the one being heard, so
 // the latency is a buffer. Where the driver is PulseAudio's, the server is asked for an end-to-end
-// latency (PULSE_LATENCY_MSEC, 40 ms unless set) so that SDL's audio thread may be late without a
-// gap, and SDL calls back when a buffer fits in it: the server then still holds that latency less
-// a buffer (18.7 ms), which is the estimate; the sink's own 1 to 2 ms (as the server reports it
-// for a null sink) are not known to SDL. The count never decreases and never passes what
-// was handed to the device. The device is never opened on the virtual clock (its time is not the
-// device's), nor when hostaudioallowdevice(false) was called or SDL has no audio device.
+// latency (PULSE_LATENCY_MSEC, 60 ms unless set) so that SDL's audio thread and the server's own
+// may be late without a gap, and SDL calls back when a buffer fits in it: the server then still
+// holds that latency less a buffer (38.7 ms), which is the estimate; the sink's own 1 to 8 ms (as
+// the server reports it for a null sink) are not known to SDL. The count never decreases and never
+// passes what was handed to the device. The device is never opened on the virtual clock (its time
+// is not the device's), nor when hostaudioallowdevice(false) was called or SDL has no audio device.
 #pragma once
 #include <cstdint>
 

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -136,8 +138,11 @@ void runreal(timerthread* self) {
   using namespace std::chrono;
   // An interrupt comes before the program's own work: on a busy machine a late one holds up the
   // frame clock and the music's positions, and the sound's mixer waits for the player's lock a
-  // callback holds. Raised where the system allows it (as root, or within RLIMIT_NICE).
-  setpriority(PRIO_PROCESS, id_t(gettid()), -10);
+  // callback holds. A real-time round-robin policy where the system grants it (as root), else a
+  // raised nice level where allowed (within RLIMIT_NICE); the thread sleeps between interrupts.
+  sched_param param{};
+  param.sched_priority = 3;
+  if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) != 0) setpriority(PRIO_PROCESS, id_t(gettid()), -10);
   while (!self->stop.load(std::memory_order_acquire)) {
     if (pcclockisvirtual()) {
       std::this_thread::sleep_for(milliseconds(2));
