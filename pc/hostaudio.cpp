@@ -222,7 +222,7 @@ bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
   // after the one being heard, so a buffer is the latency. SDL's PulseAudio driver instead calls
   // back when the server has room for a buffer in the latency it was asked for (see
   // serverlatencyframes): what the server still holds then is that latency less a buffer. (The
-  // sink adds its own, which the server reports and SDL does not: 1 to 2 ms on a null sink.)
+  // sink adds its own, which the server reports and SDL does not: 4 to 14 ms on a null sink.)
   const char* driver = SDL_GetCurrentAudioDriver();
   devicelatency = devicebuffer;
   if (driver && std::strcmp(driver, "pulseaudio") == 0) devicelatency = std::max(server - devicebuffer, 0);

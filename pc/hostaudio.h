@@ -24,8 +24,8 @@
 // the latency is a buffer. Where the driver is PulseAudio's, the server is asked for an end-to-end
 // latency (PULSE_LATENCY_MSEC, 60 ms unless set) so that SDL's audio thread and the server's own
 // may be late without a gap, and SDL calls back when a buffer fits in it: the server then still
-// holds that latency less a buffer (38.7 ms), which is the estimate; the sink's own 1 to 8 ms (as
-// the server reports it for a null sink) are not known to SDL. The count never decreases and never
+// holds that latency less a buffer (38.7 ms), which is the estimate; the sink's own latency (4 to
+// 14 ms as the server reports it for a null sink at 60 ms) is not known to SDL and not counted. The count never decreases and never
 // passes what was handed to the device. The device is never opened on the virtual clock (its time
 // is not the device's), nor when hostaudioallowdevice(false) was called or SDL has no audio device.
 #pragma once
