@@ -7,10 +7,15 @@
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/timer.h"
 
 void pcreset() {
-  pcbiosreset();  // first: it sets the video memory size that pcmemreset clears
-  pcmemreset();
+  // The BIOS first: it sets the video memory size that pcmemreset clears. Memory is cleared with
+  // the timer chip held, since a real-clock interrupt may be writing the BIOS tick count.
+  pctimerheld([] {
+    pcbiosreset();
+    pcmemreset();
+  });
   pcdosreset();
   pcportsreset();
   pckeyreset();

@@ -183,6 +183,11 @@ void pctimerreset() {
   irqtime.store(chip.lastirq, std::memory_order_release);
 }
 
+void pctimerheld(void (*fn)()) {
+  std::lock_guard<std::mutex> hold(chiplock);
+  fn();
+}
+
 bool pctimeradd(pctimercallback fn, uint32_t period) {
   if (!fn || period == 0) return false;
   pctimerstart();

@@ -53,6 +53,10 @@ uint32_t pctimerperiod();  // channel 0's period
 // The clock time of the interrupt being serviced (during a callback), else of the last one.
 uint64_t pctimerirqtime();
 
+// Runs fn with the chip held: no interrupt is serviced meanwhile, so fn may rewrite what the
+// interrupts write (the BIOS tick count) without racing the real-clock thread. Not from a callback.
+void pctimerheld(void (*fn)());
+
 // Runs every interrupt due at or before now, in order. The listener and the thread call it; tests
 // on the virtual clock need not (pcclockadvance does).
 void pctimerrunto(uint64_t now);
