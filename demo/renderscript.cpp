@@ -246,6 +246,29 @@ void renderscenebegin(int32_t scene) {
 
 const uint32_t* renderinterlude() { return pic(renderjen1); }
 
+bool renderskipframe(int32_t scene) {
+  switch (scene) {
+    case 3:
+      if (!steps.started) {
+        steps.started = true;
+        steps.begin = rendersteps();
+      }
+      showframe(pic(renderflow));
+      return true;
+    case 4:
+      jitter(10);
+      showframe(pic(renderwork));
+      return true;
+    case 5:
+      jitter(20);
+      showframe(pic(renderwork));
+      return true;
+    case 6: showframe(pic(renderwork)); return true;
+    case 8: showframe(pic(renderrender)); return true;
+    default: return false;
+  }
+}
+
 void rendersceneframe(int32_t scene) {
   switch (scene) {
     case 1:

@@ -24,6 +24,11 @@ void renderstop();
 
 void renderscenebegin(int32_t scene);
 void rendersceneframe(int32_t scene);
+// A fast-forward's skipped frame (demo/fastforward.h): the scene's steps, its jitter's random
+// numbers and the flow's start advance as rendersceneframe's would, the picture is not drawn, the
+// present skips it. False for the frames that must be drawn all the same: scenes 1 and 2, whose
+// trails build on the frames before (the flash scenes and the final picture skip their own presents).
+bool renderskipframe(int32_t scene);
 // The picture the first module switch shows while the next module loads.
 const uint32_t* renderinterlude();
 

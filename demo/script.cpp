@@ -6,6 +6,7 @@
 #include <span>
 
 #include "demo/assets.h"
+#include "demo/fastforward.h"
 #include "demo/keys.h"
 #include "demo/rendermode.h"
 #include "demo/renderscript.h"
@@ -57,15 +58,7 @@ void drawobjects(uint32_t* target, int32_t frame, std::span<const uint8_t> modes
 }
 
 void ballframe() {
-  for (int32_t i = 0; i < numobjs && i < maxobjs; i++) {
-    ballmodes[i] = objtab[i].altmode ? drawmodeglass : drawmodeshade;
-  }
-  const size_t count = numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0;
-  // Drawn over the last frame: the balls leave trails that the masks darken.
-  drawobjects(workbuffer, cameraframe(clock(), trackframes), std::span(ballmodes, count));
-  if (row() < 32) mulmask(voxlhframe, workbuffer);
-  if (pos() > 4 && row() > 32) mulmask(allahpic, workbuffer);
-  addsat(scratchframe, workbuffer);
+  ballpicture(cameraframe(clock(), trackframes), pos(), row());
   showframe(workbuffer);
 }
 
@@ -211,15 +204,33 @@ void balleoverlay() {
   overlaypic(picture, renderbuffer, offset);
 }
 
+void titlepicture(int32_t jitter) {
+  smear(sos4frame, workbuffer, jitter);
+  addsat(dekorframe, workbuffer);
+}
+
+void ballpicture(int32_t camera, uint16_t p, uint16_t r) {
+  for (int32_t i = 0; i < numobjs && i < maxobjs; i++) {
+    ballmodes[i] = objtab[i].altmode ? drawmodeglass : drawmodeshade;
+  }
+  const size_t count = numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0;
+  // Drawn over the last frame: the balls leave trails that the masks darken.
+  drawobjects(workbuffer, camera, std::span(ballmodes, count));
+  if (r < 32) mulmask(voxlhframe, workbuffer);
+  if (p > 4 && r > 32) mulmask(allahpic, workbuffer);
+  addsat(scratchframe, workbuffer);
+}
+
 void sceneframe(int32_t scene) {
+  // Before a fast-forward's moment the frame only advances the show's state.
+  if (skipsceneframe(scene)) return;
   if (renderactive()) {
     rendersceneframe(scene);
     return;
   }
   switch (scene) {
     case 1:
-      smear(sos4frame, workbuffer, nextrandom() % 20);
-      addsat(dekorframe, workbuffer);
+      titlepicture(nextrandom() % 20);
       showframe(workbuffer);
       break;
     case 2: ballframe(); break;

@@ -47,6 +47,12 @@ void runscript();
 // One frame of scene 1 .. 10, presented (scenes 7 and 9 may present none or both pictures).
 void sceneframe(int32_t scene);
 
+// Scene 1's picture into workbuffer for a jitter (nextrandom() % 20), and scene 2's over it for a
+// camera frame and a music position; neither presents. The fast-forward draws skipped frames
+// with them.
+void titlepicture(int32_t jitter);
+void ballpicture(int32_t camera, uint16_t pos, uint16_t row);
+
 // Camera frame from a clock value: truncated toward zero, held on frame n - 1 once past the track.
 int32_t cameraframe(double clock, int32_t n);
 // Scene 8's camera frame from the BIOS tick count: ticks mod n (0 for a track without frames).

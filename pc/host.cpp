@@ -35,6 +35,7 @@ struct hoststate {
   uint64_t lastboundary = 0;     // index of the 1/fpslimit s period of the last present
   std::vector<uint32_t> frame;   // the render mode's last frame, framewidth x frameheight
   bool hasframe = false;
+  uint64_t skipbefore = 0;       // fast-forward: presents landing before this tick skip the picture
 };
 
 hoststate host;
@@ -205,9 +206,16 @@ void pumpevents() {
   else if (redraw && host.texwidth > 0) render(host.texwidth, host.texheight);
 }
 
-// Reads the display, shows it and hands it to the hook as the picture of this slot.
-void showslot(uint64_t slot) {
+// Reads the display, shows it and hands it to the hook as the picture of this slot; a skipped
+// picture reaches the hook as nullptr.
+void showslot(uint64_t slot, bool wanted) {
   if (!host.window && !host.hook) return;
+  if (!wanted) {
+    if (!host.hook) return;
+    if (framemode()) host.hook(nullptr, host.options.framewidth, host.options.frameheight, slot);
+    else host.hook(nullptr, pcdisplay().width, pcdisplay().height, slot);
+    return;
+  }
   if (framemode()) {
     if (!host.hasframe) return;
     renderframe();
@@ -308,13 +316,21 @@ void hostclose() {
   host.frame = {};
 }
 
+bool hostpicturewanted() {
+  if (host.skipbefore == 0 || !pcclockisvirtual()) return true;
+  return slotstart(slotat(pcclocknow()) + 1) >= host.skipbefore;
+}
+
+void hostskipbefore(uint64_t until) { host.skipbefore = until; }
+
 void hostpresent() {
+  const bool wanted = hostpicturewanted();
   if (pcclockisvirtual()) {
     pcclockwaituntil(slotstart(slotat(pcclocknow()) + 1));
   } else if (const uint32_t rate = realrate(); rate > 0) {
     pacepresent(rate);
   }
-  showslot(slotat(pcclocknow()));
+  showslot(slotat(pcclocknow()), wanted);
   if (!pcclockisvirtual()) playstatspresent(pcclocknow());
   ++host.presents;
   host.presentedsincekeytest = true;
@@ -352,14 +368,16 @@ bool hostscreensize(int32_t& width, int32_t& height) {
 }
 
 void hostidleslot() {
+  const bool wanted = hostpicturewanted();
   pcclockwaituntil(slotstart(slotat(pcclocknow()) + 1));
-  showslot(slotat(pcclocknow()));
+  showslot(slotat(pcclocknow()), wanted);
 }
 
 void hostreset() {
   host.presents = 0;
   host.lastboundary = 0;
   host.presentedsincekeytest = true;
+  host.skipbefore = 0;
 }
 
 bool pckeypending() {

@@ -46,7 +46,8 @@ void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height);
 bool hostscreensize(int32_t& width, int32_t& height);
 
 // Called on every present (and every idle refresh slot, see keyboard.h) with the picture shown.
-// The pixels are valid during the call only. nullptr removes the hook.
+// The pixels are valid during the call only; rgb is nullptr for a picture that was skipped (see
+// hostskipbefore). nullptr removes the hook.
 using hostpresenthook = void (*)(const uint32_t* rgb, int32_t width, int32_t height, uint64_t slot);
 void hostonpresent(hostpresenthook hook);
 
@@ -58,3 +59,12 @@ uint64_t hostpresentcount();
 // round without presenting.
 void hostidleslot();
 void hostreset();
+
+// Fast-forward on the virtual clock: every present (and idle slot) that lands before tick `until`
+// skips its picture: the video layer leaves display memory as it was, the display is not read, and
+// the present hook gets nullptr. 0 (the default, and after hostreset) skips nothing; the real clock
+// never skips.
+void hostskipbefore(uint64_t until);
+// False when the next present (or idle slot) would skip its picture: it would land, at the start of
+// the next refresh slot, before the hostskipbefore tick. Drawing for that present may be left out.
+bool hostpicturewanted();

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "demo/fastforward.h"
 #include "demo/rendermode.h"
 #include "demo/script.h"
 #include "music/music.h"
@@ -49,8 +50,10 @@ struct capturesession {
   bool failed = false;
   uint64_t written = 0;
 
-  // The picture on the display since the last hook, at the display's size.
+  // The picture on the display since the last hook, at the display's size; stale while the
+  // fast-forward skipped it.
   std::vector<uint32_t> shown;
+  bool shownstale = false;
   int32_t width = 0, height = 0;   // 0 until the first picture
   bool started = false;
 
@@ -134,7 +137,12 @@ bool writeframe(capturesession& s, int64_t i) {
 // Every frame beginning before tick `until` shows the picture on the display until then.
 void settleframes(capturesession& s, uint64_t until) {
   while (!s.failed && s.next < s.last && captureframestart(s.next, s.options.fps) < until) {
-    if (s.next >= s.first && !writeframe(s, s.next)) s.failed = true;
+    if (s.next >= s.first && s.shownstale) {
+      std::fprintf(stderr, "nordlys: frame %lld would show a picture the fast-forward skipped\n",
+                   static_cast<long long>(s.next));
+      s.failed = true;
+    }
+    if (s.next >= s.first && !s.failed && !writeframe(s, s.next)) s.failed = true;
     s.next++;
   }
 }
@@ -204,7 +212,10 @@ void capturehook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
     endrun(s);
     return;
   }
-  if (width == s.width && height == s.height) {
+  s.shownstale = rgb == nullptr;
+  if (s.shownstale) {
+    // A skipped picture: the frames until the next one lie before the span.
+  } else if (width == s.width && height == s.height) {
     std::copy(rgb, rgb + size_t(width) * size_t(height), s.shown.begin());
   } else {
     // The display changed its size: a picture of the first size keeps the recording's, centred
@@ -352,6 +363,8 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   if (!capturepossible(options)) return 1;
   plancapture(s);
   if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
+  // Frames before the span are not drawn: only the state they leave is needed.
+  fastforwardto(captureframestart(s.first, s.options.fps));
   int32_t status = 0;
   const bool finished = runcapture(s, status);
   const bool ok = finishcapture(s, finished);

@@ -251,6 +251,11 @@ void convertframe(const uint32_t* source) {
 bool presentdirect = false;
 
 void showframe(const uint32_t* frame) {
+  // A fast-forward's skipped picture: the present only moves the clock on.
+  if (!hostpicturewanted()) {
+    hostpresent();
+    return;
+  }
   if (presentdirect) {
     hostpresentframe(frame, xres, yres);
     return;
