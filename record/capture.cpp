@@ -3,6 +3,7 @@
 #include "record/capture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <cmath>
 #include <csignal>
@@ -22,6 +23,7 @@
 #include "pc/hostaudio.h"
 #include "pc/keyboard.h"
 #include "record/encode.h"
+#include "record/framehash.h"
 #include "record/framesout.h"
 #include "record/outscale.h"
 #include "record/process.h"
@@ -38,6 +40,8 @@ constexpr int32_t takeframes = 65536;
 struct capturesession {
   recordoptions options;
   bool tovideo = false, toframes = false;
+  bool videopart = false;          // frames [partfirst, partlast) as the video alone
+  hashfile hashes;
   std::string wavpath;
   bool tempwav = false;
   std::string framepath;           // DIR/frameNNNNNN.png of the frame being written
@@ -102,6 +106,7 @@ bool startsinks(capturesession& s, int32_t width, int32_t height) {
     }
   }
   if (!wavopen(s.wav, s.wavpath, s.rate)) return false;
+  if (!s.options.hashes.empty() && !hashopen(s.hashes, s.options.hashes)) return false;
   if (s.tovideo) {
     outsize asked;
     if (!s.options.size.empty()) parseoutsize(s.options.size.c_str(), asked);
@@ -129,6 +134,9 @@ bool writeframe(capturesession& s, int64_t i) {
   if (s.tovideo) {
     scaleout(scaler, s.shown.data(), s.scaled.data());
     if (!encodeframe(s.enc, s.scaled.data())) return false;
+    hashframe(s.hashes, i, s.scaled.data(), s.scaled.size());
+  } else if (s.toframes) {
+    hashframe(s.hashes, i, s.shown.data(), s.shown.size());
   }
   s.written++;
   return true;
@@ -137,7 +145,7 @@ bool writeframe(capturesession& s, int64_t i) {
 // Every frame beginning before tick `until` shows the picture on the display until then.
 void settleframes(capturesession& s, uint64_t until) {
   while (!s.failed && s.next < s.last && captureframestart(s.next, s.options.fps) < until) {
-    if (s.next >= s.first && s.shownstale) {
+    if (s.next >= s.first && s.shownstale && (s.tovideo || s.toframes)) {
       std::fprintf(stderr, "nordlys: frame %lld would show a picture the fast-forward skipped\n",
                    static_cast<long long>(s.next));
       s.failed = true;
@@ -188,6 +196,17 @@ progressstate progressnow(const capturesession& s) {
 
 void oninterrupt(int) { interrupted = 1; }
 
+// A video part tells the recording that started it how far it is: "part frames N" lines on
+// standard output, at most one a tenth of a second.
+void reportpart(uint64_t written) {
+  static std::chrono::steady_clock::time_point last;
+  const auto now = std::chrono::steady_clock::now();
+  if (written > 0 && now - last < std::chrono::milliseconds(100)) return;
+  last = now;
+  std::printf("part frames %llu\n", static_cast<unsigned long long>(written));
+  std::fflush(stdout);
+}
+
 void capturehook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
   capturesession& s = session;
   if (s.done) return;
@@ -228,7 +247,8 @@ void capturehook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
     }
   }
   s.lasthookclock = now;
-  progressupdate(s.progress, progressnow(s));
+  if (s.videopart) reportpart(s.written);
+  else progressupdate(s.progress, progressnow(s));
 }
 
 // After the run: the frames and the sound up to the end of the span (a run that ended before
@@ -249,39 +269,26 @@ bool finishcapture(capturesession& s, bool runfinished) {
     ok = !s.failed;
   }
   ok = wavclose(s.wav) && ok;
+  if (ok && !s.videopart && !s.options.hashes.empty()) ok = hashsound(s.hashes, s.wavpath);
+  ok = hashclose(s.hashes) && ok;
   if (s.tovideo) {
     // A span without frames (it begins after the show's end) makes no video.
-    if (ok && s.written > 0) ok = encodefinish(s.enc, s.wavpath);
+    if (ok && s.written > 0) ok = s.videopart ? encodevideoonly(s.enc) : encodefinish(s.enc, s.wavpath);
     else encodeabort(s.enc);
   }
   if (s.tempwav) std::remove(s.wavpath.c_str());
   return ok;
 }
 
-// Before anything runs: a video needs ffmpeg and an existing folder for the file.
-bool capturepossible(const recordoptions& o) {
-  if (o.capture.empty()) return true;
-  if (!programexists(o.ffmpeg)) {
-    std::fprintf(stderr, "nordlys: %s not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n",
-                 o.ffmpeg.c_str());
-    return false;
-  }
-  const std::filesystem::path folder = std::filesystem::path(o.capture).parent_path();
-  std::error_code error;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-    std::fprintf(stderr, "nordlys: cannot write %s: there is no folder %s\n", o.capture.c_str(), folder.c_str());
-    return false;
-  }
-  return true;
-}
-
 // The span's frames and first sound frame, and the files the session writes.
 void plancapture(capturesession& s) {
   const recordoptions& o = s.options;
-  s.first = captureframeat(secondstotick(o.from), o.fps);
-  if (o.to >= 0) s.last = captureframeat(secondstotick(o.to), o.fps);
+  s.first = capturefirstframe(o);
+  s.last = capturelastframe(o);
   s.soundfirst = hostaudioframeat(captureframestart(s.first, o.fps));
-  if (s.toframes) {
+  if (!o.soundonly.empty()) {
+    s.wavpath = o.soundonly;
+  } else if (s.toframes) {
     s.framepath = o.frames;
     s.framepath.reserve(o.frames.size() + 32);
     s.wavpath = o.frames + "/audio.wav";
@@ -296,7 +303,8 @@ void plancapture(capturesession& s) {
 bool runcapture(capturesession& s, int32_t& status) {
   // The sound frames are counted from the start of the clock, as the music counts them.
   s.soundnext = 0;
-  progressbegin(s.progress, stderr);
+  // The shares of a recording in parallel leave the progress line to the recording.
+  progressbegin(s.progress, s.videopart || !s.options.soundonly.empty() ? nullptr : stderr);
   interrupted = 0;
   using sighandler = void (*)(int);
   const sighandler oldint = std::signal(SIGINT, oninterrupt);
@@ -313,6 +321,14 @@ bool runcapture(capturesession& s, int32_t& status) {
 
 // The last lines: what was written, or why nothing usable was; the exit status.
 int32_t reportcapture(const capturesession& s, bool finished, bool ok, int32_t status) {
+  // A share of a recording in parallel leaves the report to the recording.
+  if (s.videopart || !s.options.soundonly.empty()) {
+    if (s.videopart) std::printf("part done %llu\n", static_cast<unsigned long long>(s.written));
+    else std::printf("sound span %lld %lld %i %i\n", static_cast<long long>(s.first), static_cast<long long>(s.last), s.width, s.height);
+    std::fflush(stdout);
+    if (!finished) std::fprintf(stderr, "nordlys: the show ended early (status %i): the recording is incomplete\n", status);
+    return !finished || !ok ? 1 : interrupted || !s.done ? 130 : 0;
+  }
   if (finished && ok && s.written == 0) {
     std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
     if (s.toframes) std::remove(s.wavpath.c_str());
@@ -348,6 +364,33 @@ uint64_t captureframestart(int64_t frame, int32_t fps) {
   return (uint64_t(frame) * pcclockrate + uint64_t(fps) - 1) / uint64_t(fps);
 }
 
+bool capturepossible(const recordoptions& o) {
+  if (o.capture.empty()) return true;
+  if (!programexists(o.ffmpeg)) {
+    std::fprintf(stderr, "nordlys: %s not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n",
+                 o.ffmpeg.c_str());
+    return false;
+  }
+  const std::filesystem::path folder = std::filesystem::path(o.capture).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+    std::fprintf(stderr, "nordlys: cannot write %s: there is no folder %s\n", o.capture.c_str(), folder.c_str());
+    return false;
+  }
+  return true;
+}
+
+int64_t capturefirstframe(const recordoptions& o) {
+  return o.partfirst >= 0 ? o.partfirst : captureframeat(secondstotick(o.from), o.fps);
+}
+
+int64_t capturelastframe(const recordoptions& o) {
+  if (o.partfirst >= 0) return o.partlast;
+  return o.to >= 0 ? captureframeat(secondstotick(o.to), o.fps) : noframe;
+}
+
+capturedspan lastcapture() { return {session.first, session.last, session.written, session.width, session.height}; }
+
 int64_t captureframeat(uint64_t when, int32_t fps) {
   if (when == 0) return 0;
   return int64_t((when - 1) * uint64_t(fps) / pcclockrate) + 1;
@@ -360,11 +403,13 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   s.options.noaspect = demo.host.noaspect;
   s.tovideo = !options.capture.empty();
   s.toframes = !options.frames.empty();
+  s.videopart = s.tovideo && options.partfirst >= 0;
   if (!capturepossible(options)) return 1;
   plancapture(s);
   if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
-  // Frames before the span are not drawn: only the state they leave is needed.
-  fastforwardto(captureframestart(s.first, s.options.fps));
+  // Frames before the span are not drawn: only the state they leave is needed; the sound alone
+  // needs no picture at all.
+  fastforwardto(s.tovideo || s.toframes ? captureframestart(s.first, s.options.fps) : notick);
   int32_t status = 0;
   const bool finished = runcapture(s, status);
   const bool ok = finishcapture(s, finished);

@@ -21,6 +21,10 @@
 // then: the files are finished up to there and the status is 130.
 // A progress line goes to standard error when it is a terminal; a last line says what was written.
 // Returns 1 when a file cannot be written, ffmpeg fails, or the run ends early on a fatal error.
+// With o.hashes, a line per frame written and one for the sound (record/framehash.h). The shares
+// of a recording in parallel (record/parallel.h): o.partfirst / o.partlast give the frames exactly
+// and the video is left without sound; o.soundonly (without capture or frames) writes the sound
+// alone to that WAV, drawing no picture at all.
 #pragma once
 #include <cstdint>
 
@@ -28,6 +32,21 @@
 #include "record/recordoptions.h"
 
 int32_t capturedemo(const demooptions& demo, const recordoptions& options);
+
+// The span the last capturedemo settled: frames [first, last) (last is where it ended), and how
+// many it wrote (a recording's sound alone counts them without pictures).
+struct capturedspan {
+  int64_t first = 0, last = 0;
+  uint64_t written = 0;
+  int32_t width = 0, height = 0;  // the display's
+};
+capturedspan lastcapture();
+
+// Before anything runs: a video needs ffmpeg and an existing folder for the file (else one line).
+bool capturepossible(const recordoptions& options);
+// The span's first frame, and its last as asked (INT64_MAX without --to): the run may end it sooner.
+int64_t capturefirstframe(const recordoptions& options);
+int64_t capturelastframe(const recordoptions& options);
 
 // Frame i's first tick at fps frames a second.
 uint64_t captureframestart(int64_t frame, int32_t fps);

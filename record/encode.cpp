@@ -134,6 +134,23 @@ bool encodefinish(encoder& enc, const std::string& wavpath) {
   return !enc.failed;
 }
 
+bool encodevideoonly(encoder& enc) {
+  if (enc.fd >= 0) close(enc.fd);
+  enc.fd = -1;
+  const int32_t status = enc.pid >= 0 ? waitprogram(enc.pid) : -1;
+  enc.pid = -1;
+  if (!enc.failed && status != 0) {
+    std::fprintf(stderr, "nordlys: %s could not encode the video (status %i)\n", enc.program.c_str(), status);
+    enc.failed = true;
+  }
+  if (!enc.failed && std::rename(enc.videopart.c_str(), enc.output.c_str()) != 0) {
+    std::fprintf(stderr, "nordlys: cannot write %s (%s)\n", enc.output.c_str(), std::strerror(errno));
+    enc.failed = true;
+  }
+  if (enc.failed) std::remove(enc.videopart.c_str());
+  return !enc.failed;
+}
+
 void encodeabort(encoder& enc) {
   if (enc.fd >= 0) close(enc.fd);
   enc.fd = -1;

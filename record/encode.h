@@ -39,4 +39,6 @@ bool encodestart(encoder& enc, const std::string& program, const std::string& ou
                  int32_t height, int32_t fps);
 bool encodeframe(encoder& enc, const uint32_t* pixels);
 bool encodefinish(encoder& enc, const std::string& wavpath);
+// Ends the first pass only: the H.264 video without sound becomes the output file.
+bool encodevideoonly(encoder& enc);
 void encodeabort(encoder& enc);

@@ -20,4 +20,12 @@ struct recordoptions {
   bool noaspect = false;      // the video without the 4:3 stretch (the window's --no-aspect)
   bool windowcheck = false;   // --window-check: status 0 when a window opens, 1 when not
   std::string ffmpeg = "ffmpeg";  // the encoder program (tests name a missing one)
+  int32_t jobs = 1;           // --jobs: spans of a video recorded side by side; 0 = the machine's cores
+                              // (the command line's default; -1 there until it is given)
+  std::string program = "/proc/self/exe";  // the program that records the spans (tests name build/nordlys)
+  std::string hashes;         // --hashes FILE: a hash of every recorded frame and of the sound
+  // A share of a recording in parallel (record/parallel.h): frames [partfirst, partlast) as the
+  // H.264 video alone (--part, on the processes it starts), or the sound alone into soundonly.
+  int64_t partfirst = -1, partlast = -1;
+  std::string soundonly;
 };

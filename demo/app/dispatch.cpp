@@ -9,6 +9,7 @@
 #include "record/bench.h"
 #include "record/capture.h"
 #include "record/outscale.h"
+#include "record/parallel.h"
 
 namespace {
 
@@ -18,11 +19,14 @@ bool fail(const char* message) {
 }
 
 bool checkoptions(const recordoptions& o) {
-  const bool capturing = !o.capture.empty() || !o.frames.empty();
+  const bool capturing = !o.capture.empty() || !o.frames.empty() || !o.soundonly.empty();
   if (o.bench && capturing) return fail("--bench runs without --capture or --frames");
   if (o.json && !o.bench) return fail("--json goes with --bench");
   if (!o.bench && !capturing) return fail("--fps, --size, --from, --to and --final-seconds go with --capture, --frames or --bench");
-  if (o.bench && (o.from != 0 || o.to >= 0 || !o.size.empty())) return fail("--from, --to and --size go with --capture or --frames");
+  if (o.bench && !o.size.empty()) return fail("--size goes with --capture or --frames");
+  if (o.jobs != -1 && o.jobs != 1 && o.capture.empty()) return fail("--jobs goes with --capture");
+  if (!o.hashes.empty() && !capturing) return fail("--hashes goes with --capture or --frames");
+  if (o.partfirst >= 0 && (o.capture.empty() || o.partlast <= o.partfirst)) return fail("--part wants FIRST:LAST frames with --capture");
   outsize size;
   if (!o.size.empty() && !parseoutsize(o.size.c_str(), size)) {
     return fail("--size wants WIDTHxHEIGHT, both even, 16..7680 by 16..4320 (for example 1280x960)");
@@ -53,9 +57,14 @@ int32_t runrecord(const demooptions& demo, const recordoptions& options) {
   // Names from the command line mean the folder the program started in, also with --data.
   o.capture = fromstart(o.capture);
   o.frames = fromstart(o.frames);
+  o.hashes = fromstart(o.hashes);
+  o.soundonly = fromstart(o.soundonly);
   // The render mode presents once per frame of the recording (the bench at the design's 70).
   demooptions d = demo;
   d.host.slotrate = o.bench ? 70 : o.fps;
   if (o.bench) return benchdemo(d, o);
+  // A video goes to several processes unless it is one of their shares, or one is asked for.
+  if (o.jobs == -1) o.jobs = 0;
+  if (!o.capture.empty() && o.partfirst < 0 && recordjobs(o.jobs) > 1) return paralleldemo(d, o);
   return capturedemo(d, o);
 }

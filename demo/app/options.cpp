@@ -3,12 +3,16 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cstdio>
 
 namespace {
 
 // The options that only mean something with --capture or --frames (or, for the hold, --bench):
 // given alone they must not quietly start the played run.
-std::array<CLI::Option*, 5> recordonly{};
+std::array<CLI::Option*, 6> recordonly{};
+
+// --part FIRST:LAST as given.
+std::string partspan;
 
 // The longest span a recording may ask for: a day of virtual time.
 constexpr double maxseconds = 86400;
@@ -58,11 +62,35 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
                                  "hold the final picture this long, then end as if a key were pressed (default 10)")
                       ->option_text("S")
                       ->check(CLI::Range(0.0, maxseconds));
+  o.jobs = -1;
+  partspan.clear();
+  recordonly[5] = app.add_option("--jobs", o.jobs,
+                                 "with --capture: record N spans of the show side by side in N processes and join them "
+                                 "(default: one per core; 1 = one process)")
+                      ->option_text("N")
+                      ->check(CLI::Range(1, 256));
+  app.add_option("--hashes", o.hashes, "also write a hash of every recorded frame and of the sound to FILE")
+      ->option_text("FILE");
+  // The processes of a recording in parallel (record/parallel.h): not for the command line's user.
+  app.add_option("--part", partspan, "")->group("");
+  app.add_option("--sound-only", o.soundonly, "")->group("");
+  app.add_option("--ffmpeg", o.ffmpeg, "")->group("");
   bench->excludes(capture);
   bench->excludes(frames);
 }
 
-bool recordmode(const recordoptions& o) {
+bool recordmode(recordoptions& o) {
+  if (!partspan.empty()) {
+    long long first = -1, last = -1;
+    char end = 0;
+    if (std::sscanf(partspan.c_str(), "%lld:%lld%c", &first, &last, &end) == 2 && first >= 0 && last > first) {
+      o.partfirst = first;
+      o.partlast = last;
+    } else {
+      o.partfirst = o.partlast = 0;  // refused by the checks
+    }
+  }
+  if (!o.soundonly.empty() || o.partfirst >= 0) return true;
   if (!o.capture.empty() || !o.frames.empty() || o.bench || o.json || o.windowcheck) return true;
   for (CLI::Option* option : recordonly) {
     if (option && option->count() > 0) return true;

@@ -3,7 +3,7 @@
 //   CLI::App app{"..."};  demooptions options;  recordoptions record;
 //   adddemooptions(app, options);      // --data, --fullscreen, --scale, --no-aspect, --fps-limit
 //   addrecordoptions(app, record);     // --capture, --frames, --fps, --size, --from, --to,
-//   CLI11_PARSE(app, argc, argv);      // --final-seconds, --bench, --json, --window-check
+//   CLI11_PARSE(app, argc, argv);      // --final-seconds, --bench, --json, --window-check, --jobs, --hashes
 //   if (recordmode(record)) return runrecord(options, record);   // demo/app/dispatch.h
 //   return playdemo(options);                                     // demo/entry.h
 #pragma once
@@ -18,5 +18,6 @@ void adddemooptions(CLI::App& app, demooptions& options);
 void addrecordoptions(CLI::App& app, recordoptions& options);
 
 // True when the parsed options ask for a capture or a bench instead of the played run (also when
-// an option that only means something for those was given alone, so that it is refused).
-bool recordmode(const recordoptions& options);
+// an option that only means something for those was given alone, so that it is refused). Also
+// reads the --part span of a recording in parallel's processes into the options.
+bool recordmode(recordoptions& options);

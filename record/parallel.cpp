@@ -1,0 +1,371 @@
+// parallel: the processes of a recording in parallel, their progress, and the join.
+#include "record/parallel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo/rendermode.h"
+#include "record/capture.h"
+#include "record/framehash.h"
+#include "record/outscale.h"
+#include "record/process.h"
+
+namespace {
+
+constexpr int64_t noframe = INT64_MAX;
+
+// One started process: its pid, the read end of its standard output and the line being read.
+struct child {
+  pid_t pid = -1;
+  int fd = -1;
+  std::string pending;
+  int32_t status = -1;
+  bool ended = false;
+  // Video parts: the span, the file, the frames done; the sound: the span it settled.
+  int64_t first = 0, last = 0;
+  uint64_t frames = 0;
+  bool done = false;
+  std::string file, hashes;
+  int32_t width = 0, height = 0;
+};
+
+volatile std::sig_atomic_t interrupted = 0;
+void oninterrupt(int) { interrupted = 1; }
+
+std::string number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+// The options every process of the recording shares: the data, the display, the timeline.
+std::vector<std::string> commonargs(const demooptions& demo, const recordoptions& o) {
+  std::vector<std::string> args = {o.program};
+  std::error_code error;
+  const std::string data = demo.data.empty() ? std::filesystem::current_path(error).string()
+                                             : std::filesystem::absolute(demo.data, error).string();
+  for (const std::string& a : {std::string("--data"), data, std::string("--fps"), std::to_string(o.fps),
+                               std::string("--final-seconds"), number(o.finalseconds), std::string("--ffmpeg"), o.ffmpeg}) {
+    args.push_back(a);
+  }
+  if (demo.host.noaspect) args.emplace_back("--no-aspect");
+  if (renderactive()) {
+    args.emplace_back("--render");
+    args.push_back(std::to_string(renderrequested.width) + "x" + std::to_string(renderrequested.height));
+  }
+  if (!o.size.empty()) {
+    args.emplace_back("--size");
+    args.push_back(o.size);
+  }
+  return args;
+}
+
+bool start(child& c, const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  int err = 0;
+  c.pid = startprogram(args, -1, fds[1], err);
+  close(fds[1]);
+  if (c.pid < 0) {
+    close(fds[0]);
+    std::fprintf(stderr, "nordlys: cannot start %s (%s)\n", args[0].c_str(), std::strerror(err));
+    return false;
+  }
+  c.fd = fds[0];
+  return true;
+}
+
+// A line from a process: its report ("part frames N", "part done N", "sound span A B W H"); the
+// show's own console lines are dropped (the sound's process shows them once, see below).
+void takeline(child& c, const std::string& line, bool echo) {
+  unsigned long long n = 0;
+  long long a = 0, b = 0;
+  int w = 0, h = 0;
+  if (std::sscanf(line.c_str(), "part frames %llu", &n) == 1) {
+    c.frames = n;
+  } else if (std::sscanf(line.c_str(), "part done %llu", &n) == 1) {
+    c.frames = n;
+    c.done = true;
+  } else if (std::sscanf(line.c_str(), "sound span %lld %lld %i %i", &a, &b, &w, &h) == 4) {
+    c.first = a;
+    c.last = b;
+    c.width = w;
+    c.height = h;
+    c.done = true;
+  } else if (echo) {
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+// Reads what the processes wrote, for up to a tenth of a second; false when all have ended.
+bool pump(std::vector<child*>& running, bool echofirst) {
+  std::vector<pollfd> fds;
+  for (child* c : running) {
+    if (c->fd >= 0) fds.push_back({c->fd, POLLIN, 0});
+  }
+  if (fds.empty()) return false;
+  if (poll(fds.data(), fds.size(), 100) <= 0) return true;
+  for (const pollfd& p : fds) {
+    if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    child* c = *std::find_if(running.begin(), running.end(), [&](child* k) { return k->fd == p.fd; });
+    char buffer[4096];
+    const ssize_t n = read(c->fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      close(c->fd);
+      c->fd = -1;
+      c->status = waitprogram(c->pid);
+      c->ended = true;
+      continue;
+    }
+    c->pending.append(buffer, size_t(n));
+    for (size_t eol; (eol = c->pending.find('\n')) != std::string::npos;) {
+      takeline(*c, c->pending.substr(0, eol), echofirst && c == running.front());
+      c->pending.erase(0, eol + 1);
+    }
+  }
+  return true;
+}
+
+struct progressview {
+  bool shown = false;
+  bool terminal = false;
+  std::chrono::steady_clock::time_point start, last;
+};
+
+void showprogress(progressview& v, const std::vector<child>& parts, uint64_t total, int32_t fps) {
+  if (!v.terminal) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (v.shown && now - v.last < std::chrono::milliseconds(200)) return;
+  v.last = now;
+  uint64_t frames = 0;
+  for (const child& c : parts) frames += c.frames;
+  const double real = std::chrono::duration<double>(now - v.start).count();
+  const double speed = real > 0 ? double(frames) / fps / real : 0;
+  char left[32] = "?";
+  if (speed > 0 && total > 0) {
+    const long s = long(double(total - std::min(total, frames)) / fps / speed + 0.5);
+    std::snprintf(left, sizeof left, "%ld:%02ld", s / 60, s % 60);
+  }
+  std::fprintf(stderr, "\rparts %zu | frame %llu of %llu | %.1fx real time | %s left\033[K", parts.size(),
+               static_cast<unsigned long long>(frames), static_cast<unsigned long long>(total), speed, left);
+  std::fflush(stderr);
+  v.shown = true;
+}
+
+void endprogress(progressview& v) {
+  if (v.shown) std::fprintf(stderr, "\r\033[K");
+  v.shown = false;
+}
+
+void stopall(std::vector<child>& parts, child& sound) {
+  for (child& c : parts) {
+    if (c.pid > 0 && !c.ended) kill(c.pid, SIGTERM);
+  }
+  if (sound.pid > 0 && !sound.ended) kill(sound.pid, SIGTERM);
+}
+
+// Waits for the processes given, showing the progress; Ctrl-C stops them all.
+void waitfor(std::vector<child*> running, std::vector<child>& parts, child& sound, uint64_t total, int32_t fps,
+             progressview& view, bool echofirst) {
+  bool stopped = false;
+  while (pump(running, echofirst)) {
+    if (interrupted && !stopped) {
+      stopped = true;
+      stopall(parts, sound);
+    }
+    showprogress(view, parts, total, fps);
+  }
+}
+
+void removeall(const std::vector<std::string>& files) {
+  for (const std::string& f : files) std::remove(f.c_str());
+}
+
+// The concat demuxer's list: one "file" line per part, the names quoted ('\'' for a quote).
+bool writelist(const std::string& path, const std::vector<std::string>& files) {
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (!out) return false;
+  std::fprintf(out, "ffconcat version 1.0\n");
+  for (const std::string& f : files) {
+    std::string quoted;
+    for (char ch : f) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    std::fprintf(out, "file 'file:%s'\n", quoted.c_str());
+  }
+  return std::fclose(out) == 0;
+}
+
+// The parts joined without re-encoding and the sound encoded once, into the output.
+bool join(const recordoptions& o, const std::string& list, const std::string& wav, bool cut) {
+  std::vector<std::string> args = {o.ffmpeg, "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+                                   "-f", "concat", "-safe", "0", "-i", "file:" + list, "-i", "file:" + wav,
+                                   "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
+  // A recording cut by Ctrl-C ends its sound with its frames.
+  if (cut) args.emplace_back("-shortest");
+  for (const char* a : {"-movflags", "+faststart", "-f", "mp4"}) args.emplace_back(a);
+  args.push_back("file:" + o.capture);
+  const int32_t status = runprogram(args);
+  if (status != 0) {
+    std::fprintf(stderr, "nordlys: %s could not join the parts (status %i)\n", o.ffmpeg.c_str(), status);
+    std::remove(o.capture.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t recordjobs(int32_t asked) {
+  const int32_t n = asked > 0 ? asked : int32_t(std::thread::hardware_concurrency());
+  return std::clamp(n, 1, maxrecordjobs);
+}
+
+int32_t splitspans(int64_t first, int64_t last, int32_t jobs, int64_t* bounds) {
+  if (last <= first || jobs <= 0) return 0;
+  const int64_t n = last - first;
+  const int32_t spans = int32_t(std::min<int64_t>(jobs, n));
+  for (int32_t k = 0; k <= spans; k++) bounds[k] = first + n * k / spans;
+  return spans;
+}
+
+int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
+  const recordoptions& o = options;
+  if (!capturepossible(o)) return 1;
+  const int32_t jobs = recordjobs(o.jobs);
+  const std::string stem = o.capture + "." + std::to_string(getpid());
+  const std::string wav = stem + ".sound.wav", list = stem + ".parts.txt";
+  std::vector<std::string> temporary = {wav, list};
+
+  interrupted = 0;
+  using sighandler = void (*)(int);
+  const sighandler oldint = std::signal(SIGINT, oninterrupt);
+  const sighandler oldterm = std::signal(SIGTERM, oninterrupt);
+  progressview view;
+  view.terminal = isatty(STDERR_FILENO);
+  view.start = std::chrono::steady_clock::now();
+
+  child sound;
+  std::vector<std::string> soundargs = commonargs(demo, o);
+  for (const std::string& a : {std::string("--sound-only"), wav, std::string("--from"), number(o.from)}) soundargs.push_back(a);
+  if (o.to >= 0) {
+    soundargs.emplace_back("--to");
+    soundargs.push_back(number(o.to));
+  }
+  std::vector<child> parts;
+  bool ok = start(sound, soundargs);
+  // The sound's process shows the show's console lines, once for the recording.
+  const auto startparts = [&](int64_t first, int64_t last) {
+    std::vector<int64_t> bounds(size_t(jobs) + 1);
+    const int32_t spans = splitspans(first, last, jobs, bounds.data());
+    parts.resize(size_t(spans));
+    for (int32_t k = 0; k < spans && ok; k++) {
+      child& c = parts[size_t(k)];
+      c.first = bounds[size_t(k)];
+      c.last = bounds[size_t(k) + 1];
+      c.file = stem + ".part" + std::to_string(k) + ".mp4";
+      temporary.push_back(c.file);
+      std::vector<std::string> args = commonargs(demo, o);
+      args.emplace_back("--capture");
+      args.push_back(c.file);
+      args.emplace_back("--part");
+      args.push_back(std::to_string(c.first) + ":" + std::to_string(c.last));
+      if (!o.hashes.empty()) {
+        c.hashes = c.file + ".hashes";
+        temporary.push_back(c.hashes);
+        args.emplace_back("--hashes");
+        args.push_back(c.hashes);
+      }
+      ok = start(c, args);
+    }
+  };
+  const int64_t first = capturefirstframe(o), asked = capturelastframe(o);
+  std::vector<child*> running;
+  if (ok && asked != noframe) {
+    // The end is asked for: everything starts at once.
+    startparts(first, asked);
+    running.push_back(&sound);
+    for (child& c : parts) running.push_back(&c);
+    waitfor(running, parts, sound, uint64_t(asked - first), o.fps, view, true);
+  } else if (ok) {
+    // The end is the show's: the sound's run learns it, then the parts start.
+    waitfor({&sound}, parts, sound, 0, o.fps, view, true);
+    if (sound.status == 0 && sound.done && sound.last > sound.first && !interrupted) {
+      startparts(sound.first, sound.last);
+      for (child& c : parts) running.push_back(&c);
+      waitfor(running, parts, sound, uint64_t(sound.last - sound.first), o.fps, view, false);
+    }
+  }
+  if (!ok) {
+    stopall(parts, sound);
+    for (child& c : parts) running.push_back(&c);
+    running.push_back(&sound);
+    waitfor(running, parts, sound, 0, o.fps, view, false);
+  }
+  endprogress(view);
+  std::signal(SIGINT, oldint);
+  std::signal(SIGTERM, oldterm);
+
+  const bool cut = interrupted != 0;
+  bool failed = !ok || (!cut && (sound.status != 0 || !sound.done));
+  for (const child& c : parts) failed = failed || (!cut && (c.status != 0 || !c.done));
+  if (!failed && !cut && sound.last <= sound.first) {
+    std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
+    removeall(temporary);
+    return 1;
+  }
+  // The parts in order up to the first that is short: with --to beyond the show's end, parts past
+  // it recorded nothing; after Ctrl-C, the ones cut are the end.
+  std::vector<std::string> files;
+  uint64_t frames = 0;
+  for (const child& c : parts) {
+    if (c.frames == 0 || !std::filesystem::exists(c.file)) break;
+    files.push_back(c.file);
+    frames += c.frames;
+    if (c.frames < uint64_t(c.last - c.first)) break;
+  }
+  if (!failed && !cut && int64_t(frames) != sound.last - sound.first) {
+    std::fprintf(stderr, "nordlys: the parts hold %llu frames, the span %lld\n", static_cast<unsigned long long>(frames),
+                 static_cast<long long>(sound.last - sound.first));
+    failed = true;
+  }
+  if (failed || files.empty()) {
+    std::fprintf(stderr, cut ? "nordlys: interrupted: nothing was recorded\n" : "nordlys: the recording failed\n");
+    removeall(temporary);
+    return cut ? 130 : 1;
+  }
+  ok = writelist(list, files) && join(o, list, wav, cut);
+  if (ok && !o.hashes.empty() && !cut) {
+    hashfile h;
+    ok = hashopen(h, o.hashes);
+    for (const child& c : parts) ok = ok && hashappend(h, c.hashes);
+    ok = ok && hashsound(h, wav);
+    ok = hashclose(h) && ok;
+  }
+  removeall(temporary);
+  if (!ok) {
+    std::fprintf(stderr, "nordlys: the recording failed\n");
+    return 1;
+  }
+  if (cut) std::fprintf(stderr, "nordlys: interrupted: the recording ends at frame %lld\n", static_cast<long long>(first + int64_t(frames)));
+  outsize asked_size;
+  if (!o.size.empty()) parseoutsize(o.size.c_str(), asked_size);
+  const outsize size = chooseoutsize(sound.width, sound.height, asked_size, demo.host.noaspect);
+  std::fprintf(stderr, "nordlys: wrote %s: %llu frames at %i a second, %.2f s, %ix%i (%zu parts)\n", o.capture.c_str(),
+               static_cast<unsigned long long>(frames), o.fps, double(frames) / o.fps, size.width, size.height,
+               files.size());
+  return cut ? 130 : 0;
+}

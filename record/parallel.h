@@ -1,0 +1,39 @@
+// parallel: a video recorded in several processes side by side, joined into one file.
+//
+//   recordoptions o;  o.capture = "/abs/show.mp4";  o.jobs = 16;   // o.program: the nordlys binary
+//   int status = paralleldemo(demooptions, o);                     // as capturedemo, in 1/16 the time
+//
+// The virtual clock makes every span of the show reproducible, so the recording's frames
+// [first, last) are cut into jobs spans of whole frames, as equal as frames allow, and each span is
+// recorded by a process of its own (o.program with --part FIRST:LAST): it fast-forwards to its first
+// frame without drawing (demo/fastforward.h) and encodes its frames alone, with the one-process
+// encoder settings, into an H.264 part that starts with a key frame. One more process takes the
+// sound alone (--sound-only): it draws nothing and writes the WAV of exactly the span that a
+// one-process recording would have, and learns where the show ends it. Without --to that end is
+// known only from this run, so the sound comes first and the parts after it; with --to all start
+// together (a part past the show's end stops there by itself). Then ffmpeg's concat demuxer joins
+// the parts without re-encoding and adds the sound, encoded once to AAC, into the output file.
+// The result has the frames, the sound, the frame count and the length of the one-process
+// recording (record/capture.h); --hashes gives the same file as there.
+// Every process is started without a shell in a process group of its own; their console lines go
+// to this process, which shows one progress line for all of them (on a terminal). Ctrl-C (or
+// SIGTERM) stops them all; what they had recorded from the start on, without a gap, is joined and
+// the status is 130. A failed process fails the recording (status 1) and removes its parts.
+// The parts, the sound and the list live next to the output as OUTPUT.PID.* while they are made.
+// Limits: at most 256 jobs; a span shorter than the jobs gives one job per frame.
+#pragma once
+#include <cstdint>
+
+#include "demo/options.h"
+#include "record/recordoptions.h"
+
+constexpr int32_t maxrecordjobs = 256;
+
+// The number of jobs for --jobs N: N, or the machine's cores for 0; held to 1 .. maxrecordjobs.
+int32_t recordjobs(int32_t asked);
+
+int32_t paralleldemo(const demooptions& demo, const recordoptions& options);
+
+// Splits frames [first, last) into at most jobs spans of whole frames: span k is
+// [first + n k / jobs, first + n (k + 1) / jobs). Returns the number of spans (0 for none).
+int32_t splitspans(int64_t first, int64_t last, int32_t jobs, int64_t* bounds);
