@@ -46,8 +46,8 @@ uint16_t row() { return static_cast<uint16_t>(musicrow); }
 
 }  // namespace
 
-void fastforwardto(uint64_t moment) {
-  hostskipbefore(moment > fastforwardmargin ? moment - fastforwardmargin : 0);
+void fastforwardto(uint64_t moment, uint64_t margin) {
+  hostskipbefore(moment > margin ? moment - margin : 0);
   chain.titlelogged = false;
   chain.count = 0;
 }

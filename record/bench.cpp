@@ -14,6 +14,7 @@
 #include <cmath>
 #include <vector>
 
+#include "demo/fastforward.h"
 #include "demo/rendermode.h"
 #include "demo/script.h"
 #include "pc/clock.h"
@@ -40,6 +41,15 @@ struct benchsession {
   size_t count = 0;                 // samples kept
   size_t first[12] = {};            // each scene's first sample
   size_t end[12] = {};
+  // The span timed: from the first picture at or after spanstart up to the first at or after
+  // spanend; the scene script's frame counts when it began and ended.
+  uint64_t spanstart = 0, spanend = UINT64_MAX;
+  bool inspan = false, spanover = false;
+  uint64_t stopclock = 0;
+  uint32_t builtbefore[12] = {};
+  uint32_t builtend[12] = {};
+  bool ended[12] = {};
+  benchclock::time_point spanbegan;
   benchreport* report = nullptr;
 };
 
@@ -52,12 +62,39 @@ double msbetween(benchclock::time_point a, benchclock::time_point b) {
 
 void benchhook(const uint32_t*, int32_t, int32_t, uint64_t) {
   benchsession& b = bench;
+  if (b.spanover) return;
   const benchclock::time_point now = benchclock::now();
   const int32_t scene = std::clamp(demoscene, 0, 11);
   const uint32_t built = scene >= 1 && scene <= 10 ? scenelog[scene].frames : 0;
+  if (!b.inspan) {
+    // Before the span (the fast-forward) nothing is timed; its first picture starts it as a new
+    // scene would, in the scene that is running.
+    if (pcclocknow() < b.spanstart) {
+      b.clock = pcclocknow();
+      return;
+    }
+    b.inspan = true;
+    b.spanbegan = now;
+    b.builtbefore[scene] = built;
+    if (b.spanstart > 0) b.clock = std::max(b.clock, b.spanstart);
+  }
   if (!b.seenpicture) {
     b.seenpicture = true;
     b.report->startupms = msbetween(b.start, now);
+  }
+  if (pcclocknow() >= b.spanend) {
+    // The span's end: what this picture shows lies after it.
+    if (b.scene >= 1 && b.scene <= 10) {
+      b.report->scenes[b.scene - 1].endseconds = double(b.spanend) / pcclockrate;
+      b.end[b.scene] = b.count;
+    }
+    b.builtend[scene] = built;
+    b.ended[scene] = true;
+    b.scene = -1;
+    b.spanover = b.pressed = true;
+    b.stopclock = b.spanend;
+    pckeypress();
+    return;
   }
   if (scene != b.scene) {
     // A new scene: its first picture carries the transition before it, so it is not a sample.
@@ -114,10 +151,13 @@ void benchstats(std::span<float> s, double& median, double& p99) {
   p99 = s[std::clamp<size_t>(rank, 1, n) - 1];
 }
 
-bool benchrun(benchreport& report, double finalseconds, int32_t& status) {
+bool benchrun(benchreport& report, double finalseconds, int32_t& status, double from, double to) {
   report = {};
   bench = {};
   bench.report = &report;
+  bench.spanstart = uint64_t(std::ceil(from * pcclockrate - 1e-6));
+  if (to >= 0) bench.spanend = uint64_t(std::ceil(to * pcclockrate - 1e-6));
+  fastforwardto(bench.spanstart);
   samples.assign(maxsamples, 0.0f);
   for (int32_t i = 0; i < 10; i++) report.scenes[i].scene = i + 1;
   report.threads = workerthreads();
@@ -128,6 +168,8 @@ bool benchrun(benchreport& report, double finalseconds, int32_t& status) {
   const bool finished = runrecordeddemo(status);
   const benchclock::time_point stop = benchclock::now();
   hostonpresent(nullptr);
+  fastforwardto(0);
+  const bool span = from > 0 || to >= 0;
   if (bench.scene >= 1 && bench.scene <= 10) {
     report.scenes[bench.scene - 1].endseconds = double(pcclocknow()) / pcclockrate;
     bench.end[bench.scene] = bench.count;
@@ -135,7 +177,9 @@ bool benchrun(benchreport& report, double finalseconds, int32_t& status) {
   for (int32_t i = 0; i < 10; i++) {
     benchscene& r = report.scenes[i];
     const int32_t scene = i + 1;
-    r.frames = scenelog[scene].frames;
+    // Scenes cut by the span count the frames built inside it.
+    const uint32_t built = bench.ended[scene] ? bench.builtend[scene] : scenelog[scene].frames;
+    r.frames = r.ran || !span ? built - std::min(built, bench.builtbefore[scene]) : 0;
     r.startpos = scenelog[scene].startpos;
     r.startrow = scenelog[scene].startrow;
     std::span<float> mine(samples.data() + bench.first[scene], bench.end[scene] - bench.first[scene]);
@@ -148,8 +192,9 @@ bool benchrun(benchreport& report, double finalseconds, int32_t& status) {
   }
   // Only the bench's own key ends the final picture: any other (Ctrl-C) cut the show short.
   report.complete = finished && bench.pressed;
-  report.realseconds = std::chrono::duration<double>(stop - bench.start).count();
-  report.showseconds = double(pcclocknow()) / pcclockrate;
+  report.realseconds = std::chrono::duration<double>(stop - (bench.inspan ? bench.spanbegan : bench.start)).count();
+  const uint64_t endclock = bench.spanover ? bench.stopclock : pcclocknow();
+  report.showseconds = double(endclock - std::min(endclock, bench.spanstart)) / pcclockrate;
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) == 0) report.peakrssmb = double(usage.ru_maxrss) / 1024.0;
   report.renderwidth = renderrequested.width;
@@ -170,7 +215,7 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
     savedout = dup(STDOUT_FILENO);
     if (savedout >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   }
-  const bool finished = benchrun(report, options.finalseconds, status);
+  const bool finished = benchrun(report, options.finalseconds, status, options.from, options.to);
   if (savedout >= 0) {
     std::fflush(stdout);
     dup2(savedout, STDOUT_FILENO);

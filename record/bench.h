@@ -19,6 +19,11 @@
 // {"scenes": [{"scene", "name", "frames", "median_ms", "p99_ms", "fps", "begin_s", "end_s",
 // "startpos", "startrow"}, ... ten of them], "startup_ms", "total": {"frames", "seconds", "fps",
 // "show_seconds"}, "render": "exact" or "WxH", "peak_rss_mb"}. The table's last line has those two.
+// A span (--from S --to T): the run fast-forwards to S without drawing (demo/fastforward.h) and
+// times only the pictures shown from S on, up to the first at or after T, where a key is pressed;
+// a scene cut by the span begins (or ends) there and counts the frames built inside it, scenes
+// outside it count none; start-up runs to the span's first picture; the total's seconds are the
+// span's, its show seconds T - S (or up to the end of the run).
 // A show cut short by another key (Ctrl-C counts as one) still prints what was measured, with
 // "complete": false in the JSON, a line on standard error and status 130.
 // With --json the show's own console lines go to standard error, so that standard output holds
@@ -62,7 +67,8 @@ struct benchreport {
 int32_t benchdemo(const demooptions& demo, const recordoptions& options);
 
 // Runs the bench (after beginrecordedrun) and fills the report; false when the run ended early.
-bool benchrun(benchreport& report, double finalseconds, int32_t& status);
+// from and to (seconds of the run; to < 0 for the end) give the span timed.
+bool benchrun(benchreport& report, double finalseconds, int32_t& status, double from = 0, double to = -1);
 
 // Median (the mean of the middle two for an even count) and 99th percentile (nearest rank: the
 // value at rank ceil(0.99 n)) of the samples, which are sorted in place. 0 for no samples.

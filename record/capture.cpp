@@ -26,6 +26,7 @@
 #include "record/framehash.h"
 #include "record/framesout.h"
 #include "record/outscale.h"
+#include "record/parallel.h"
 #include "record/process.h"
 #include "record/progress.h"
 #include "record/recordedrun.h"
@@ -114,7 +115,9 @@ bool startsinks(capturesession& s, int32_t width, int32_t height) {
                             : chooseoutsize(width, height, asked, s.options.noaspect);
     setoutscaler(scaler, width, height, s.size);
     s.scaled.assign(size_t(s.size.width) * size_t(s.size.height), 0);
-    if (!encodestart(s.enc, s.options.ffmpeg, s.options.capture, s.size.width, s.size.height, s.options.fps)) {
+    // A part of a recording in parallel encodes with its share of the machine's cores.
+    const int32_t threads = s.videopart ? partthreads(s.options.jobs) : 0;
+    if (!encodestart(s.enc, s.options.ffmpeg, s.options.capture, s.size.width, s.size.height, s.options.fps, threads)) {
       return false;
     }
   }
@@ -409,9 +412,11 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
   // Frames before the span are not drawn: only the state they leave is needed; the sound alone
   // needs no picture at all.
-  fastforwardto(s.tovideo || s.toframes ? captureframestart(s.first, s.options.fps) : notick);
+  const uint64_t margin = options.fastforwardmargin >= 0 ? uint64_t(options.fastforwardmargin) : fastforwardmargin;
+  fastforwardto(s.tovideo || s.toframes ? captureframestart(s.first, s.options.fps) : notick, margin);
   int32_t status = 0;
   const bool finished = runcapture(s, status);
+  fastforwardto(0);
   const bool ok = finishcapture(s, finished);
   return reportcapture(s, finished, ok, status);
 }

@@ -196,15 +196,18 @@ void removeall(const std::vector<std::string>& files) {
   for (const std::string& f : files) std::remove(f.c_str());
 }
 
-// The concat demuxer's list: one "file" line per part, the names quoted ('\'' for a quote).
-bool writelist(const std::string& path, const std::vector<std::string>& files) {
+// The concat demuxer's list: one "file" line per part, the names quoted ('\'' for a quote), each
+// with its exact length in frames (as the container states it, a part's length is rounded up to
+// the encoder's delay, and the joined video would drift by that at every join).
+bool writelist(const std::string& path, const std::vector<std::string>& files, const std::vector<uint64_t>& frames,
+               int32_t fps) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (!out) return false;
   std::fprintf(out, "ffconcat version 1.0\n");
-  for (const std::string& f : files) {
+  for (size_t i = 0; i < files.size(); i++) {
     std::string quoted;
-    for (char ch : f) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
-    std::fprintf(out, "file 'file:%s'\n", quoted.c_str());
+    for (char ch : files[i]) quoted += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+    std::fprintf(out, "file 'file:%s'\nduration %.9f\n", quoted.c_str(), double(frames[i]) / fps);
   }
   return std::fclose(out) == 0;
 }
@@ -232,6 +235,11 @@ bool join(const recordoptions& o, const std::string& list, const std::string& wa
 int32_t recordjobs(int32_t asked) {
   const int32_t n = asked > 0 ? asked : int32_t(std::thread::hardware_concurrency());
   return std::clamp(n, 1, maxrecordjobs);
+}
+
+int32_t partthreads(int32_t jobs) {
+  const int32_t cores = std::max(1, int32_t(std::thread::hardware_concurrency()));
+  return std::max(1, cores / recordjobs(jobs));
 }
 
 int32_t splitspans(int64_t first, int64_t last, int32_t jobs, int64_t* bounds) {
@@ -281,6 +289,8 @@ int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
       std::vector<std::string> args = commonargs(demo, o);
       args.emplace_back("--capture");
       args.push_back(c.file);
+      args.emplace_back("--jobs");
+      args.push_back(std::to_string(jobs));
       args.emplace_back("--part");
       args.push_back(std::to_string(c.first) + ":" + std::to_string(c.last));
       if (!o.hashes.empty()) {
@@ -330,10 +340,12 @@ int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
   // The parts in order up to the first that is short: with --to beyond the show's end, parts past
   // it recorded nothing; after Ctrl-C, the ones cut are the end.
   std::vector<std::string> files;
+  std::vector<uint64_t> partframes;
   uint64_t frames = 0;
   for (const child& c : parts) {
     if (c.frames == 0 || !std::filesystem::exists(c.file)) break;
     files.push_back(c.file);
+    partframes.push_back(c.frames);
     frames += c.frames;
     if (c.frames < uint64_t(c.last - c.first)) break;
   }
@@ -347,7 +359,7 @@ int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
     removeall(temporary);
     return cut ? 130 : 1;
   }
-  ok = writelist(list, files) && join(o, list, wav, cut);
+  ok = writelist(list, files, partframes, o.fps) && join(o, list, wav, cut);
   if (ok && !o.hashes.empty() && !cut) {
     hashfile h;
     ok = hashopen(h, o.hashes);

@@ -28,4 +28,6 @@ struct recordoptions {
   // H.264 video alone (--part, on the processes it starts), or the sound alone into soundonly.
   int64_t partfirst = -1, partlast = -1;
   std::string soundonly;
+  int64_t fastforwardmargin = -1;  // ticks: frames presented this close to --from are drawn;
+                                   // < 0 = the fast-forward's own (tests shorten it)
 };

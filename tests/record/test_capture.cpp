@@ -220,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
         refusalcase{"oddSize", [](recordoptions& o) { o.capture = "a.mp4", o.size = "1281x960"; }, "--size wants"},
         refusalcase{"toBeforeFrom", [](recordoptions& o) { o.frames = "f", o.from = 2, o.to = 1; },
                     "--to must come after --from"},
-        refusalcase{"benchWithASpan", [](recordoptions& o) { o.bench = true, o.to = 1; }, "go with --capture or --frames"},
+        refusalcase{"benchWithASize", [](recordoptions& o) { o.bench = true, o.size = "640x480"; }, "--size goes with --capture or --frames"},
+        refusalcase{"jobsWithoutAVideo", [](recordoptions& o) { o.frames = "f", o.jobs = 4; }, "--jobs goes with --capture"},
+        refusalcase{"hashesAlone", [](recordoptions& o) { o.bench = true, o.hashes = "h"; }, "--hashes goes with --capture or --frames"},
         refusalcase{"videoIntoAMissingFolder", [](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; },
                     "there is no folder /nordlys-no-such-folder"}),
     [](const testing::TestParamInfo<refusalcase>& info) { return std::string(info.param.name); });
