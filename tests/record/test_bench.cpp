@@ -138,6 +138,42 @@ TEST_F(benchrunning, tableHasARowPerSceneThenStartUpAndTotal) {
   EXPECT_TRUE(lines[13].starts_with("render exact, peak memory ")) << lines[13];
 }
 
+// A span: only its frames are timed and counted; the scenes it cuts begin or end at its edges and
+// count the frames they had inside it, the others none.
+TEST_F(benchrunning, aSpanTimesOnlyItsOwnFrames) {
+  files();
+  recordoptions o;
+  o.bench = true;
+  o.json = true;
+  o.from = 0.3;
+  o.to = 0.8;
+  const recordresult r = record(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::regex scenepattern("\\{\"scene\": (\\d+), \"name\": \"[a-z -]+\", \"frames\": (\\d+), .*?\"begin_s\": ([0-9.]+), "
+                                "\"end_s\": ([0-9.]+), ");
+  uint32_t frames = 0;
+  double firstbegin = -1, lastend = -1;
+  int32_t ran = 0;
+  for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), scenepattern); it != std::sregex_iterator(); ++it) {
+    const uint32_t n = uint32_t(std::stoul((*it)[2]));
+    if (n == 0) continue;
+    ran++;
+    frames += n;
+    if (firstbegin < 0) firstbegin = std::stod((*it)[3]);
+    lastend = std::stod((*it)[4]);
+  }
+  EXPECT_GE(ran, 2) << r.out;  // the test show changes scenes every few tenths of a second
+  EXPECT_LT(ran, 10) << r.out;
+  // One frame a refresh slot, less the slot or two that each change of scene spends without one.
+  EXPECT_LE(frames, 35u) << r.out;
+  EXPECT_GE(frames, 35u - 2 * uint32_t(ran)) << r.out;
+  EXPECT_DOUBLE_EQ(firstbegin, 0.3);
+  EXPECT_NEAR(lastend, 0.8, 1e-6);
+  EXPECT_NE(r.out.find("\"show_seconds\": 0.500000"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(", \"complete\": true"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"frames\": " + std::to_string(frames) + ", \"seconds\""), std::string::npos) << r.out;
+}
+
 TEST_F(benchrunning, aShowThatEndsEarlyGivesNoBench) {
   files();
   std::filesystem::remove(path("data/cpix.yo"));
