@@ -26,7 +26,6 @@
 #include "record/framehash.h"
 #include "record/framesout.h"
 #include "record/outscale.h"
-#include "record/parallel.h"
 #include "record/process.h"
 #include "record/progress.h"
 #include "record/recordedrun.h"
@@ -115,9 +114,7 @@ bool startsinks(capturesession& s, int32_t width, int32_t height) {
                             : chooseoutsize(width, height, asked, s.options.noaspect);
     setoutscaler(scaler, width, height, s.size);
     s.scaled.assign(size_t(s.size.width) * size_t(s.size.height), 0);
-    // A part of a recording in parallel encodes with its share of the machine's cores.
-    const int32_t threads = s.videopart ? partthreads(s.options.jobs) : 0;
-    if (!encodestart(s.enc, s.options.ffmpeg, s.options.capture, s.size.width, s.size.height, s.options.fps, threads)) {
+    if (!encodestart(s.enc, s.options.ffmpeg, s.options.capture, s.size.width, s.size.height, s.options.fps)) {
       return false;
     }
   }

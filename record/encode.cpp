@@ -43,7 +43,7 @@ bool writeall(int fd, const void* data, size_t bytes) {
 }  // namespace
 
 bool encodestart(encoder& enc, const std::string& program, const std::string& output, int32_t width,
-                 int32_t height, int32_t fps, int32_t threads) {
+                 int32_t height, int32_t fps) {
   enc = {};
   enc.program = program;
   enc.output = output;
@@ -75,10 +75,6 @@ bool encodestart(encoder& enc, const std::string& program, const std::string& ou
   for (const char* a : {"-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
                         "-pix_fmt", "yuv420p", "-f", "mp4"}) {
     args.emplace_back(a);
-  }
-  if (threads > 0) {
-    args.emplace_back("-threads");
-    args.push_back(std::to_string(threads));
   }
   args.push_back("file:" + enc.videopart);
   int err = 0;

@@ -35,10 +35,8 @@ struct encoder {
   uint64_t frames = 0;
 };
 
-// threads > 0 holds the H.264 encoder to that many threads (the processes of a recording in
-// parallel share the machine); 0 leaves it to ffmpeg.
 bool encodestart(encoder& enc, const std::string& program, const std::string& output, int32_t width,
-                 int32_t height, int32_t fps, int32_t threads = 0);
+                 int32_t height, int32_t fps);
 bool encodeframe(encoder& enc, const uint32_t* pixels);
 bool encodefinish(encoder& enc, const std::string& wavpath);
 // Ends the first pass only: the H.264 video without sound becomes the output file.

@@ -152,6 +152,12 @@ void showprogress(progressview& v, const std::vector<child>& parts, uint64_t tot
   const auto now = std::chrono::steady_clock::now();
   if (v.shown && now - v.last < std::chrono::milliseconds(200)) return;
   v.last = now;
+  if (parts.empty()) {
+    std::fprintf(stderr, "\rthe sound first, to find where the show ends\033[K");
+    std::fflush(stderr);
+    v.shown = true;
+    return;
+  }
   uint64_t frames = 0;
   for (const child& c : parts) frames += c.frames;
   const double real = std::chrono::duration<double>(now - v.start).count();
@@ -237,11 +243,6 @@ int32_t recordjobs(int32_t asked) {
   return std::clamp(n, 1, maxrecordjobs);
 }
 
-int32_t partthreads(int32_t jobs) {
-  const int32_t cores = std::max(1, int32_t(std::thread::hardware_concurrency()));
-  return std::max(1, cores / recordjobs(jobs));
-}
-
 int32_t splitspans(int64_t first, int64_t last, int32_t jobs, int64_t* bounds) {
   if (last <= first || jobs <= 0) return 0;
   const int64_t n = last - first;
@@ -250,7 +251,9 @@ int32_t splitspans(int64_t first, int64_t last, int32_t jobs, int64_t* bounds) {
   return spans;
 }
 
-int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
+namespace {
+
+int32_t runparallel(const demooptions& demo, const recordoptions& options) {
   const recordoptions& o = options;
   if (!capturepossible(o)) return 1;
   const int32_t jobs = recordjobs(o.jobs);
@@ -258,10 +261,6 @@ int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
   const std::string wav = stem + ".sound.wav", list = stem + ".parts.txt";
   std::vector<std::string> temporary = {wav, list};
 
-  interrupted = 0;
-  using sighandler = void (*)(int);
-  const sighandler oldint = std::signal(SIGINT, oninterrupt);
-  const sighandler oldterm = std::signal(SIGTERM, oninterrupt);
   progressview view;
   view.terminal = isatty(STDERR_FILENO);
   view.start = std::chrono::steady_clock::now();
@@ -289,8 +288,6 @@ int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
       std::vector<std::string> args = commonargs(demo, o);
       args.emplace_back("--capture");
       args.push_back(c.file);
-      args.emplace_back("--jobs");
-      args.push_back(std::to_string(jobs));
       args.emplace_back("--part");
       args.push_back(std::to_string(c.first) + ":" + std::to_string(c.last));
       if (!o.hashes.empty()) {
@@ -301,6 +298,7 @@ int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
       }
       ok = start(c, args);
     }
+    if (!ok) stopall(parts, sound);
   };
   const int64_t first = capturefirstframe(o), asked = capturelastframe(o);
   std::vector<child*> running;
@@ -326,8 +324,6 @@ int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
     waitfor(running, parts, sound, 0, o.fps, view, false);
   }
   endprogress(view);
-  std::signal(SIGINT, oldint);
-  std::signal(SIGTERM, oldterm);
 
   const bool cut = interrupted != 0;
   bool failed = !ok || (!cut && (sound.status != 0 || !sound.done));
@@ -380,4 +376,18 @@ int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
                static_cast<unsigned long long>(frames), o.fps, double(frames) / o.fps, size.width, size.height,
                files.size());
   return cut ? 130 : 0;
+}
+
+}  // namespace
+
+// Ctrl-C and SIGTERM stop the processes and let the join finish, up to the end of the recording.
+int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
+  interrupted = 0;
+  using sighandler = void (*)(int);
+  const sighandler oldint = std::signal(SIGINT, oninterrupt);
+  const sighandler oldterm = std::signal(SIGTERM, oninterrupt);
+  const int32_t status = runparallel(demo, options);
+  std::signal(SIGINT, oldint);
+  std::signal(SIGTERM, oldterm);
+  return status;
 }

@@ -7,8 +7,9 @@
 // [first, last) are cut into jobs spans of whole frames, as equal as frames allow, and each span is
 // recorded by a process of its own (o.program with --part FIRST:LAST): it fast-forwards to its first
 // frame without drawing (demo/fastforward.h) and encodes its frames alone, with the one-process
-// encoder settings but for its share of the cores (partthreads), into an H.264 part that starts
-// with a key frame. One more process takes the
+// encoder settings, into an H.264 part that starts with a key frame. The encoders keep ffmpeg's own
+// thread count: the spans differ widely in how hard they are to encode (the flow scene most), and
+// a part that is still running takes over the cores of the parts that have ended. One more process takes the
 // sound alone (--sound-only): it draws nothing and writes the WAV of exactly the span that a
 // one-process recording would have, and learns where the show ends it. Without --to that end is
 // known only from this run, so the sound comes first and the parts after it; with --to all start
@@ -35,8 +36,6 @@ int32_t recordjobs(int32_t asked);
 
 int32_t paralleldemo(const demooptions& demo, const recordoptions& options);
 
-// The threads of each of jobs processes: the machine's cores / jobs, at least 1.
-int32_t partthreads(int32_t jobs);
 
 // Splits frames [first, last) into at most jobs spans of whole frames: span k is
 // [first + n k / jobs, first + n (k + 1) / jobs). Returns the number of spans (0 for none).
