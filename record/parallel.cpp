@@ -185,11 +185,25 @@ void stopall(std::vector<child>& parts, child& sound) {
   if (sound.pid > 0 && !sound.ended) kill(sound.pid, SIGTERM);
 }
 
-// Waits for the processes given, showing the progress; Ctrl-C stops them all.
+// The sound encoded to AAC, once, as the one-process recording's join would encode it: started
+// as soon as the sound is written, while the parts still run, so that the join only copies it.
+struct soundencoder {
+  child run;
+  std::vector<std::string> args;
+  bool started = false;
+};
+
+// Waits for the processes given, showing the progress; Ctrl-C stops them all. With an encoder,
+// it starts once the sound's process has written the sound.
 void waitfor(std::vector<child*> running, std::vector<child>& parts, child& sound, uint64_t total, int32_t fps,
-             progressview& view, bool echofirst) {
+             progressview& view, bool echofirst, soundencoder* encoder = nullptr) {
   bool stopped = false;
-  while (pump(running, echofirst)) {
+  for (;;) {
+    if (encoder && !encoder->started && sound.ended && sound.status == 0 && sound.done && !interrupted) {
+      encoder->started = true;
+      if (start(encoder->run, encoder->args)) running.push_back(&encoder->run);
+    }
+    if (!pump(running, echofirst)) break;
     if (interrupted && !stopped) {
       stopped = true;
       stopall(parts, sound);
@@ -218,11 +232,24 @@ bool writelist(const std::string& path, const std::vector<std::string>& files, c
   return std::fclose(out) == 0;
 }
 
-// The parts joined without re-encoding and the sound encoded once, into the output.
-bool join(const recordoptions& o, const std::string& list, const std::string& wav, bool cut) {
-  std::vector<std::string> args = {o.ffmpeg, "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-                                   "-f", "concat", "-safe", "0", "-i", "file:" + list, "-i", "file:" + wav,
-                                   "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k"};
+std::vector<std::string> ffmpegstart(const recordoptions& o) {
+  return {o.ffmpeg, "-nostdin", "-hide_banner", "-nostats", "-loglevel", "error", "-y"};
+}
+
+// The parts joined without re-encoding and the sound, already encoded (aac) or encoded here from
+// the WAV, into the output.
+bool join(const recordoptions& o, const std::string& list, const std::string& wav, const std::string& aac, bool cut) {
+  std::vector<std::string> args = ffmpegstart(o);
+  for (const std::string& a : {std::string("-f"), std::string("concat"), std::string("-safe"), std::string("0"),
+                               std::string("-i"), "file:" + list, std::string("-i"), "file:" + (aac.empty() ? wav : aac)}) {
+    args.push_back(a);
+  }
+  for (const char* a : {"-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy"}) args.emplace_back(a);
+  if (aac.empty()) {
+    for (const char* a : {"-c:a", "aac", "-b:a", "192k"}) args.emplace_back(a);
+  } else {
+    for (const char* a : {"-c:a", "copy"}) args.emplace_back(a);
+  }
   // A recording cut by Ctrl-C ends its sound with its frames.
   if (cut) args.emplace_back("-shortest");
   for (const char* a : {"-movflags", "+faststart", "-f", "mp4"}) args.emplace_back(a);
@@ -258,8 +285,15 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
   if (!capturepossible(o)) return 1;
   const int32_t jobs = recordjobs(o.jobs);
   const std::string stem = o.capture + "." + std::to_string(getpid());
-  const std::string wav = stem + ".sound.wav", list = stem + ".parts.txt";
-  std::vector<std::string> temporary = {wav, list};
+  const std::string wav = stem + ".sound.wav", list = stem + ".parts.txt", aac = stem + ".sound.m4a";
+  std::vector<std::string> temporary = {wav, list, aac};
+  soundencoder encoder;
+  encoder.args = ffmpegstart(o);
+  for (const std::string& a : {std::string("-i"), "file:" + wav, std::string("-c:a"), std::string("aac"),
+                               std::string("-b:a"), std::string("192k"), std::string("-f"), std::string("mp4"),
+                               "file:" + aac}) {
+    encoder.args.push_back(a);
+  }
 
   progressview view;
   view.terminal = isatty(STDERR_FILENO);
@@ -307,14 +341,14 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
     startparts(first, asked);
     running.push_back(&sound);
     for (child& c : parts) running.push_back(&c);
-    waitfor(running, parts, sound, uint64_t(asked - first), o.fps, view, true);
+    waitfor(running, parts, sound, uint64_t(asked - first), o.fps, view, true, &encoder);
   } else if (ok) {
     // The end is the show's: the sound's run learns it, then the parts start.
     waitfor({&sound}, parts, sound, 0, o.fps, view, true);
     if (sound.status == 0 && sound.done && sound.last > sound.first && !interrupted) {
       startparts(sound.first, sound.last);
       for (child& c : parts) running.push_back(&c);
-      waitfor(running, parts, sound, uint64_t(sound.last - sound.first), o.fps, view, false);
+      waitfor(running, parts, sound, uint64_t(sound.last - sound.first), o.fps, view, false, &encoder);
     }
   }
   if (!ok) {
@@ -355,7 +389,9 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
     removeall(temporary);
     return cut ? 130 : 1;
   }
-  ok = writelist(list, files, partframes, o.fps) && join(o, list, wav, cut);
+  // A sound cut by Ctrl-C, or one its encoder failed on, is encoded in the join.
+  const bool encoded = !cut && encoder.started && encoder.run.ended && encoder.run.status == 0;
+  ok = writelist(list, files, partframes, o.fps) && join(o, list, wav, encoded ? aac : std::string(), cut);
   if (ok && !o.hashes.empty() && !cut) {
     hashfile h;
     ok = hashopen(h, o.hashes);
