@@ -53,7 +53,11 @@ void fastforwardto(uint64_t moment, uint64_t margin) {
 }
 
 bool skipsceneframe(int32_t scene) {
-  if (renderactive()) return !hostpicturewanted() && renderskipframe(scene);
+  if (renderactive()) {
+    if (!hostpicturewanted()) return renderskipframe(scene);
+    renderdrawnframe(scene);
+    return false;
+  }
   if (hostpicturewanted()) {
     if (scene == 2) drawchain();
     chain.titlelogged = false;

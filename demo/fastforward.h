@@ -18,8 +18,7 @@
 // presenting, before the first scene 2 frame that is drawn. A skipped chain that no drawn frame
 // continues is dropped unseen, so a jump past scene 2 draws none of it.
 // The render mode (demo/rendermode.h) skips its frames through demo/renderscript.h's
-// renderskipframe, which follows its own state (steps of show time); there scenes 1 and 2 are
-// drawn all the same (their chain is not logged).
+// renderskipframe, which follows its own state (steps of show time) and logs its own chain.
 // Limits: 65536 logged frames (over 15 minutes of scene 2); a longer chain is drawn out as it fills.
 #pragma once
 #include <cstdint>

@@ -113,22 +113,58 @@ void masksteps(const uint32_t* mask, uint32_t* destination, int32_t n) {
   mulmasksteps(mask, destination, 0, pixels(), masktable);
 }
 
-void ballframe() {
+// Scene 2's picture over the last one for a camera frame, a music position and the steps begun.
+void ballpicture(int32_t camera, uint16_t p, uint16_t r, int64_t n) {
   for (int32_t i = 0; i < numobjs && i < maxobjs; i++) {
     ballmodes[i] = objtab[i].altmode ? drawmodeglass : drawmodeshade;
   }
   const size_t count = numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0;
   uint32_t* work = pic(renderwork);
-  draw3d(work, cameraframe(clock(), trackframes), std::span(ballmodes, count));
+  draw3d(work, camera, std::span(ballmodes, count));
   // The trails fade once per step of show time, whatever the frame rate.
-  const int64_t n = newsteps();
   if (n > 0) {
     const int32_t k = n > 256 ? 256 : int32_t(n);
-    if (row() < 32) masksteps(pic(rendervoxlh), work, k);
-    if (pos() > 4 && row() > 32) masksteps(pic(renderallah), work, k);
+    if (r < 32) masksteps(pic(rendervoxlh), work, k);
+    if (p > 4 && r > 32) masksteps(pic(renderallah), work, k);
     addsat(pic(renderanus), work);
   }
-  showframe(work);
+}
+
+void ballframe() {
+  const int32_t camera = cameraframe(clock(), trackframes);
+  const int64_t n = newsteps();
+  ballpicture(camera, pos(), row(), n);
+  showframe(pic(renderwork));
+}
+
+void titleframe(int32_t jitter) {
+  smearscaled(pic(rendersos4), pic(renderwork), jitter);
+  addsat(pic(renderdekor), pic(renderwork));
+}
+
+// A fast-forward's skipped frames of scene 1 (the last one's jitter) and scene 2 (their inputs)
+// that the next drawn frame of scene 2 builds on.
+struct ballinput {
+  int32_t camera;
+  uint16_t pos, row;
+  int64_t steps;
+};
+constexpr size_t maxchain = 65536;
+struct chainlog {
+  bool titlelogged = false;
+  int32_t titlejitter = 0;
+  size_t count = 0;
+  ballinput balls[maxchain];
+};
+chainlog chain;
+
+void drawchain() {
+  if (chain.titlelogged) titleframe(chain.titlejitter);
+  for (size_t i = 0; i < chain.count; i++) {
+    ballpicture(chain.balls[i].camera, chain.balls[i].pos, chain.balls[i].row, chain.balls[i].steps);
+  }
+  chain.titlelogged = false;
+  chain.count = 0;
 }
 
 void flowsceneframe() {
@@ -246,8 +282,35 @@ void renderscenebegin(int32_t scene) {
 
 const uint32_t* renderinterlude() { return pic(renderjen1); }
 
+void renderleavescene() {
+  // Scene 1's pictures go with its set: its last skipped frame is drawn while they are there.
+  if (chain.titlelogged) titleframe(chain.titlejitter);
+  chain.titlelogged = false;
+}
+
+void renderdrawnframe(int32_t scene) {
+  if (scene == 2) drawchain();
+  chain.titlelogged = false;
+  chain.count = 0;
+}
+
 bool renderskipframe(int32_t scene) {
+  if (scene != 1 && scene != 2) chain.titlelogged = false, chain.count = 0;
   switch (scene) {
+    case 1:
+      chain.titlelogged = true;
+      chain.count = 0;
+      chain.titlejitter = jitter(20);
+      showframe(pic(renderwork));
+      return true;
+    case 2: {
+      if (chain.count == maxchain) drawchain();
+      const int32_t camera = cameraframe(static_cast<float>(framecount), trackframes);
+      const int64_t n = newsteps();
+      chain.balls[chain.count++] = {camera, pos(), row(), n};
+      showframe(pic(renderwork));
+      return true;
+    }
     case 3:
       if (!steps.started) {
         steps.started = true;
@@ -272,8 +335,7 @@ bool renderskipframe(int32_t scene) {
 void rendersceneframe(int32_t scene) {
   switch (scene) {
     case 1:
-      smearscaled(pic(rendersos4), pic(renderwork), jitter(20));
-      addsat(pic(renderdekor), pic(renderwork));
+      titleframe(jitter(20));
       showframe(pic(renderwork));
       break;
     case 2: ballframe(); break;

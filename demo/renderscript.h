@@ -26,9 +26,15 @@ void renderscenebegin(int32_t scene);
 void rendersceneframe(int32_t scene);
 // A fast-forward's skipped frame (demo/fastforward.h): the scene's steps, its jitter's random
 // numbers and the flow's start advance as rendersceneframe's would, the picture is not drawn, the
-// present skips it. False for the frames that must be drawn all the same: scenes 1 and 2, whose
-// trails build on the frames before (the flash scenes and the final picture skip their own presents).
+// present skips it; false for the flash scenes and the final picture, which skip their own
+// presents. Scene 2 draws over its previous frame, which starts from scene 1's last: those skipped
+// frames are logged, and renderdrawnframe, called before every frame that is drawn, draws them in
+// order first (for scene 2) or drops them unseen (65536 at most; a longer chain is drawn as it fills).
 bool renderskipframe(int32_t scene);
+void renderdrawnframe(int32_t scene);
+// Before the next scene's set replaces this one's: scene 1's last skipped frame is drawn here, as
+// its pictures leave with its set.
+void renderleavescene();
 // The picture the first module switch shows while the next module loads.
 const uint32_t* renderinterlude();
 

@@ -106,6 +106,7 @@ void yomanframe() {
 void beginscene(int32_t scene) {
   demoscene = scene;
   if (renderactive()) {
+    renderleavescene();
     renderprepare(scene);
     renderscenebegin(scene);
   }
