@@ -22,6 +22,7 @@
 #include "record/capture.h"
 #include "record/framehash.h"
 #include "record/outscale.h"
+#include "pc/workers.h"
 #include "record/process.h"
 
 namespace {
@@ -63,6 +64,10 @@ std::vector<std::string> commonargs(const demooptions& demo, const recordoptions
     args.push_back(a);
   }
   if (demo.host.noaspect) args.emplace_back("--no-aspect");
+  // Each process draws with its share of the cores, unless --threads said how many.
+  const int32_t jobs = recordjobs(o.jobs);
+  args.emplace_back("--threads");
+  args.push_back(std::to_string(demo.threads > 0 ? demo.threads : std::max(1, machinethreads() / jobs)));
   if (renderactive()) {
     args.emplace_back("--render");
     args.push_back(std::to_string(renderrequested.width) + "x" + std::to_string(renderrequested.height));

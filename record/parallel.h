@@ -5,7 +5,8 @@
 //
 // The virtual clock makes every span of the show reproducible, so the recording's frames
 // [first, last) are cut into jobs spans of whole frames, as equal as frames allow, and each span is
-// recorded by a process of its own (o.program with --part FIRST:LAST): it fast-forwards to its first
+// recorded by a process of its own (o.program with --part FIRST:LAST, drawing with the machine's
+// threads / jobs, or demo.threads when given): it fast-forwards to its first
 // frame without drawing (demo/fastforward.h) and encodes its frames alone, with the one-process
 // encoder settings, into an H.264 part that starts with a key frame. The encoders keep ffmpeg's own
 // thread count: the spans differ widely in how hard they are to encode (the flow scene most), and
