@@ -40,7 +40,9 @@ uint32_t pcpeek32(uint32_t linear) {
   uint8_t* p = pcresolve(linear, 4);
   if (!p) return 0;
   if ((linear & 3) == 0) {
-    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(p)).load(std::memory_order_acquire);
+    // The compiler's atomic builtins rather than std::atomic_ref, which not every C++ library
+    // the program is built with has (emscripten's libc++ 14 lacks it).
+    return __atomic_load_n(reinterpret_cast<uint32_t*>(p), __ATOMIC_ACQUIRE);
   }
   uint32_t v;
   std::memcpy(&v, p, 4);
@@ -51,7 +53,7 @@ void pcpoke32(uint32_t linear, uint32_t value) {
   uint8_t* p = pcresolve(linear, 4);
   if (!p) return;
   if ((linear & 3) == 0) {
-    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(p)).store(value, std::memory_order_release);
+    __atomic_store_n(reinterpret_cast<uint32_t*>(p), value, __ATOMIC_RELEASE);
     return;
   }
   std::memcpy(p, &value, 4);

@@ -171,8 +171,13 @@ std::once_flag startonce;
 void pctimerstart() {
   std::call_once(startonce, [] {
     pcclockonadvance(pctimerrunto);
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A web page without threads runs on the virtual clock only: the listener drives the chip.
+    (void)runreal;
+#else
     static timerthread driver;
     driver.worker = std::thread(runreal, &driver);
+#endif
   });
 }
 
