@@ -1,10 +1,13 @@
 # Helpers that turn the folder layout into targets, so adding a source file needs no CMake edit.
 
-# nordlys_module_at(name dir DEPS ...): library nordlys_<name> from dir/*.cpp. Include paths are
-# from the project root: #include "pc/clock.h".
+# nordlys_module_at(name dir DEPS ... [EXCLUDE file.cpp ...]): library nordlys_<name> from dir/*.cpp
+# less the excluded files. Include paths are from the project root: #include "pc/clock.h".
 function(nordlys_module_at name dir)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(excluded ${M_EXCLUDE})
+    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${dir}/${excluded})
+  endforeach()
   add_library(nordlys_${name} STATIC ${srcs})
   target_include_directories(nordlys_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(nordlys_${name} PUBLIC ${M_DEPS})

@@ -1,0 +1,357 @@
+// hostweb: the display, the keys, the sound outputs and the pacing of the web page (web/page.js is
+// the other side of every call into JavaScript here: Module.page).
+#include "pc/hostweb.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/display.h"
+#include "pc/host.h"
+#include "pc/hostaudio.h"
+#include "pc/keyboard.h"
+
+// clang-format off
+EM_JS(int, pagetakecommand, (double* seconds), {
+  const c = Module.page.takecommand();
+  if (!c) return 0;
+  HEAPF64[seconds >> 3] = c.seconds;
+  return c.kind;
+});
+EM_JS(int, pagecommandpending, (), { return Module.page.commandpending() ? 1 : 0; });
+EM_JS(int, pagetakekey, (), { return Module.page.takekey() ? 1 : 0; });
+EM_ASYNC_JS(void, pagewait, (int frame), { await Module.page.wait(frame); });
+EM_JS(void, pagedraw, (const uint8_t* rgba, int width, int height), {
+  Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, pagesound, (const int16_t* stereo, int frames), {
+  Module.page.sound(HEAP16.slice(stereo >> 1, (stereo >> 1) + frames * 2));
+});
+EM_JS(void, pagesoundstart, (), { Module.page.soundstart(); });
+EM_JS(void, pagesoundstop, (), { Module.page.soundstop(); });
+EM_JS(double, pageheard, (), { return Module.page.heard(); });
+EM_JS(void, pageset, (const char* field, double value), { Module.page.set(UTF8ToString(field), value); });
+EM_JS(void, pagestate, (const char* state), { Module.page.setstate(UTF8ToString(state)); });
+EM_JS(void, pagescene, (int scene, const char* name), { Module.page.setscene(scene, UTF8ToString(name)); });
+EM_JS(void, pagemessage, (const char* text), { Module.page.message(UTF8ToString(text)); });
+// clang-format on
+
+namespace {
+
+// Pictures built ahead of the ear: 0.12 s is 9 presents at 70 a second; room for twice that.
+constexpr int queuedpictures = 20;
+constexpr int32_t soundchunk = 4096;  // frames handed to the worklet at a time
+
+struct queuedpicture {
+  uint64_t moment = 0;
+  int32_t width = 0, height = 0;
+  int32_t scene = 0;           // the scene it belongs to, named on the page when it is shown
+  const char* name = "";
+  std::vector<uint32_t> rgba;  // sized once for the display's size
+};
+
+struct webhost {
+  hostpresenthook hook = nullptr;
+  uint64_t presents = 0;
+  uint64_t shown = 0;
+  bool presentedsincekeytest = true;
+  bool keypressed = false;
+  bool paced = false;
+  bool holding = false;
+  double lastyield = 0;
+  // The queue of pictures not yet shown, oldest first.
+  std::array<queuedpicture, queuedpictures> queue{};
+  int head = 0, count = 0;
+  // The sound: absolute frame of the ring's frame 0, and the heard clock time (never decreasing).
+  audioring ring;
+  uint64_t firstframe = 0;
+  bool sounding = false;
+  uint64_t heard = 0;
+  // The scene being built, and the one named on the page.
+  int32_t scene = 0, namedscene = -1;
+  const char* name = "";
+};
+
+webhost host;
+std::array<uint32_t, pcdisplaymaxpixels> picture;  // the display's picture of the slot
+std::array<int16_t, size_t(soundchunk) * 2> chunk;
+
+// 0x00RRGGBB words (bytes B, G, R, 0) to the canvas's R, G, B, A bytes.
+void torgba(const uint32_t* rgb, uint32_t* out, int32_t pixels) {
+  for (int32_t i = 0; i < pixels; ++i) {
+    const uint32_t p = rgb[i];
+    out[i] = ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16) | 0xFF000000u;
+  }
+}
+
+void drawrgba(const uint32_t* rgba, int32_t width, int32_t height) {
+  pagedraw(reinterpret_cast<const uint8_t*>(rgba), width, height);
+  ++host.shown;
+  pageset("shown", double(host.shown));
+  pageset("presents", double(host.presents));
+}
+
+void pumpkeys() {
+  if (pagetakekey()) host.keypressed = true;
+}
+
+// The sound written so far goes to the worklet.
+void feedsound() {
+  if (!host.sounding) return;
+  for (;;) {
+    const int32_t n = audioringread(host.ring, chunk.data(), std::min(soundchunk, audioringlead(host.ring)));
+    if (n <= 0) return;
+    pagesound(chunk.data(), n);
+  }
+}
+
+void updateheard() {
+  if (!host.sounding) return;
+  const double frames = pageheard();
+  const uint64_t absolute = host.firstframe + (frames > 0 ? uint64_t(frames) : 0);
+  // Clock time of the heard frame: frame a lies at a x 1193180 / rate ticks.
+  const uint64_t at = absolute / hostaudiorate * pcclockrate + absolute % hostaudiorate * pcclockrate / hostaudiorate;
+  if (at > host.heard) host.heard = at;
+  pageset("time", double(host.heard) / pcclockrate);
+}
+
+void nameonpage(int32_t scene, const char* name) {
+  if (scene == host.namedscene) return;
+  host.namedscene = scene;
+  pagescene(scene, name);
+}
+
+// Shows the newest queued picture whose moment has been heard, dropping the older ones.
+void showheard() {
+  int newest = -1;
+  while (host.count > 0 && host.queue[size_t(host.head)].moment <= host.heard) {
+    newest = host.head;
+    host.head = (host.head + 1) % queuedpictures;
+    host.count--;
+  }
+  if (newest >= 0) {
+    const queuedpicture& q = host.queue[size_t(newest)];
+    drawrgba(q.rgba.data(), q.width, q.height);
+    nameonpage(q.scene, q.name);
+  }
+}
+
+void queuepicture(const uint32_t* rgb, int32_t width, int32_t height, uint64_t moment) {
+  if (host.count == queuedpictures) {  // never at the lead's pace; the oldest would be skipped anyway
+    host.head = (host.head + 1) % queuedpictures;
+    host.count--;
+  }
+  queuedpicture& q = host.queue[size_t((host.head + host.count) % queuedpictures)];
+  const size_t pixels = size_t(width) * size_t(height);
+  if (q.rgba.size() < pixels) q.rgba.resize(pixels);
+  q.moment = moment;
+  q.scene = host.scene;
+  q.name = host.name;
+  q.width = width;
+  q.height = height;
+  torgba(rgb, q.rgba.data(), int32_t(pixels));
+  host.count++;
+}
+
+// Reads the display and hands its picture to the hook (and, paced, to the queue).
+void showslot(uint64_t slot) {
+  const pcdisplaystate& d = pcdisplay();
+  if (pcdisplayrgb(picture) == 0) return;
+  if (host.hook) host.hook(picture.data(), d.width, d.height, slot);
+  if (host.paced) queuepicture(picture.data(), d.width, d.height, pcclocknow());
+}
+
+// Unpaced, the browser gets a turn this often (real milliseconds), so the page stays responsive
+// during a fast-forward.
+constexpr double yieldms = 40;
+
+// Gives the browser a turn, with the counts so far on the page.
+void yieldturn() {
+  host.lastyield = emscripten_get_now();
+  pageset("presents", double(host.presents));
+  pageset("time", double(pcclocknow()) / pcclockrate);
+  pagewait(0);
+  pumpkeys();
+}
+
+// After a slot: the keys; a hold until the page has a command; unpaced, a turn for the browser now
+// and then; paced, the browser's turns until the ear has caught up.
+void afterslot() {
+  pumpkeys();
+  if (host.holding) {
+    host.holding = false;
+    while (!pagecommandpending()) pagewait(1);
+    return;
+  }
+  if (!host.paced) {
+    if (emscripten_get_now() - host.lastyield >= yieldms) yieldturn();
+    return;
+  }
+  feedsound();
+  updateheard();
+  showheard();
+  while (host.paced && pcclocknow() > host.heard + hostweblead && !pagecommandpending()) {
+    pagewait(1);
+    pumpkeys();
+    feedsound();
+    updateheard();
+    showheard();
+  }
+  pageset("presents", double(host.presents));
+}
+
+void nextslot() { pcclockwaituntil(pcrefreshstart(pcrefreshslot(pcclocknow()) + 1)); }
+
+}  // namespace
+
+bool hostwebtakecommand(hostwebcommand& command) {
+  double seconds = 0;
+  const int kind = pagetakecommand(&seconds);
+  if (kind != hostwebplay && kind != hostwebstill) return false;
+  command.kind = hostwebcommandkind(kind);
+  command.seconds = seconds > 0 ? seconds : 0;  // NaN compares false: 0
+  return true;
+}
+
+bool hostwebcommandpending() { return pagecommandpending() != 0; }
+
+hostwebcommand hostwebwaitcommand() {
+  hostwebcommand command;
+  while (!hostwebtakecommand(command)) pagewait(1);
+  return command;
+}
+
+void hostwebhold() { host.holding = true; }
+
+void hostwebdraw(const uint32_t* rgb, int32_t width, int32_t height) {
+  static std::vector<uint32_t> rgba;
+  const size_t pixels = size_t(width) * size_t(height);
+  if (rgba.size() < pixels) rgba.resize(pixels);
+  torgba(rgb, rgba.data(), int32_t(pixels));
+  drawrgba(rgba.data(), width, height);
+}
+
+void hostwebpace(bool paced) {
+  host.paced = paced;
+  host.head = host.count = 0;
+}
+
+audioring& hostwebsound() { return host.ring; }
+
+void hostwebsoundstart(uint64_t firstframe) {
+  // Two seconds of room: the lead is a tenth of that.
+  if (host.ring.capacity == 0) audioringcreate(host.ring, 2 * hostaudiorate);
+  audioringreset(host.ring);
+  host.firstframe = firstframe;
+  host.heard = firstframe / hostaudiorate * pcclockrate + firstframe % hostaudiorate * pcclockrate / hostaudiorate;
+  host.sounding = true;
+  pagesoundstart();
+}
+
+void hostwebsoundstop() {
+  if (host.sounding) pagesoundstop();
+  host.sounding = false;
+  hostwebpace(false);
+}
+
+uint64_t hostwebheard() { return host.heard; }
+
+void hostwebstate(const char* state) { pagestate(state); }
+void hostwebscene(int32_t scene, const char* name) {
+  host.scene = scene;
+  host.name = name;
+  if (!host.paced) nameonpage(scene, name);
+}
+void hostwebtime(double seconds) { pageset("time", seconds); }
+void hostwebmessage(const char* text) { pagemessage(text); }
+
+// The display: the page's canvas is the window, so there is never a window in SDL's sense.
+bool hostopen(const hostoptions&) { return false; }
+void hostclose() {}
+bool hostwindowed() { return false; }
+
+void hostpresent() {
+  nextslot();
+  showslot(pcrefreshslot(pcclocknow()));
+  ++host.presents;
+  host.presentedsincekeytest = true;
+  afterslot();
+}
+
+void hostonpresent(hostpresenthook hook) { host.hook = hook; }
+uint64_t hostpresentcount() { return host.presents; }
+
+void hostidleslot() {
+  nextslot();
+  showslot(pcrefreshslot(pcclocknow()));
+  afterslot();
+}
+
+void hostreset() {
+  host.presents = 0;
+  host.presentedsincekeytest = true;
+}
+
+bool pckeypending() {
+  if (!host.presentedsincekeytest) hostidleslot();
+  host.presentedsincekeytest = false;
+  pumpkeys();
+  return host.keypressed;
+}
+
+void pckeypress() { host.keypressed = true; }
+void pckeyreset() { host.keypressed = false; }
+
+// The sound outputs under the music player: only the silent one. The page's sound is the mix the
+// program takes from the player on the virtual clock, as a recording takes it.
+namespace {
+hostaudiokind selected = hostaudionone;
+bool running = false;
+uint64_t starttime = 0;
+uint64_t heardcount = 0;
+}  // namespace
+
+bool hostaudioopendevice(hostaudiofill, hostaudioformat& got) {
+  hostaudioclose();
+  got = hostaudioformat{};
+  return false;
+}
+
+void hostaudioopensilent(hostaudioformat& got) {
+  hostaudioclose();
+  selected = hostaudiosilent;
+  got = {hostaudiosilent, hostaudiorate, 0};
+}
+
+void hostaudioclose() {
+  selected = hostaudionone;
+  running = false;
+  heardcount = 0;
+}
+
+hostaudiokind hostaudioselected() { return selected; }
+
+void hostaudiostart() {
+  running = true;
+  starttime = pcclocknow();
+  heardcount = 0;
+}
+
+void hostaudiostop() { running = false; }
+
+uint64_t hostaudioheard(uint64_t now) {
+  if (running && now > starttime) heardcount = hostaudioframeat(now) - hostaudioframeat(starttime);
+  return heardcount;
+}
+
+uint64_t hostaudioframeat(uint64_t ticks) {
+  const uint64_t whole = ticks / pcclockrate;
+  const uint64_t part = ticks % pcclockrate;
+  return whole * hostaudiorate + (part * hostaudiorate + pcclockrate - 1) / pcclockrate;
+}
+
+uint64_t hostaudiounderruns() { return 0; }
+void hostaudioallowdevice(bool) {}
