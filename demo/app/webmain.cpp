@@ -1,0 +1,186 @@
+// webmain: the program of the web page (nordlys.wasm): the show played from a moment, paced by the
+// page's sound, or the frame of a moment drawn and held. Either way the demo runs as a recorded
+// run does, on the virtual clock with the silent output, so the page's frames and sound are the
+// native program's byte for byte (pc/hostweb.h has the page's side).
+//
+// A play fast-forwards to its moment (nothing shown, the mix thrown away), then starts the sound
+// there and paces the presents by what is heard. A still at S draws the frame that a recording
+// with --from S writes first (frame ceil(70 x S) at 70 a second) and holds the run there: a later
+// still goes on from there, anything else ends the run (the key, so the show shuts down in order)
+// and starts afresh. A moment past the start of the final picture plus its hold draws or plays
+// the final picture.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "demo/entry.h"
+#include "demo/options.h"
+#include "demo/script.h"
+#include "music/music.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/hostaudio.h"
+#include "pc/hostweb.h"
+#include "pc/keyboard.h"
+#include "record/progress.h"
+#include "record/recordedrun.h"
+
+namespace {
+
+constexpr int32_t finalscene = 10;
+// How long a played moment may lie in the final scene, which waits for a key: the hold a
+// recording gives it by default.
+constexpr uint64_t finalhold = 10 * uint64_t(pcclockrate);
+constexpr int32_t takeframes = 8192;
+// The longest moment taken: a day of show time, as the recording's --from allows.
+constexpr double maxseconds = 86400;
+
+struct webrun {
+  hostwebcommand command;
+  uint64_t target = 0;        // clock time of the moment
+  bool sounding = false;      // play: the fast-forward is over
+  bool stopping = false;      // the run is being ended by the key
+  hostwebcommand next;        // the command that ends this run
+  std::vector<uint32_t> held; // still: the picture of the last present before this one
+  int32_t width = 0, height = 0;
+  bool drawn = false;         // still: drawn, the run holds
+  uint64_t drawnat = 0;       // the clock time of the hook that drew it
+  int32_t scene = -1;
+  uint64_t finalstart = 0;    // clock time of the first present of the final scene
+  uint64_t finalpresents = 0; // presents made before the final scene
+};
+
+webrun run;
+std::array<int16_t, size_t(takeframes) * 2> takebuffer;
+
+// The first frame a recording with --from S writes, and its start on the clock, as the recording
+// reckons them at 70 frames a second: the frame of ceil(S x 1193180) ticks, rounded up to a frame.
+uint64_t momenttick(double seconds) {
+  const uint64_t when = uint64_t(std::ceil(std::min(seconds, maxseconds) * pcclockrate - 1e-6));
+  if (when == 0) return 0;
+  const uint64_t frame = (when - 1) * pcrefreshrate / pcclockrate + 1;
+  return pcrefreshstart(frame);
+}
+
+void stoprun(const hostwebcommand& next) {
+  run.next = next;
+  run.stopping = true;
+  hostwebsoundstop();
+  pckeypress();
+}
+
+// The mix of the clock time up to now: to the page while sounding, else thrown away.
+void takesound(uint64_t now) {
+  for (;;) {
+    const int32_t n = musictake(now, takebuffer.data(), takeframes);
+    if (run.sounding) audioringwrite(hostwebsound(), takebuffer.data(), n);
+    if (n < takeframes) return;
+  }
+}
+
+bool pastfinalhold(uint64_t now) { return run.finalstart > 0 && now >= run.finalstart + finalhold; }
+
+void keepheld(const uint32_t* rgb, int32_t width, int32_t height) {
+  run.width = width;
+  run.height = height;
+  run.held.assign(rgb, rgb + size_t(width) * size_t(height));
+}
+
+// Still: the frame of the target is the picture presented last at or before the target's time;
+// once the final scene has presented, every later frame is its one picture.
+void stillhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t now) {
+  const bool final = demoscene == finalscene && hostpresentcount() > run.finalpresents;
+  if (now < run.target && !final) {
+    keepheld(rgb, width, height);
+    return;
+  }
+  if (now <= run.target || run.held.empty()) {
+    hostwebdraw(rgb, width, height);
+  } else {
+    hostwebdraw(run.held.data(), run.width, run.height);
+  }
+  keepheld(rgb, width, height);
+  run.drawn = true;
+  run.drawnat = now;
+  hostwebtime(run.command.seconds);
+  hostwebstate("still");
+  hostwebhold();
+}
+
+void playhook(uint64_t now) {
+  takesound(now);
+  if (run.sounding || (now < run.target && !pastfinalhold(now))) return;
+  run.sounding = true;
+  hostwebsoundstart(musicframeat(now));
+  hostwebpace(true);
+}
+
+void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
+  if (run.stopping) return;
+  const uint64_t now = pcclocknow();
+  if (demoscene != run.scene) {
+    run.scene = demoscene;
+    hostwebscene(demoscene, scenename(demoscene));
+    if (demoscene == finalscene) {
+      run.finalstart = now;
+      run.finalpresents = hostpresentcount();
+    }
+  }
+  hostwebcommand c;
+  if (hostwebtakecommand(c)) {
+    // A still later than the one drawn goes on from here; anything else starts afresh.
+    if (run.drawn && c.kind == hostwebstill && momenttick(c.seconds) > run.drawnat) {
+      run.command = c;
+      run.target = momenttick(c.seconds);
+      run.drawn = false;
+    } else {
+      stoprun(c);
+      return;
+    }
+  }
+  if (run.command.kind == hostwebstill) {
+    if (!run.drawn) stillhook(rgb, width, height, now);
+  } else {
+    playhook(now);
+  }
+}
+
+// Runs the show for one command; returns the command that ended it early, or none when the show
+// came to its end (by the page's key) or to a fatal error.
+hostwebcommand runshow(const hostwebcommand& command) {
+  run = webrun{};
+  run.command = command;
+  run.target = momenttick(command.seconds);
+  demooptions demo;
+  demo.data = "/data";
+  if (beginrecordedrun(demo) != 0) {
+    hostwebmessage("the asset set is missing");
+    return {};
+  }
+  if (command.kind == hostwebplay) hostwebstate("playing");
+  hostwebscene(0, scenename(0));
+  hostonpresent(webhook);
+  int32_t status = 0;
+  const bool finished = runrecordeddemo(status);
+  hostonpresent(nullptr);
+  endrecordedrun();
+  hostwebsoundstop();
+  if (!finished) {
+    char line[64];
+    std::snprintf(line, sizeof line, "the show ended early (status %d)", int(status));
+    hostwebmessage(line);
+  }
+  return run.next;
+}
+
+}  // namespace
+
+int main() {
+  for (;;) {
+    hostwebcommand command = hostwebwaitcommand();
+    while (command.kind != hostwebnone) command = runshow(command);
+    hostwebstate("ended");
+  }
+}
