@@ -1,0 +1,331 @@
+// The page around the show: loads the asset set with a progress bar, starts the show on a click
+// (or at once with ?autoplay where sound may start unasked, or ?still for one frame), lays the
+// canvas out at 4:3, plays the sound through an AudioWorklet and keeps window.nordlys up to date.
+// The program (nordlys.wasm, pc/hostweb.cpp) calls the methods of Module.page.
+'use strict';
+
+const nordlys = {
+  state: 'loading',  // loading, waiting, playing, still, ended
+  scene: 0,
+  time: 0,
+  presents: 0,
+  shown: 0,
+  underruns: 0,
+  audio: 'none',     // the AudioContext's state
+};
+window.nordlys = nordlys;
+
+(function () {
+  const rate = 48000;
+  const query = new URLSearchParams(location.search);
+  const still = query.has('still');
+  const autoplay = query.has('autoplay');
+  const canvas = document.getElementById('screen');
+  const paint = canvas.getContext('2d', { alpha: false });
+  const line = document.getElementById('line');
+  const overlay = document.getElementById('overlay');
+  const status = document.getElementById('status');
+  const bar = document.getElementById('bar');
+  const message = document.getElementById('message');
+  const again = document.getElementById('again');
+  let image = paint.createImageData(canvas.width, canvas.height);
+
+  // The moment of the hash (#t=SECONDS): a negative, NaN or missing value is 0.
+  function moment() {
+    const m = /(?:^#|&)t=([^&]*)/.exec(location.hash);
+    const s = m ? parseFloat(decodeURIComponent(m[1])) : 0;
+    return s > 0 ? s : 0;
+  }
+
+  // --- layout: 4:3 at the largest whole factor that fits, else scaled down to fit ---
+  function layout() {
+    const full = document.fullscreenElement != null;
+    const w = window.innerWidth;
+    const h = window.innerHeight - (full ? 0 : 2 * line.offsetHeight);
+    const pw = canvas.width;
+    const ph = pw * 3 / 4;
+    let k = Math.floor(Math.min(w / pw, h / ph));
+    if (k < 1) k = Math.min(w / pw, h / ph);
+    canvas.style.width = Math.floor(pw * k) + 'px';
+    canvas.style.height = Math.floor(ph * k) + 'px';
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  layout();
+
+  function togglefullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+  }
+  document.getElementById('full').addEventListener('click', (e) => {
+    e.stopPropagation();
+    togglefullscreen();
+  });
+  document.getElementById('stage').addEventListener('dblclick', togglefullscreen);
+
+  // --- the overlay ---
+  function show(text, { progress = false, click = false, button = false } = {}) {
+    status.textContent = text;
+    bar.hidden = !progress;
+    again.hidden = !button;
+    overlay.classList.toggle('clickable', click);
+    overlay.hidden = false;
+  }
+  function hide() {
+    overlay.hidden = true;
+  }
+
+  // --- commands to the program ---
+  let command = null;
+  let key = false;
+  function ask(kind, seconds) {
+    command = { kind, seconds };
+  }
+
+  // --- sound ---
+  let context = null;
+  let node = null;
+  let ready = null;      // resolves once the worklet is there
+  let sent = 0;          // frames sent since the sound started
+  let report = null;     // the worklet's last { played, time }
+  let startwall = 0;     // performance.now() at the start, for the clock without sound
+  let sounding = false;
+
+  // Made in a click (or on an autoplay page) so the browser lets it run.
+  function makecontext() {
+    if (context) return ready;
+    try {
+      context = new AudioContext({ sampleRate: rate, latencyHint: 'interactive' });
+    } catch (e) {
+      nordlys.audio = 'unavailable';
+      return Promise.resolve();
+    }
+    nordlys.audio = context.state;
+    context.onstatechange = () => { nordlys.audio = context.state; };
+    ready = context.audioWorklet.addModule('worklet.js').then(() => {
+      node = new AudioWorkletNode(context, 'nordlys-sound', { numberOfInputs: 0, outputChannelCount: [2] });
+      node.port.onmessage = (e) => {
+        report = e.data;
+        nordlys.underruns = e.data.underruns;
+      };
+      node.connect(context.destination);
+    }).catch(() => { nordlys.audio = 'unavailable'; });
+    context.resume().catch(() => {});
+    return ready;
+  }
+
+  function start() {
+    hide();
+    makecontext().then(() => ask(1, moment()));
+  }
+
+  overlay.addEventListener('click', () => {
+    if (nordlys.state === 'waiting') start();
+  });
+  again.addEventListener('click', (e) => {
+    e.stopPropagation();
+    if (context) context.resume().catch(() => {});
+    hide();
+    message.textContent = '';
+    ask(1, moment());
+  });
+
+  // Every key but F11 and the modifiers alone is the key, while the show plays.
+  const notkeys = new Set(['F11', 'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'Fn']);
+  window.addEventListener('keydown', (e) => {
+    if (e.key === 'F11') {
+      e.preventDefault();
+      togglefullscreen();
+      return;
+    }
+    if (notkeys.has(e.key)) return;
+    if (nordlys.state === 'playing') {
+      key = true;
+      e.preventDefault();
+    }
+  });
+
+  window.addEventListener('hashchange', () => {
+    if (still) ask(2, moment());
+    else if (nordlys.state === 'playing') ask(1, moment());
+  });
+
+  // A turn of the browser without setTimeout's clamping to 4 ms: a message to ourselves.
+  const channel = new MessageChannel();
+  const turns = [];
+  channel.port1.onmessage = () => turns.shift()();
+  function turn(resolve) {
+    turns.push(resolve);
+    channel.port2.postMessage(0);
+  }
+
+  let lastline = '';
+  const names = [];
+
+  window.Module = {
+    canvas,
+    print: (text) => { lastline = text; console.log(text); },
+    printErr: (text) => { lastline = text; console.warn(text); },
+    preRun: [loaddata],
+    page: {
+      takecommand() {
+        const c = command;
+        command = null;
+        return c;
+      },
+      commandpending: () => command !== null,
+      takekey() {
+        const k = key;
+        key = false;
+        return k;
+      },
+      // The next animation frame (frame != 0), or just a turn of the browser; never longer than
+      // 50 ms, since a hidden page gets no animation frames.
+      wait(frame) {
+        return new Promise((resolve) => {
+          if (!frame) {
+            turn(resolve);
+            return;
+          }
+          let done = false;
+          const go = () => {
+            if (!done) {
+              done = true;
+              resolve();
+            }
+          };
+          requestAnimationFrame(go);
+          setTimeout(go, 50);
+        });
+      },
+      draw(rgba, width, height) {
+        if (canvas.width !== width || canvas.height !== height) {
+          canvas.width = width;
+          canvas.height = height;
+          image = paint.createImageData(width, height);
+          layout();
+        }
+        image.data.set(rgba);
+        paint.putImageData(image, 0, 0);
+      },
+      sound(frames) {
+        sent += frames.length / 2;
+        if (node) node.port.postMessage({ frames }, [frames.buffer]);
+      },
+      soundstart() {
+        sent = 0;
+        report = null;
+        sounding = true;
+        startwall = performance.now();
+        if (node) node.port.postMessage({ start: true });
+      },
+      soundstop() {
+        sounding = false;
+        if (node) node.port.postMessage({ stop: true });
+      },
+      // Frames heard since the start: the worklet's count moved on by the context's clock, less
+      // the output latency; the wall clock while the context does not run.
+      heard() {
+        if (!sounding) return 0;
+        if (!context || context.state !== 'running' || !report) {
+          if (context && context.state === 'running') return 0;  // the first frames are on their way
+          return (performance.now() - startwall) * rate / 1000;
+        }
+        const latency = context.outputLatency || context.baseLatency || 0;
+        const h = report.played + (context.currentTime - report.time - latency) * rate;
+        return Math.max(0, Math.min(h, sent));
+      },
+      set(field, value) {
+        nordlys[field] = value;
+      },
+      setstate(state) {
+        nordlys.state = state;
+        if (state === 'playing' || state === 'still') hide();
+        if (state === 'ended') {
+          show(message.textContent ? 'The show ended early.' : 'The show has ended.', { button: true });
+        }
+      },
+      setscene(scene, name) {
+        nordlys.scene = scene;
+        names[scene] = name;
+        const text = scene >= 1 && scene <= 10 ? 'scene ' + scene + ' \u00b7 ' + name : '';
+        line.textContent = text;
+        document.title = text ? 'Nordlys \u2014 ' + name : 'Nordlys';
+      },
+      message(text) {
+        message.textContent = lastline ? text + ': ' + lastline : text;
+      },
+    },
+  };
+
+  // The asset set, one file per asset (data/files.txt lists them with their sizes), fetched into
+  // the program's /data before it runs, with the bar showing the bytes so far.
+  function loaddata() {
+    const M = window.Module;
+    M.addRunDependency('data');
+    show('loading', { progress: true });
+    const fill = bar.firstElementChild;
+    fetch('data/files.txt').then((r) => {
+      if (!r.ok) throw new Error('data/files.txt: ' + r.status);
+      return r.text();
+    }).then((text) => {
+      const files = text.split('\n').filter((l) => l.trim()).map((l) => {
+        const [name, size] = l.trim().split(/\s+/);
+        return { name, size: Number(size) };
+      });
+      const total = files.reduce((n, f) => n + f.size, 0) || 1;
+      let got = 0;
+      M.FS.mkdir('/data');
+      return Promise.all(files.map((f) => fetch('data/' + f.name).then(async (r) => {
+        if (!r.ok) throw new Error(f.name + ': ' + r.status);
+        const reader = r.body.getReader();
+        const parts = [];
+        let length = 0;
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done) break;
+          parts.push(value);
+          length += value.length;
+          got += value.length;
+          fill.style.width = Math.min(100, 100 * got / total) + '%';
+        }
+        const bytes = new Uint8Array(length);
+        let at = 0;
+        for (const p of parts) {
+          bytes.set(p, at);
+          at += p.length;
+        }
+        M.FS.writeFile('/data/' + f.name, bytes);
+      })));
+    }).then(() => {
+      M.removeRunDependency('data');
+      dataready();
+    }).catch((e) => {
+      show('The asset set could not be loaded.');
+      message.textContent = String(e.message || e);
+    });
+  }
+
+  // Data in: a still draws at once; ?autoplay starts where the browser lets sound start unasked;
+  // otherwise the click.
+  function dataready() {
+    if (still) {
+      hide();
+      ask(2, moment());
+      return;
+    }
+    nordlys.state = 'waiting';
+    if (autoplay) {
+      makecontext();
+      if (context && context.state === 'running') {
+        start();
+        return;
+      }
+      // Some browsers say so only a moment later.
+      setTimeout(() => {
+        if (nordlys.state === 'waiting' && context && context.state === 'running') start();
+      }, 300);
+    }
+    show('click to start', { click: true });
+  }
+})();
