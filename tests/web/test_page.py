@@ -1,0 +1,161 @@
+#!/usr/bin/python3
+"""The web page in headless Chromium, against the native program.
+
+    tests/web/test_page.py SITE NORDLYS DATA [OUT]
+
+SITE is the page's folder (build-web/site), NORDLYS the native program and DATA its asset set.
+1. For one moment of every scene, the canvas of ?still#t=S (the first page load, then changed
+   hashes, each going on from the moment before) equals, byte for byte, the first frame that
+   `NORDLYS --frames DIR --from S --to S+0.02` writes, and window.nordlys names that scene.
+2. Ten seconds of ?autoplay: the state is playing, presents rise, the audio runs; a key ends the
+   show. The rate of presents and the underruns are printed, not checked (a loaded machine may
+   miss them).
+Pictures that differ are written to OUT (default: a folder beside SITE) as PNG files. Exit status 0
+when everything holds, 1 with a line for each fault.
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import devtools  # noqa: E402
+
+# A moment inside each scene of the show (seconds), scenes 1 to 10.
+MOMENTS = [15, 46, 77, 96, 119, 150, 169, 203, 246, 266]
+STILLSECONDS = 600   # for all the stills together: the page fast-forwards through the show once
+PLAYSECONDS = 10
+
+faults = []
+
+
+def fault(text):
+    print('FAULT: ' + text)
+    faults.append(text)
+
+
+def writepng(path, width, height, rgb):
+    rows = b''.join(b'\0' + rgb[y * width * 3:(y + 1) * width * 3] for y in range(height))
+
+    def chunk(kind, body):
+        return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+                chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+def nativeframes(nordlys, data, folder):
+    """The first frame of each moment's recording, all recorded side by side."""
+    runs = []
+    for s in MOMENTS:
+        out = os.path.join(folder, 't%d' % s)
+        runs.append((s, out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', str(s),
+                                               '--to', str(s + 0.02)],
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
+    frames = {}
+    for s, out, run in runs:
+        _, err = run.communicate()
+        pngs = sorted(f for f in os.listdir(out) if f.endswith('.png')) if os.path.isdir(out) else []
+        if run.returncode != 0 or not pngs:
+            fault('the native recording at %s s failed: %s' % (s, err.decode(errors='replace').strip()))
+            continue
+        frames[s] = (pngs[0], devtools.readpng(os.path.join(out, pngs[0])))
+    return frames
+
+
+def comparestill(page, s, scene, native, outdir):
+    name, (nw, nh, nrgb) = native
+    w, h, rgba = page.canvas()
+    rgb = devtools.rgbfromrgba(rgba)
+    state = page.evaluate('window.nordlys')
+    if state['scene'] != scene:
+        fault('at %s s the page names scene %s, not %d' % (s, state['scene'], scene))
+    if (w, h) != (nw, nh) or rgb != nrgb:
+        differing = sum(1 for i in range(0, min(len(rgb), len(nrgb)), 3) if rgb[i:i + 3] != nrgb[i:i + 3])
+        os.makedirs(outdir, exist_ok=True)
+        writepng(os.path.join(outdir, 'page-t%s.png' % s), w, h, rgb)
+        writepng(os.path.join(outdir, 'native-t%s.png' % s), nw, nh, nrgb)
+        fault('at %s s the canvas (%dx%d) differs from the native %s (%dx%d) in %d pixels; both are in %s' %
+              (s, w, h, name, nw, nh, differing, outdir))
+    else:
+        print('still %6.2f s: scene %d, %dx%d, equal to the native %s' % (s, scene, w, h, name))
+
+
+def stills(page, url, frames, outdir):
+    started = time.monotonic()
+    shown = 0
+    for i, s in enumerate(MOMENTS):
+        if i == 0:
+            page.navigate(url + '?still#t=%s' % s)
+        else:
+            page.evaluate('location.hash = "#t=%s"' % s)
+        left = STILLSECONDS - (time.monotonic() - started)
+        drawn = ('window.nordlys && window.nordlys.state === "still" && window.nordlys.time === %s'
+                 ' && window.nordlys.shown > %d' % (s, shown))
+        if not page.waitfor(drawn, max(left, 1)):
+            fault('no still at %s s within %d s of the first (window.nordlys: %s)' %
+                  (s, STILLSECONDS, page.evaluate('JSON.stringify(window.nordlys)')))
+            return
+        shown = page.evaluate('window.nordlys.shown')
+        if s in frames:
+            comparestill(page, s, i + 1, frames[s], outdir)
+    print('stills: %.1f s for all ten' % (time.monotonic() - started))
+
+
+def play(page, url):
+    opened = time.monotonic()
+    page.navigate(url + '?autoplay')
+    if not page.waitfor('window.nordlys && window.nordlys.state === "playing" && window.nordlys.shown > 0', 60):
+        fault('?autoplay did not start playing (window.nordlys: %s)' % page.evaluate('JSON.stringify(window.nordlys)'))
+        return
+    print('autoplay: first frame shown %.2f s after the page was opened' % (time.monotonic() - opened))
+    first = page.evaluate('window.nordlys')
+    t0 = time.monotonic()
+    time.sleep(PLAYSECONDS)
+    last = page.evaluate('window.nordlys')
+    seconds = time.monotonic() - t0
+    if last['state'] != 'playing':
+        fault('after %d s of play the state is %s' % (PLAYSECONDS, last['state']))
+    if last['presents'] <= first['presents']:
+        fault('presents did not rise in %d s of play (%s to %s)' % (PLAYSECONDS, first['presents'], last['presents']))
+    if last['audio'] != 'running':
+        fault('the audio is %s, not running' % last['audio'])
+    print('autoplay: %.1f presents/s, %.1f shown/s, %.2f s of show time in %.2f s, %d underruns, audio %s' %
+          ((last['presents'] - first['presents']) / seconds, (last['shown'] - first['shown']) / seconds,
+           last['time'] - first['time'], seconds, last['underruns'], last['audio']))
+    page.key()
+    if not page.waitfor('window.nordlys.state === "ended"', 60):
+        fault('a key did not end the show (window.nordlys: %s)' % page.evaluate('JSON.stringify(window.nordlys)'))
+    else:
+        print('autoplay: a key ended the show')
+
+
+def main():
+    if len(sys.argv) not in (4, 5):
+        print(__doc__.strip().splitlines()[2].strip())
+        return 2
+    site, nordlys, data = sys.argv[1:4]
+    outdir = sys.argv[4] if len(sys.argv) == 5 else os.path.join(os.path.dirname(os.path.abspath(site)), 'test-out')
+    for path in (os.path.join(site, 'index.html'), os.path.join(site, 'nordlys.wasm'), nordlys):
+        if not os.path.exists(path):
+            print('test_page: %s is missing' % path)
+            return 1
+    with tempfile.TemporaryDirectory(prefix='nordlys-frames-') as folder:
+        frames = nativeframes(nordlys, data, folder)
+        with devtools.Server(site) as server, devtools.Browser() as browser:
+            page = browser.page()
+            stills(page, server.url, frames, outdir)
+            play(page, server.url)
+            page.close()
+    if faults:
+        print('test_page: %d fault(s)' % len(faults))
+        return 1
+    print('test_page: passed')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
