@@ -74,8 +74,11 @@ class Page:
         """Polls expression until it is true; returns False when seconds have gone by first."""
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            if self.evaluate(expression):
-                return True
+            try:
+                if self.evaluate(expression):
+                    return True
+            except ProtocolError:
+                pass  # the page is still on its way (window.nordlys not there yet)
             time.sleep(0.1)
         return False
 

@@ -24,8 +24,8 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
 
-# A moment inside each scene of the show (seconds), scenes 1 to 10.
-MOMENTS = [15, 46, 77, 96, 119, 150, 169, 203, 246, 266]
+# A moment inside each scene of the show (seconds), scenes 1 to 10; two of them between frames.
+MOMENTS = [15, 46.01, 77, 96, 119, 150.3, 169, 203, 246, 266]
 STILLSECONDS = 600   # for all the stills together: the page fast-forwards through the show once
 PLAYSECONDS = 10
 
