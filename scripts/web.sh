@@ -35,14 +35,13 @@ if [ "$serve" = 1 ]; then exec 3>&1 1>&2; fi
 . "$root/scripts/needpackages.sh"
 needpackages emscripten dpkg-dev cmake ninja-build g++ pkg-config
 
-# emcc finds its JavaScript modules (acorn, ...) through NODE_PATH; a node newer than Debian's
-# runs emscripten's output only without its experimental fetch.
+# emcc finds its JavaScript modules (acorn, ...) through NODE_PATH.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 mkdir -p "$web"
 
 # The asset set, made by the native forge.
 if [ ! -f "$native/build.ninja" ]; then
-  "$root/scripts/setup.sh" "$native" >/dev/null
+  "$root/scripts/setup.sh" "$native"
 fi
 cmake --build "$native" --target nordlys-data
 
