@@ -22,8 +22,9 @@ foreach(folder ${web_folders})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   list(APPEND web_srcs ${srcs})
 endforeach()
-# The SDL window and sound device are the native host's.
-list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/pc/host.cpp ${CMAKE_SOURCE_DIR}/pc/hostaudio.cpp)
+# The SDL window and sound device are the native host's; the PNG writer (libpng) the recordings'.
+list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/pc/host.cpp ${CMAKE_SOURCE_DIR}/pc/hostaudio.cpp
+     ${CMAKE_SOURCE_DIR}/image/png.cpp)
 # Of the recordings, the recorded run itself and the scene names.
 list(APPEND web_srcs ${CMAKE_SOURCE_DIR}/record/recordedrun.cpp ${CMAKE_SOURCE_DIR}/record/progress.cpp
      ${CMAKE_SOURCE_DIR}/demo/app/webmain.cpp)
