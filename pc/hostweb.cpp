@@ -41,8 +41,8 @@ EM_JS(void, pagemessage, (const char* text), { Module.page.message(UTF8ToString(
 
 namespace {
 
-// Pictures built ahead of the ear: 0.12 s is 9 presents at 70 a second; room for twice that.
-constexpr int queuedpictures = 20;
+// Pictures built ahead of the ear: the lead is 14 presents at 70 a second; room for twice that.
+constexpr int queuedpictures = 32;
 constexpr int32_t soundchunk = 4096;  // frames handed to the worklet at a time
 
 struct queuedpicture {
@@ -242,7 +242,7 @@ void hostwebpace(bool paced) {
 audioring& hostwebsound() { return host.ring; }
 
 void hostwebsoundstart(uint64_t firstframe) {
-  // Two seconds of room: the lead is a tenth of that.
+  // Two seconds of room: ten times the lead.
   if (host.ring.capacity == 0) audioringcreate(host.ring, 2 * hostaudiorate);
   audioringreset(host.ring);
   host.firstframe = firstframe;

@@ -34,8 +34,9 @@
 
 #include "pc/audioring.h"
 
-// The clock may run this far ahead of what has been heard (0.12 s): the mix's lead.
-constexpr uint64_t hostweblead = 143182;
+// The clock may run this far ahead of what has been heard (0.2 s): the mix's lead, which covers the
+// browser's turns (an animation frame, 17 ms at 60 Hz) and a page slowed down for a moment.
+constexpr uint64_t hostweblead = 238636;
 
 enum hostwebcommandkind : uint8_t { hostwebnone = 0, hostwebplay = 1, hostwebstill = 2 };
 

@@ -88,6 +88,12 @@ void keepheld(const uint32_t* rgb, int32_t width, int32_t height) {
   run.held.assign(rgb, rgb + size_t(width) * size_t(height));
 }
 
+const uint32_t* blank(int32_t width, int32_t height) {
+  static std::vector<uint32_t> black;
+  black.assign(size_t(width) * size_t(height), 0);
+  return black.data();
+}
+
 // Still: the frame of the target is the picture presented last at or before the target's time;
 // once the final scene has presented, every later frame is its one picture.
 void stillhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t now) {
@@ -96,9 +102,11 @@ void stillhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t now)
     keepheld(rgb, width, height);
     return;
   }
-  if (now <= run.target || run.held.empty()) {
+  if (now <= run.target) {
     hostwebdraw(rgb, width, height);
   } else {
+    // Before the first present the display showed nothing: a black frame, as a recording has it.
+    if (run.held.empty()) keepheld(blank(width, height), width, height);
     hostwebdraw(run.held.data(), run.width, run.height);
   }
   keepheld(rgb, width, height);

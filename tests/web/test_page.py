@@ -6,7 +6,8 @@
 SITE is the page's folder (build-web/site), NORDLYS the native program and DATA its asset set.
 1. For one moment of every scene, the canvas of ?still#t=S (the first page load, then changed
    hashes, each going on from the moment before) equals, byte for byte, the first frame that
-   `NORDLYS --frames DIR --from S --to S+0.02` writes, and window.nordlys names that scene.
+   `NORDLYS --frames DIR --from S --to S+0.02` writes, and window.nordlys names that scene; a
+   moment past the end shows the final picture, and a missing, negative or unreadable moment is 0.
 2. Ten seconds of ?autoplay: the state is playing, presents rise, the audio runs; a key ends the
    show. The rate of presents and the underruns are printed, not checked (a loaded machine may
    miss them).
@@ -26,6 +27,9 @@ import devtools  # noqa: E402
 
 # A moment inside each scene of the show (seconds), scenes 1 to 10; two of them between frames.
 MOMENTS = [15, 46.01, 77, 96, 119, 150.3, 169, 203, 246, 266]
+PASTEND = 100000     # shows the final picture, the frame of the last moment above
+# Hashes whose moment is 0, each on a fresh page.
+ZEROS = ['', '#t=-5', '#t=abc']
 STILLSECONDS = 600   # for all the stills together: the page fast-forwards through the show once
 PLAYSECONDS = 10
 
@@ -50,7 +54,7 @@ def writepng(path, width, height, rgb):
 def nativeframes(nordlys, data, folder):
     """The first frame of each moment's recording, all recorded side by side."""
     runs = []
-    for s in MOMENTS:
+    for s in [0] + MOMENTS:
         out = os.path.join(folder, 't%d' % s)
         runs.append((s, out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', str(s),
                                                '--to', str(s + 0.02)],
@@ -71,38 +75,51 @@ def comparestill(page, s, scene, native, outdir):
     w, h, rgba = page.canvas()
     rgb = devtools.rgbfromrgba(rgba)
     state = page.evaluate('window.nordlys')
-    if state['scene'] != scene:
+    if scene is not None and state['scene'] != scene:
         fault('at %s s the page names scene %s, not %d' % (s, state['scene'], scene))
     if (w, h) != (nw, nh) or rgb != nrgb:
         differing = sum(1 for i in range(0, min(len(rgb), len(nrgb)), 3) if rgb[i:i + 3] != nrgb[i:i + 3])
         os.makedirs(outdir, exist_ok=True)
-        writepng(os.path.join(outdir, 'page-t%s.png' % s), w, h, rgb)
-        writepng(os.path.join(outdir, 'native-t%s.png' % s), nw, nh, nrgb)
+        label = ''.join(c if c.isalnum() or c in '.-' else '_' for c in str(s))
+        writepng(os.path.join(outdir, 'page-t%s.png' % label), w, h, rgb)
+        writepng(os.path.join(outdir, 'native-t%s.png' % label), nw, nh, nrgb)
         fault('at %s s the canvas (%dx%d) differs from the native %s (%dx%d) in %d pixels; both are in %s' %
               (s, w, h, name, nw, nh, differing, outdir))
     else:
-        print('still %6.2f s: scene %d, %dx%d, equal to the native %s' % (s, scene, w, h, name))
+        print('still %s: scene %s, %dx%d, equal to the native %s' % (s, state['scene'], w, h, name))
+
+
+def waitstill(page, s, shown, seconds):
+    drawn = ('window.nordlys && window.nordlys.state === "still" && window.nordlys.time === %s'
+             ' && window.nordlys.shown > %d' % (s, shown))
+    if page.waitfor(drawn, max(seconds, 1)):
+        return True
+    fault('no still at %s s within %d s (window.nordlys: %s)' %
+          (s, seconds, page.evaluate('JSON.stringify(window.nordlys)')))
+    return False
 
 
 def stills(page, url, frames, outdir):
+    for h in ZEROS:
+        page.navigate('about:blank')
+        page.navigate(url + '?still' + h)
+        if waitstill(page, 0, 0, 60) and 0 in frames:
+            comparestill(page, '?still' + h, None, frames[0], outdir)
     started = time.monotonic()
     shown = 0
-    for i, s in enumerate(MOMENTS):
+    for i, s in enumerate(MOMENTS + [PASTEND]):
         if i == 0:
+            page.navigate('about:blank')
             page.navigate(url + '?still#t=%s' % s)
         else:
             page.evaluate('location.hash = "#t=%s"' % s)
-        left = STILLSECONDS - (time.monotonic() - started)
-        drawn = ('window.nordlys && window.nordlys.state === "still" && window.nordlys.time === %s'
-                 ' && window.nordlys.shown > %d' % (s, shown))
-        if not page.waitfor(drawn, max(left, 1)):
-            fault('no still at %s s within %d s of the first (window.nordlys: %s)' %
-                  (s, STILLSECONDS, page.evaluate('JSON.stringify(window.nordlys)')))
+        if not waitstill(page, s, shown, STILLSECONDS - (time.monotonic() - started)):
             return
         shown = page.evaluate('window.nordlys.shown')
-        if s in frames:
-            comparestill(page, s, i + 1, frames[s], outdir)
-    print('stills: %.1f s for all ten' % (time.monotonic() - started))
+        native = frames.get(MOMENTS[-1] if s == PASTEND else s)
+        if native:
+            comparestill(page, s, min(i + 1, 10), native, outdir)
+    print('stills: %.1f s for the show\'s moments, one after the other' % (time.monotonic() - started))
 
 
 def play(page, url):
