@@ -114,9 +114,12 @@ window.nordlys = nordlys;
     return ready;
   }
 
+  // In a click, or on an autoplay page: a context made earlier without a gesture may still wait.
   function start() {
     hide();
-    makecontext().then(() => ask(1, moment()));
+    const made = makecontext();
+    if (context) context.resume().catch(() => {});
+    made.then(() => ask(1, moment()));
   }
 
   overlay.addEventListener('click', () => {
