@@ -117,12 +117,21 @@ void stillhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t now)
   hostwebhold();
 }
 
+// Play: the sound starts at the moment itself (the frame a recording from there starts its sound
+// with), the mix before it thrown away; past the final picture's hold, at once.
 void playhook(uint64_t now) {
+  if (!run.sounding) {
+    if (now < run.target && !pastfinalhold(now)) {
+      takesound(now);
+      return;
+    }
+    const uint64_t from = now < run.target ? now : run.target;
+    takesound(from);
+    run.sounding = true;
+    hostwebsoundstart(musicframeat(from));
+    hostwebpace(true);
+  }
   takesound(now);
-  if (run.sounding || (now < run.target && !pastfinalhold(now))) return;
-  run.sounding = true;
-  hostwebsoundstart(musicframeat(now));
-  hostwebpace(true);
 }
 
 void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
