@@ -97,6 +97,10 @@ class Page:
         for kind in ('keyDown', 'keyUp'):
             self.call('Input.dispatchKeyEvent', type=kind, key=key, code=code, text=key if kind == 'keyDown' else '')
 
+    def click(self, x, y, count=1):
+        for kind in ('mousePressed', 'mouseReleased'):
+            self.call('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=count)
+
     def screenshot(self):
         return base64.b64decode(self.call('Page.captureScreenshot', format='png')['data'])
 
@@ -107,8 +111,9 @@ class Page:
 class Browser:
     """Headless Chromium with a fresh profile and a DevTools port of its own choosing."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, autoplay=True):
         self.size = (width, height)
+        self.autoplay = autoplay
         self.profile = None
         self.process = None
 
@@ -120,7 +125,9 @@ class Browser:
         args = [program, '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--user-data-dir=' + self.profile,
                 '--remote-debugging-port=0', '--remote-debugging-address=127.0.0.1',
-                '--autoplay-policy=no-user-gesture-required', '--window-size=%d,%d' % self.size]
+                '--window-size=%d,%d' % self.size]
+        if self.autoplay:
+            args.append('--autoplay-policy=no-user-gesture-required')
         if os.geteuid() == 0:
             args.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
         args.append('about:blank')

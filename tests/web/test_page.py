@@ -9,11 +9,13 @@ SITE is the page's folder (build-web/site), NORDLYS the native program and DATA 
    `NORDLYS --frames DIR --from S --to S+0.02` writes, and window.nordlys names that scene; a
    moment past the end shows the final picture, and a missing, negative or unreadable moment is 0.
 2. Ten seconds of ?autoplay: the state is playing, presents rise, the audio runs; a key ends the
-   show. The rate of presents and the underruns are printed, not checked (a loaded machine may
-   miss them).
+   show. The first second of sound handed to the worklet equals the audio.wav of
+   `NORDLYS --frames DIR --from 0 --to 1`, sample for sample. The rate of presents and the
+   underruns are printed, not checked (a loaded machine may miss them).
 Pictures that differ are written to OUT (default: a folder beside SITE) as PNG files. Exit status 0
 when everything holds, 1 with a line for each fault.
 """
+import base64
 import os
 import struct
 import subprocess
@@ -32,6 +34,25 @@ PASTEND = 100000     # shows the final picture, the frame of the last moment abo
 ZEROS = ['', '#t=-5', '#t=abc']
 STILLSECONDS = 600   # for all the stills together: the page fast-forwards through the show once
 PLAYSECONDS = 10
+SOUNDFRAMES = 48000  # the first second of the page's sound, against the native recording's
+
+# Installed before the page's own scripts: keeps a copy of the first SOUNDFRAMES frames the program
+# hands to the page's sound (Module.page.sound) in window.soundtap.
+TAP = """
+Object.defineProperty(window, 'Module', { configurable: true, set(m) {
+  const tap = new Int16Array(2 * %d);
+  let at = 0;
+  const sound = m.page.sound;
+  m.page.sound = (frames) => {
+    const n = Math.min(frames.length, tap.length - at);
+    tap.set(frames.subarray(0, n), at);
+    at += n;
+    window.soundtap = tap.subarray(0, at);
+    sound(frames);
+  };
+  Object.defineProperty(window, 'Module', { value: m, writable: true, configurable: true });
+} });
+""" % SOUNDFRAMES
 
 faults = []
 
@@ -59,12 +80,18 @@ def nativeframes(nordlys, data, folder):
         runs.append((s, out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', str(s),
                                                '--to', str(s + 0.02)],
                                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
+    out = os.path.join(folder, 'sound')
+    runs.append(('sound', out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', '0', '--to', '1'],
+                                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
     frames = {}
     for s, out, run in runs:
         _, err = run.communicate()
         pngs = sorted(f for f in os.listdir(out) if f.endswith('.png')) if os.path.isdir(out) else []
         if run.returncode != 0 or not pngs:
             fault('the native recording at %s s failed: %s' % (s, err.decode(errors='replace').strip()))
+            continue
+        if s == 'sound':
+            frames[s] = os.path.join(out, 'audio.wav')
             continue
         frames[s] = (pngs[0], devtools.readpng(os.path.join(out, pngs[0])))
     return frames
@@ -122,7 +149,32 @@ def stills(page, url, frames, outdir):
     print('stills: %.1f s for the show\'s moments, one after the other' % (time.monotonic() - started))
 
 
-def play(page, url):
+def comparesound(page, wav):
+    tapped = page.evaluate('''(() => {
+        const t = window.soundtap || new Int16Array(0);
+        const b = new Uint8Array(t.buffer, t.byteOffset, t.byteLength);
+        let s = '';
+        for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+        return btoa(s);
+    })()''')
+    got = base64.b64decode(tapped)
+    with open(wav, 'rb') as f:
+        native = f.read()[44:44 + 4 * SOUNDFRAMES]
+    peak = max(abs(v) for v in struct.unpack('<%dh' % (len(native) // 2), native)) if native else 0
+    if got != native:
+        first = next((i for i in range(0, min(len(got), len(native)), 4) if got[i:i + 4] != native[i:i + 4]), None)
+        fault('the page\'s first %d sound frames differ from the native audio.wav (%d frames; the first '
+              'difference at frame %s)' % (len(got) // 4, len(native) // 4, first if first is None else first // 4))
+    elif peak == 0:
+        fault('the first second of sound is silent on both sides')
+    else:
+        print('autoplay: the first %d sound frames equal the native audio.wav (peak %d)' % (len(got) // 4, peak))
+
+
+def play(page, url, wav):
+    page.navigate('about:blank')
+    page.call('Page.enable')
+    tap = page.call('Page.addScriptToEvaluateOnNewDocument', source=TAP)['identifier']
     opened = time.monotonic()
     page.navigate(url + '?autoplay')
     if not page.waitfor('window.nordlys && window.nordlys.state === "playing" && window.nordlys.shown > 0', 60):
@@ -143,6 +195,9 @@ def play(page, url):
     print('autoplay: %.1f presents/s, %.1f shown/s, %.2f s of show time in %.2f s, %d underruns, audio %s' %
           ((last['presents'] - first['presents']) / seconds, (last['shown'] - first['shown']) / seconds,
            last['time'] - first['time'], seconds, last['underruns'], last['audio']))
+    page.call('Page.removeScriptToEvaluateOnNewDocument', identifier=tap)
+    if wav:
+        comparesound(page, wav)
     page.key()
     if not page.waitfor('window.nordlys.state === "ended"', 60):
         fault('a key did not end the show (window.nordlys: %s)' % page.evaluate('JSON.stringify(window.nordlys)'))
@@ -165,7 +220,7 @@ def main():
         with devtools.Server(site) as server, devtools.Browser() as browser:
             page = browser.page()
             stills(page, server.url, frames, outdir)
-            play(page, server.url)
+            play(page, server.url, frames.get('sound'))
             page.close()
     if faults:
         print('test_page: %d fault(s)' % len(faults))
