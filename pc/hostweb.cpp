@@ -108,12 +108,13 @@ void feedsound() {
   }
 }
 
+// Clock time of absolute sound frame a: a x 1193180 / rate ticks, rounded down.
+uint64_t frametime(uint64_t a) { return a / hostaudiorate * pcclockrate + a % hostaudiorate * pcclockrate / hostaudiorate; }
+
 void updateheard() {
   if (!host.sounding) return;
   const double frames = pageheard();
-  const uint64_t absolute = host.firstframe + (frames > 0 ? uint64_t(frames) : 0);
-  // Clock time of the heard frame: frame a lies at a x 1193180 / rate ticks.
-  const uint64_t at = absolute / hostaudiorate * pcclockrate + absolute % hostaudiorate * pcclockrate / hostaudiorate;
+  const uint64_t at = frametime(host.firstframe + (frames > 0 ? uint64_t(frames) : 0));
   if (at > host.heard) host.heard = at;
   pageset("time", double(host.heard) / pcclockrate);
 }
@@ -246,7 +247,7 @@ void hostwebsoundstart(uint64_t firstframe) {
   if (host.ring.capacity == 0) audioringcreate(host.ring, 2 * hostaudiorate);
   audioringreset(host.ring);
   host.firstframe = firstframe;
-  host.heard = firstframe / hostaudiorate * pcclockrate + firstframe % hostaudiorate * pcclockrate / hostaudiorate;
+  host.heard = frametime(firstframe);
   host.sounding = true;
   pagesoundstart();
 }
