@@ -3,7 +3,7 @@
 # per line), each copied only when it changed.
 file(GLOB pagefiles ${SOURCE}/*)
 file(COPY ${pagefiles} DESTINATION ${SITE})
-file(GLOB assets ${DATA}/*)
+file(GLOB assets LIST_DIRECTORIES false ${DATA}/*)
 list(FILTER assets EXCLUDE REGEX "/forge\\.stamp$")
 if(NOT assets)
   message(FATAL_ERROR "no asset set in ${DATA}")
