@@ -1,5 +1,6 @@
 # needpackages PACKAGE...: installs the Debian packages of the list that are missing (apt-get as
-# root, sudo otherwise), or says in one line what to install and fails. Sourced by the scripts.
+# root, sudo otherwise), or says in one line what to install and fails; nothing off Debian.
+# Sourced by setup.sh, web.sh and CI.
 needpackages() {
   command -v dpkg-query >/dev/null || return 0
   local missing=() p

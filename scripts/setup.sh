@@ -16,21 +16,8 @@ packages=(cmake g++ ninja-build pkg-config libsdl2-dev libxmp-dev libfreetype-de
           pulseaudio pulseaudio-utils)
 
 if command -v dpkg-query >/dev/null; then
-  missing=()
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    if [ "$(id -u)" = 0 ]; then
-      apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-    elif command -v sudo >/dev/null; then
-      sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-    else
-      echo "Please install these Debian packages first: ${missing[*]}" >&2
-      exit 1
-    fi
-  fi
+  . "$root/scripts/needpackages.sh"
+  needpackages "${packages[@]}"
 else
   echo "Not a Debian system: make sure these (Debian 12 names) are installed: ${packages[*]}" >&2
 fi
