@@ -22,12 +22,13 @@ foreach(folder ${web_folders})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   list(APPEND web_srcs ${srcs})
 endforeach()
-# The SDL window and sound device are the native host's; the PNG writer (libpng) the recordings'.
+# The SDL window and sound device are the native host's; the PNG writer (libpng) the recordings';
+# the render mode's set is made by the asset forge, which the page does not carry (a stand-in says so).
 list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/pc/host.cpp ${CMAKE_SOURCE_DIR}/pc/hostaudio.cpp
-     ${CMAKE_SOURCE_DIR}/image/png.cpp)
+     ${CMAKE_SOURCE_DIR}/image/png.cpp ${CMAKE_SOURCE_DIR}/demo/renderset.cpp)
 # Of the recordings, the recorded run itself and the scene names.
 list(APPEND web_srcs ${CMAKE_SOURCE_DIR}/record/recordedrun.cpp ${CMAKE_SOURCE_DIR}/record/progress.cpp
-     ${CMAKE_SOURCE_DIR}/demo/app/webmain.cpp)
+     ${CMAKE_SOURCE_DIR}/demo/app/webmain.cpp ${CMAKE_SOURCE_DIR}/demo/app/webrenderset.cpp)
 
 # libxmp's xmp.h includes emscripten.h inside its extern "C" block, where emscripten.h's C++
 # templates cannot be: included before it, it is not included again.

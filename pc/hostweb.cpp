@@ -282,6 +282,19 @@ void hostpresent() {
   afterslot();
 }
 
+// The render mode's present, which the page does not use: the frame as it is, in the next slot.
+void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height) {
+  nextslot();
+  if (host.hook) host.hook(rgb, width, height, pcrefreshslot(pcclocknow()));
+  if (host.paced) queuepicture(rgb, width, height, pcclocknow());
+  ++host.presents;
+  host.presentedsincekeytest = true;
+  afterslot();
+}
+
+// The page has no screen to ask: its canvas fits the window.
+bool hostscreensize(int32_t&, int32_t&) { return false; }
+
 void hostonpresent(hostpresenthook hook) { host.hook = hook; }
 uint64_t hostpresentcount() { return host.presents; }
 
