@@ -61,6 +61,7 @@ struct webhost {
   bool keypressed = false;
   bool paced = false;
   bool holding = false;
+  uint64_t skipbefore = 0;  // presents landing before this tick skip their picture (hostskipbefore)
   double lastyield = 0;
   // The queue of pictures not yet shown, oldest first.
   std::array<queuedpicture, queuedpictures> queue{};
@@ -157,9 +158,14 @@ void queuepicture(const uint32_t* rgb, int32_t width, int32_t height, uint64_t m
   host.count++;
 }
 
-// Reads the display and hands its picture to the hook (and, paced, to the queue).
-void showslot(uint64_t slot) {
+// Reads the display and hands its picture to the hook (and, paced, to the queue); a skipped
+// picture is not read, and the hook gets nullptr.
+void showslot(uint64_t slot, bool wanted) {
   const pcdisplaystate& d = pcdisplay();
+  if (!wanted) {
+    if (host.hook) host.hook(nullptr, d.width, d.height, slot);
+    return;
+  }
   if (pcdisplayrgb(picture) == 0) return;
   if (host.hook) host.hook(picture.data(), d.width, d.height, slot);
   if (host.paced) queuepicture(picture.data(), d.width, d.height, pcclocknow());
@@ -274,9 +280,16 @@ bool hostopen(const hostoptions&) { return false; }
 void hostclose() {}
 bool hostwindowed() { return false; }
 
+bool hostpicturewanted() {
+  return host.skipbefore == 0 || pcrefreshstart(pcrefreshslot(pcclocknow()) + 1) >= host.skipbefore;
+}
+
+void hostskipbefore(uint64_t until) { host.skipbefore = until; }
+
 void hostpresent() {
+  const bool wanted = hostpicturewanted();
   nextslot();
-  showslot(pcrefreshslot(pcclocknow()));
+  showslot(pcrefreshslot(pcclocknow()), wanted);
   ++host.presents;
   host.presentedsincekeytest = true;
   afterslot();
@@ -299,14 +312,16 @@ void hostonpresent(hostpresenthook hook) { host.hook = hook; }
 uint64_t hostpresentcount() { return host.presents; }
 
 void hostidleslot() {
+  const bool wanted = hostpicturewanted();
   nextslot();
-  showslot(pcrefreshslot(pcclocknow()));
+  showslot(pcrefreshslot(pcclocknow()), wanted);
   afterslot();
 }
 
 void hostreset() {
   host.presents = 0;
   host.presentedsincekeytest = true;
+  host.skipbefore = 0;
 }
 
 bool pckeypending() {

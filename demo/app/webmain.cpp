@@ -135,7 +135,7 @@ void playhook(uint64_t now) {
 }
 
 void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
-  if (run.stopping) return;
+  if (run.stopping || !rgb) return;  // a picture skipped by a fast-forward is no picture
   const uint64_t now = pcclocknow();
   if (demoscene != run.scene) {
     run.scene = demoscene;
