@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include "engine/bands.h"
 #include "engine/flares.h"
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
@@ -22,24 +23,11 @@
 
 namespace {
 
-// One position of the sorted list, ready for the bands: the face (-1 when nothing is drawn), its
-// entry, and rows top .. bottom (inclusive) outside which it draws nothing.
-struct drawitem3d {
-  int32_t face;
-  int32_t entry;
-  int32_t top;
-  int32_t bottom;
-};
-
-drawitem3d* drawitems = nullptr;  // maxnumfaces of them, from initlist3d to freelist3d
-int32_t* faceentry = nullptr;     // owning entry of every face number, -1 for none
-
 // A light marked by a band: the list position of the marking and the marked pixel.
 struct bandmark3d {
   int32_t position;
   uint32_t value;
 };
-constexpr int32_t maxbands3d = 256;
 bandmark3d bandmarks[maxbands3d][maxlights];
 
 // Round to nearest, ties to even, in float; huge values and NaN come back as they are, so the
@@ -196,30 +184,6 @@ void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bo
 }
 
 }  // namespace
-
-int32_t drawbands3d() {
-  const int32_t threads = workerthreads();
-  if (threads <= 1 || yres <= 0) return 1;
-  // Two bands a thread even out uneven rows; at least 32 rows a band keep the faces that cross
-  // band edges (set up once per band they reach) and the walks over the whole list few.
-  const int32_t bands = std::min({threads * 2, std::max(1, yres / 32), maxbands3d});
-  return std::max(1, bands);
-}
-
-void allocdrawlist3d(int32_t facecount) {
-  freedrawlist3d();
-  const size_t n = facecount > 0 ? static_cast<size_t>(facecount) : 1;
-  drawitems = static_cast<drawitem3d*>(std::calloc(n, sizeof(drawitem3d)));
-  faceentry = static_cast<int32_t*>(std::calloc(n, sizeof(int32_t)));
-  if (!drawitems || !faceentry) memerror(36);
-}
-
-void freedrawlist3d() {
-  std::free(drawitems);
-  std::free(faceentry);
-  drawitems = nullptr;
-  faceentry = nullptr;
-}
 
 void drawfaces(uint32_t* workbuffer) {
   if (numfaces == 0 || numpoints == 0 || numdraws == 0 || !list3ddone || !drawitems) return;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include "engine/drawfaces.h"
+#include "engine/bands.h"
 #include "engine/transform.h"
 #include "pc/workers.h"
 #include "video/vmode.h"

@@ -7,7 +7,7 @@
 //
 // workbuffer is xres x yres pixels (video/vmode.h), tex a texture of 1 << texshift3d texels a side
 // (256 x 256 unless settexturesize3d said otherwise, engine/store.h), face one triangle in drawing
-// coordinates (engine/drawfaces.h) with its u, v in texels of that texture. All four walk the triangle the same way: rows from
+// coordinates (facesetup, below) with its u, v in texels of that texture. All four walk the triangle the same way: rows from
 // ceil(top) up to but not including ceil(bottom), columns from ceil(left edge) up to but not
 // including ceil(right edge), clipped to the buffer. Texture coordinates and shades step as 16.16
 // fixed point whose bits 16-23 pick the texel column, row or lighttable row, so they wrap every
@@ -20,8 +20,18 @@
 // shadeface and glassface need maketables() to have run.
 #pragma once
 #include <cstdint>
-#include "engine/drawfaces.h"
 #include "engine/store.h"
+
+// The one face being drawn, in drawing coordinates, as drawfaces hands it to a rasterizer.
+struct facesetup {
+  float x[3];  // screen column in pixels, corners a, b, c
+  float y[3];  // screen row in pixels, growing downward: yres - pointy
+  float z[3];  // view depth, never 0 (+-0.0 is replaced by 1.0)
+  float u[3];  // texture column in texels x 65536
+  float v[3];  // texture row in texels x 65536
+  float s[3];  // shade in lighttable rows x 65536, never negative
+};
+
 
 // The same for the rows firstrow .. endrow - 1 only (a band of the frame, held inside 0 .. yres):
 // exactly the pixels the whole face has in those rows, so bands drawn apart make the same frame.

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
-#include "engine/drawfaces.h"
+#include "engine/raster.h"
 #include "engine/store.h"
 #include "video/vmode.h"
 

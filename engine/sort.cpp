@@ -10,28 +10,6 @@
 
 #include "engine/store.h"
 
-namespace {
-
-struct sortentry3d {
-  int32_t key;
-  int32_t face;
-};
-
-sortentry3d* sortentries = nullptr;  // maxnumfaces of them, from initlist3d to freelist3d
-
-}  // namespace
-
-void allocsort3d(int32_t facecount) {
-  freesort3d();
-  sortentries = static_cast<sortentry3d*>(std::calloc(facecount > 0 ? size_t(facecount) : 1, sizeof(sortentry3d)));
-  if (!sortentries) memerror(37);
-}
-
-void freesort3d() {
-  std::free(sortentries);
-  sortentries = nullptr;
-}
-
 void sortlist3d() {
   if (numfaces > 0) {
     quicksort3d(0, numfaces - 1);

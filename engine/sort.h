@@ -10,7 +10,4 @@
 void sortlist3d();
 void quicksort3d(int lo, int hi);
 
-// The sort's own list of keys and face numbers, sized with the render list (initlist3d and
 // freelist3d call these; not counted as engine allocations; a refusal reports code 37).
-void allocsort3d(int32_t facecount);
-void freesort3d();

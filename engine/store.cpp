@@ -4,10 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "engine/drawfaces.h"
 #include "engine/fatal.h"
-#include "engine/sort.h"
-#include "engine/trackfile.h"
 
 obj3d objtab[maxobjs];
 light3d lighttab[maxlights];
@@ -104,6 +101,30 @@ static void release3d(T*& array) {
 
 void memerror(int code) { fatal3d(true, "Memory allotcation failure %i....", code); }
 
+
+sortentry3d* sortentries = nullptr;
+drawitem3d* drawitems = nullptr;
+int32_t* faceentry = nullptr;
+
+static void freeworklists3d() {
+  std::free(sortentries);
+  std::free(drawitems);
+  std::free(faceentry);
+  sortentries = nullptr;
+  drawitems = nullptr;
+  faceentry = nullptr;
+}
+
+static void allocworklists3d(int32_t facecount) {
+  freeworklists3d();
+  const size_t n = facecount > 0 ? static_cast<size_t>(facecount) : 1;
+  drawitems = static_cast<drawitem3d*>(std::calloc(n, sizeof(drawitem3d)));
+  faceentry = static_cast<int32_t*>(std::calloc(n, sizeof(int32_t)));
+  if (!drawitems || !faceentry) memerror(36);
+  sortentries = static_cast<sortentry3d*>(std::calloc(n, sizeof(sortentry3d)));
+  if (!sortentries) memerror(37);
+}
+
 void initlist3d(int facecount, int pointcount, int objcount) {
   if (list3ddone) {
     return;
@@ -126,8 +147,7 @@ void initlist3d(int facecount, int pointcount, int objcount) {
   facec = alloc3d<int32_t>(facecount, 32);
   drawfirst = alloc3d<int32_t>(objcount, 34);
   drawend = alloc3d<int32_t>(objcount, 35);
-  allocdrawlist3d(facecount);
-  allocsort3d(facecount);
+  allocworklists3d(facecount);
   maxnumfaces = facecount;
   maxnumpoints = pointcount;
   maxnumobjs = objcount;
@@ -155,8 +175,7 @@ void freelist3d() {
   release3d(facec);
   release3d(drawfirst);
   release3d(drawend);
-  freedrawlist3d();
-  freesort3d();
+  freeworklists3d();
   maxnumfaces = 0;
   maxnumpoints = 0;
   maxnumobjs = 0;
@@ -258,4 +277,21 @@ void resetstore3d() {
     }
   }
   failingallocation = 0;
+}
+
+int32_t trkframes = 0;
+int32_t* trkvalue1 = nullptr;
+int32_t* trkvalue2 = nullptr;
+uint8_t* trkobjbytes = nullptr;
+int32_t trkobjcount = 0;
+
+void freetrkfile() {
+  freearray3d(trkvalue1);
+  freearray3d(trkvalue2);
+  freearray3d(trkobjbytes);
+  trkvalue1 = nullptr;
+  trkvalue2 = nullptr;
+  trkobjbytes = nullptr;
+  trkframes = 0;
+  trkobjcount = 0;
 }

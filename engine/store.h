@@ -168,7 +168,33 @@ void freetrack(int slot);
 
 // Returns the store to its start state: everything released, counters 0, settings and cammatrix
 // at their start values. For tests and tools that run several scenes in one process.
+// The working lists of the sort and of the drawing pass, maxnumfaces each, made by initlist3d and
+// released by freelist3d (not counted as engine allocations; a refusal reports code 37 or 36).
+struct sortentry3d {  // one face's depth key beside its number, as the sort moves them
+  int32_t key;
+  int32_t face;
+};
+struct drawitem3d {  // one position of the sorted list, ready for the row bands: the face (-1 when
+  int32_t face;      // nothing is drawn), its entry, and rows top .. bottom (inclusive) outside
+  int32_t entry;     // which it draws nothing
+  int32_t top;
+  int32_t bottom;
+};
+extern sortentry3d* sortentries;
+extern drawitem3d* drawitems;
+extern int32_t* faceentry;  // owning entry of every face number, -1 for none
+
 void resetstore3d();
+
+// The older track format's tables, which readtrkfile (engine/trackfile.h) fills and the show never
+// reads: two per-frame arrays and numobjs bytes per frame, trkframes + 1 rows; freetrkfile releases
+// them (resetstore3d calls it).
+extern int32_t trkframes;
+extern int32_t* trkvalue1;
+extern int32_t* trkvalue2;
+extern uint8_t* trkobjbytes;
+extern int32_t trkobjcount;   // bytes per row (numobjs when read)
+void freetrkfile();
 
 // Every engine allocation: count zeroed elements of size bytes (at least one), or memerror(code)
 // when the heap refuses, the count is negative or the test hook says so. Release with

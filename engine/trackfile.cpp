@@ -56,23 +56,6 @@ int readtjafile(const char* filename) {
   return n;
 }
 
-int32_t trkframes = 0;
-int32_t* trkvalue1 = nullptr;
-int32_t* trkvalue2 = nullptr;
-uint8_t* trkobjbytes = nullptr;
-int32_t trkobjcount = 0;
-
-void freetrkfile() {
-  freearray3d(trkvalue1);
-  freearray3d(trkvalue2);
-  freearray3d(trkobjbytes);
-  trkvalue1 = nullptr;
-  trkvalue2 = nullptr;
-  trkobjbytes = nullptr;
-  trkframes = 0;
-  trkobjcount = 0;
-}
-
 template <typename T>
 static T* alloctrk(int64_t count, int code) {
   return static_cast<T*>(allocarray3d(count, sizeof(T), code));

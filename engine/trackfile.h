@@ -12,12 +12,5 @@ int readtjafile(const char* filename);
 
 // The older format, which the show never reads: its reader and what it stores are all here.
 // readtrkfile(name) reads a frame count, then 4 + 4 + numobjs bytes per frame, into arrays
-// nothing else reads; freetrkfile releases them (resetstore3d calls it).
+// nothing else reads (trkframes and the rest, kept with the other tables in engine/store.h).
 void readtrkfile(const char* filename);
-void freetrkfile();
-// What readtrkfile stored: two per-frame arrays and numobjs bytes per frame, trkframes + 1 rows.
-extern int32_t trkframes;
-extern int32_t* trkvalue1;
-extern int32_t* trkvalue2;
-extern uint8_t* trkobjbytes;
-extern int32_t trkobjcount;   // bytes per row (numobjs when read)

@@ -51,6 +51,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "music/musicerror.h"
+
 struct musicmodule;
 using modulehandle = musicmodule*;
 
@@ -59,21 +61,6 @@ extern std::atomic<uint16_t> musicpos;   // order index of the pattern being hea
 extern std::atomic<uint16_t> musicrow;   // rows of it begun: row index + 1
 extern std::atomic<int32_t> musicerror;  // 0 = no error, else one of musicerrorcode
 
-enum musicerrorcode : int32_t {
-  musicnoerror = 0,
-  musicnofile = 1,             // the file cannot be opened
-  musicnotxm = 2,              // no "Extended Module: " signature
-  musicoldversion = 3,         // version word (offset 58) below 0x0104
-  musicbadheader = 4,          // header cut short or malformed
-  musicbadpatterns = 5,        // patterns cannot be read
-  musicbadinstruments = 6,     // instruments cannot be read
-  musicbadsamples = 7,         // sample data cannot be read
-  musicnostore = 8,            // the module cannot be stored (no free handle, the player refuses it)
-  musictoomanychannels = 9,    // playmodule: more than 64 channels
-  musicnooutput = 10,          // playmodule: no output selected, or it cannot start
-  musicnomodule = 11,          // playmodule: no module (a null or freed handle)
-  musicbadamplify = 12,        // setamplify outside 0..500
-};
 
 // Starts the player and its timer service afresh: no module, no output selected, no timer
 // registrations, the cells at 0, amplification 200. Called again, it stops and frees everything.

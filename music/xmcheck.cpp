@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "music/player.h"
+#include "music/musicerror.h"
 
 namespace {
 

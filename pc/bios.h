@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pc/dpmi.h"
+#include "pc/regs.h"
 
 struct pcvbemode {
   uint16_t number;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/drawfaces.h"
+#include "engine/raster.h"
 #include "engine/store.h"
 #include "fx/tables.h"
 #include "video/vmode.h"

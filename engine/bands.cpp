@@ -1,0 +1,16 @@
+// bands: how many row bands the 3D frame is drawn in.
+#include "engine/bands.h"
+
+#include <algorithm>
+
+#include "pc/workers.h"
+#include "video/vmode.h"
+
+int32_t drawbands3d() {
+  const int32_t threads = workerthreads();
+  if (threads <= 1 || yres <= 0) return 1;
+  // Two bands a thread even out uneven rows; at least 32 rows a band keep the faces that cross
+  // band edges (set up once per band they reach) and the walks over the whole list few.
+  const int32_t bands = std::min({threads * 2, std::max(1, yres / 32), maxbands3d});
+  return std::max(1, bands);
+}
