@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -32,8 +33,12 @@ TEST(window, opensAndPresentsUnderXvfb) {
     finishprogram(x, 5);
     FAIL() << "Xvfb did not start: " << filetext(dir + "/x.err");
   }
+  // The X11 and D-Bus client libraries that SDL loads keep allocations past exit, which a
+  // sanitizer build's leak check would report as the program's: leaks are not looked for here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanoptions = std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0";
   const pid_t show = startprogram({"./nordlys", "--data", "data", "--stats"},
-                                  {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
+                                  {"DISPLAY=:" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", asanoptions},
                                   dir + "/show.out", dir + "/show.err");
   std::this_thread::sleep_for(std::chrono::seconds(3));
   if (show > 0) kill(show, SIGTERM);
