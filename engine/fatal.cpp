@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pc/bios.h"
+#include "pc/console.h"
 #include "pc/pcexit.h"
 
 static int32_t textmodecount = 0;
@@ -22,7 +23,7 @@ void fatal3d(bool totext, const char* fmt, ...) {
   }
   va_list args;
   va_start(args, fmt);
-  std::vprintf(fmt, args);
+  pcvprintf(fmt, args);
   va_end(args);
   pcexit(1);
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "pc/bios.h"
+#include "pc/console.h"
 #include "pc/pcexit.h"
 #include "video/present.h"
 #include "video/vesa.h"
@@ -88,15 +89,15 @@ void initvideo(const char* name) {
   }
   vesamapped = 1;
   if (mode == 0x13) {
-    std::printf("\xFE Initializing VGSA engine 32 (software emulation)\n");
-    std::printf("\xFE VGA mode: %i %ix%ix%i \n", mode, xres, yres, bpp);
+    pcprintf("\xFE Initializing VGSA engine 32 (software emulation)\n");
+    pcprintf("\xFE VGA mode: %i %ix%ix%i \n", mode, xres, yres, bpp);
     vesamapped = 0;
     checkconfig(name);
     setvideomode(0x13);
   } else {
-    std::printf("\xFE Initializing VESA engine 3.0 (hardware support)\n");
-    std::printf("\xFE VESA mode: %i %ix%ix%i \n", mode, xres, yres, bpp);
-    if (pixeldoubling == 1) std::printf("\xFE 1 to 4 pixel software Emulation\n");
+    pcprintf("\xFE Initializing VESA engine 3.0 (hardware support)\n");
+    pcprintf("\xFE VESA mode: %i %ix%ix%i \n", mode, xres, yres, bpp);
+    if (pixeldoubling == 1) pcprintf("\xFE 1 to 4 pixel software Emulation\n");
     vesamapped = 0;  // nothing to release until the mapping exists
     checkconfig(name);
     checkvesamode(name);

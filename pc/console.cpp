@@ -1,0 +1,75 @@
+// console: DOS letters as UTF-8 on a UTF-8 terminal, and the final check of standard output.
+#include "pc/console.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The code page 865 bytes the console lines use, and their letters in UTF-8.
+struct dosletter {
+  unsigned char dos;
+  const char* utf8;
+};
+constexpr dosletter dosletters[] = {
+    {0x86, "\xC3\xA5"},      // å
+    {0x9B, "\xC3\xB8"},      // ø
+    {0x92, "\xC3\x86"},      // Æ
+    {0xFE, "\xE2\x96\xA0"},  // ■
+};
+
+// The character set of the environment's locale, read without changing the program's own locale
+// (printf keeps the C locale's number format). Asked afresh each time: only a few lines go out.
+bool localeisutf8() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+  if (locale == locale_t(0)) return false;
+  const char* codeset = nl_langinfo_l(CODESET, locale);
+  const bool utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
+  freelocale(locale);
+  return utf8;
+}
+
+}  // namespace
+
+std::string pcconsoleutf8text(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; p++) {
+    const char* letter = nullptr;
+    for (const dosletter& d : dosletters) {
+      if (static_cast<unsigned char>(*p) == d.dos) letter = d.utf8;
+    }
+    if (letter) out += letter;
+    else out += *p;
+  }
+  return out;
+}
+
+bool pcconsoleutf8() { return isatty(STDOUT_FILENO) == 1 && localeisutf8(); }
+
+int pcvprintf(const char* format, std::va_list args) {
+  if (!pcconsoleutf8()) return std::vprintf(format, args);
+  const std::string letters = pcconsoleutf8text(format);
+  return std::vprintf(letters.c_str(), args);
+}
+
+int pcprintf(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  const int n = pcvprintf(format, args);
+  va_end(args);
+  return n;
+}
+
+int32_t pcfinishstdout(const char* program, int32_t status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (flushed && !std::ferror(stdout)) return status;
+  const int err = errno;
+  std::fprintf(stderr, "%s: cannot write the standard output (%s)\n", program,
+               err != 0 ? std::strerror(err) : "a write failed");
+  return 1;
+}
