@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -36,7 +38,7 @@ constexpr pictureasset pictures[numpictures] = {
 bool save(const std::filesystem::path& dir, const char* name, const forgebytes& bytes) {
   std::string path = (dir / name).string();
   if (savebytes(path.c_str(), bytes)) return true;
-  std::fprintf(stderr, "nordlys-forge: cannot write %s\n", path.c_str());
+  std::fprintf(stderr, "nordlys-forge: cannot write %s (%s)\n", path.c_str(), std::strerror(errno));
   return false;
 }
 

@@ -41,5 +41,7 @@ void putobject(forgebytes& out, std::string_view name, std::span<const objpoint>
 // flag 0: the light is part of the scene; anything else: read and dropped.
 void putobjlight(forgebytes& out, std::string_view name, float x, float y, float z, uint8_t flag);
 
-// Writes the bytes to path; false when the file cannot be written completely.
+// Writes the bytes to path through a temporary file in the same folder renamed over it, so that
+// path is either the whole new file or what it was before (a symlink there is replaced, never
+// written through). False, with errno's reason, when the file cannot be written completely.
 bool savebytes(const char* path, const forgebytes& bytes);

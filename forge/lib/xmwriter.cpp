@@ -1,7 +1,9 @@
 // xmwriter: the XM header, packed patterns, instruments and delta-coded samples.
 #include "forge/lib/xmwriter.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -236,7 +238,7 @@ bool writexm(const char* path, const xmmodule& module) {
   forgebytes bytes;
   putxm(bytes, module);
   if (!savebytes(path, bytes)) {
-    std::fprintf(stderr, "%s: cannot write the module\n", path);
+    std::fprintf(stderr, "%s: cannot write the module (%s)\n", path, std::strerror(errno));
     return false;
   }
   return true;
