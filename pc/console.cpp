@@ -73,3 +73,10 @@ int32_t pcfinishstdout(const char* program, int32_t status) {
                err != 0 ? std::strerror(err) : "a write failed");
   return 1;
 }
+
+void pcfileproblem(const char* name, const char* problem) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, name, problem);
+}
+
+void pcfilereason(const char* name, int err) { pcfileproblem(name, std::strerror(err)); }

@@ -10,6 +10,8 @@
 // text as their UTF-8 letters (å, ø, Æ, ■), so a person reads letters instead of replacement
 // characters; redirected to a file or a pipe, or on any other terminal, it writes the bytes as
 // they are. Only the format text is translated: the arguments (file names) go out unchanged.
+// pcfileproblem and pcfilereason add the line on standard error that names a file and the
+// system's reason, where the design's line on standard output names neither.
 // pcfinishstdout flushes standard output; when a write to it failed (a full disk, a closed pipe)
 // it prints one line on standard error and returns 1, else the status it was given.
 #pragma once
@@ -28,3 +30,8 @@ std::string pcconsoleutf8text(const char* text);
 bool pcconsoleutf8();
 
 int32_t pcfinishstdout(const char* program, int32_t status);
+
+// The line on standard error that names a file and what is wrong with it, beside the design's
+// own line on standard output: "PROGRAM: NAME: PROBLEM" (pcfilereason gives errno's text).
+void pcfileproblem(const char* name, const char* problem);
+void pcfilereason(const char* name, int err);

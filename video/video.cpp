@@ -1,6 +1,9 @@
 // video: vmode.cfg, the mode set-up with its refusals, and the return to text mode.
 #include "video/video.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +18,15 @@
 #include "video/vmode.h"
 
 namespace {
+
+// What the last readvmodecfg found: the bytes it read, whether the name is a folder, and why it
+// could not be opened.
+int32_t cfgbytes = 0;
+bool cfgfolder = false;
+int cfgerrno = 0;
+
+// The four int32 fields that name the mode; the doubling byte after them may be missing.
+constexpr int32_t cfgmodebytes = 16;
 
 // One line naming the problem, the display back in text mode, exit status 1.
 [[noreturn]] void refuse(const char* format, ...) {
@@ -63,10 +75,16 @@ void checkvesamode(const char* name) {
 
 uint8_t readvmodecfg(const char* name) {
   std::FILE* f = std::fopen(name, "rb");
-  if (!f) return 1;
+  if (!f) {
+    cfgerrno = errno;
+    return 1;
+  }
+  struct stat st;
+  cfgfolder = fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
   uint8_t bytes[17];
   size_t got = std::fread(bytes, 1, sizeof bytes, f);
   std::fclose(f);
+  cfgbytes = int32_t(got);
   // A field the file does not wholly hold keeps its previous value.
   if (got >= 4) mode = readint32(bytes);
   if (got >= 8) xres = readint32(bytes + 4);
@@ -85,7 +103,15 @@ uint8_t readvmodecfg(const char* name) {
 void initvideo(const char* name) {
   if (readvmodecfg(name) == 1) {
     std::printf("config file error!?\n");
+    pcfilereason(name, cfgerrno);
     pcexit(1);
+  }
+  // A folder, an empty file or one cut inside the mode's fields names no mode: the initial
+  // values would play in VGA 8-bit without a word.
+  if (cfgfolder) refuse("%s is a folder, not a video configuration\n", name);
+  if (cfgbytes < cfgmodebytes) {
+    refuse("%s holds %i bytes: a video configuration has 17 (mode, width, height and depth as "
+           "4-byte numbers, then the doubling byte)\n", name, cfgbytes);
   }
   vesamapped = 1;
   if (mode == 0x13) {

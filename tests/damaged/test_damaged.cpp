@@ -127,8 +127,9 @@ int32_t allowed(const damagecase& c, std::string& designed, int32_t& designedsta
   designedstatus = 1;
   if (name == "vmode.cfg") {
     if (c.kind == missing) return designed = "config file error!?\n", designedexit;
-    // A short file keeps the initial values (mode 0x13, 320 x 200 x 8) where it ends: that plays
-    // on, or asks for a VESA mode with the wrong depth, which we refuse.
+    // A file cut inside the four mode fields names no mode: refused. Without the doubling byte,
+    // or with noise, it plays or asks for a mode the display cannot serve, which we refuse.
+    if (c.kind == empty || (cutshort && keep < 16)) return ourexit;
     return plays | ourexit;
   }
   if (name.ends_with(".bmp")) {

@@ -109,12 +109,38 @@ TEST_F(setup, shortFilesKeepTheFieldsTheyDoNotReach) {
     EXPECT_EQ(screenxres, 320) << c.length;
     EXPECT_EQ(screenyres, 200) << c.length;
   }
-  // An empty file sets up the initial mode: VGA 320x200x8.
-  resetvmode();
-  capturedrun r = runcapturing([&] { initvideo(writecfg(0, 0, 0, 0, 0, 0).c_str()); });
-  EXPECT_FALSE(r.exited);
-  EXPECT_EQ(r.out, vgalines);
-  closevideo();
+}
+
+// The set-up refuses what names no mode: a folder, or a file cut inside the four mode fields
+// (the initial values would otherwise play in VGA 8-bit); without the doubling byte it plays.
+TEST_F(setup, aFolderOrAFileCutInsideTheModeIsAConfigurationError) {
+  const std::string dir = folder + "/dir.cfg";
+  std::filesystem::create_directory(dir);
+  const struct {
+    int32_t length;  // -1: the folder
+    bool refused;
+    std::string line;
+  } cases[] = {
+      {-1, true, dir + " is a folder, not a video configuration\n"},
+      {0, true, " holds 0 bytes: a video configuration has 17"},
+      {3, true, " holds 3 bytes: a video configuration has 17"},
+      {15, true, " holds 15 bytes: a video configuration has 17"},
+      {16, false, vgalines},
+  };
+  for (const auto& c : cases) {
+    resetvmode();
+    const std::string path = c.length < 0 ? dir : writecfg(0x13, 320, 200, 8, 0, size_t(c.length));
+    capturedrun r = runcapturing([&] { initvideo(path.c_str()); });
+    EXPECT_EQ(r.exited, c.refused) << c.length;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.length << "\n" << r.out;
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out.find("\xFE"), std::string::npos) << "refused before the set-up lines";
+      EXPECT_EQ(pcdisplay().kind, pcdisplaytext);
+    } else {
+      closevideo();
+    }
+  }
 }
 
 struct refusalcase {
