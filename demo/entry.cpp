@@ -78,9 +78,13 @@ void shutdown() {
 
 }  // namespace
 
+bool playsrendersize(int32_t renderwidth, int32_t renderheight) {
+  return renderwidth == designxres && renderheight == designyres;
+}
+
 void checkrendersize(const char* configname) {
   if (readvmodecfg(configname) != 0) return;
-  if (xres == designxres && yres == designyres) return;
+  if (playsrendersize(xres, yres)) return;
   std::printf("%s: a render size of %ix%i is not supported; the demo renders at 320x200 "
               "(a 320x200 mode, or 640x400 with pixel doubling)\n",
               configname, xres, yres);

@@ -31,6 +31,10 @@ int32_t enterdatadir(const demooptions& options);
 // the window closed. Returns the exit status.
 int32_t playdemo(const demooptions& options);
 
+// True when the demo plays at this render size (the display's size, halved with doubling): the
+// scene script is laid out for 320 x 200 only.
+bool playsrendersize(int32_t renderwidth, int32_t renderheight);
+
 // Refuses, with one line and exit status 1, a vmode.cfg whose render size (after doubling) is not
 // 320 x 200. A file that cannot be read is left for initvideo to report.
 void checkrendersize(const char* configname);
