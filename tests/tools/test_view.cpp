@@ -112,8 +112,11 @@ struct runresult {
   int status;
   std::string out;
 };
-runresult runviewer(const std::string& arguments) {
-  const std::string command = viewerpath() + " " + arguments + " 2>&1";
+// env: variables set for the run ("SDL_VIDEODRIVER=offscreen"); redirect: where its output goes
+// (by default both streams are read back).
+runresult runviewer(const std::string& arguments, const std::string& env = "",
+                    const std::string& redirect = "2>&1") {
+  const std::string command = env + " " + viewerpath() + " " + arguments + " " + redirect;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {-1, ""};
   std::string out;
@@ -124,8 +127,9 @@ runresult runviewer(const std::string& arguments) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-// A 24-bit BMP of a 256 x 256 texture, its declared size counting two bytes after the pixels.
-std::string writebmp(const std::string& name, const std::vector<uint32_t>& tex) {
+// A 24-bit BMP of a 256 x 256 texture, its declared size counting two bytes after the pixels;
+// its header may claim another size (the pixels stay 256 x 256).
+std::string writebmp(const std::string& name, const std::vector<uint32_t>& tex, int32_t w = 256, int32_t h = 256) {
   forgebytes b;
   const int32_t pixelbytes = 256 * 256 * 3;
   b.push_back('B');
@@ -133,7 +137,7 @@ std::string writebmp(const std::string& name, const std::vector<uint32_t>& tex) 
   putint32(b, 54 + pixelbytes + 2);
   putint32(b, 0);
   putint32(b, 54);
-  const int32_t info[10] = {40, 256, 256, 1 | (24 << 16), 0, pixelbytes, 2835, 2835, 0, 0};
+  const int32_t info[10] = {40, w, h, 1 | (24 << 16), 0, pixelbytes, 2835, 2835, 0, 0};
   for (int32_t v : info) putint32(b, v);
   for (int y = 255; y >= 0; y--)
     for (int x = 0; x < 256; x++) {
@@ -206,6 +210,7 @@ TEST_F(viewer, theViewerRefusesBadInputWithAMessage) {
   forgebytes norecords;
   puttjafile(norecords, 2, {});
   const std::string emptytrack = fixturefile("view_empty.tja", norecords);
+  const std::string wide = writebmp("view_wide.bmp", tex, 320, 200);
   const struct {
     std::string arguments;
     int status;
@@ -216,7 +221,14 @@ TEST_F(viewer, theViewerRefusesBadInputWithAMessage) {
       {scene + " --size 10x10 --png /dev/null", 2, "--size wants WxH"},
       {scene + " --size 640by480 --png /dev/null", 2, "--size wants WxH"},
       {scene + " --frame 3 --png /dev/null", 1, "frame 3 is outside the track (0 .. 2)"},
-      {scene + " --texture /nonexistent/t.bmp --png /dev/null", 1, "/nonexistent/t.bmp could not be found"},
+      {scene + " --texture /nonexistent/t.bmp --png /dev/null", 1,
+       "cannot open /nonexistent/t.bmp (No such file or directory)"},
+      {scene + " --texture " + wide + " --png /dev/null", 1,
+       "view_wide.bmp is 320x200 at 24 bits; the engine draws 256x256 24-bit textures"},
+      {scene + " --texture " + files.object + " --png /dev/null", 1, "view_wall.32d is not a BMP file"},
+      {scene + " --frame -1 --png /dev/null", 105, "--frame: a frame is a number from 0, not -1"},
+      {scene + " --bench --png /dev/null", 108, "--png excludes --bench"},
+      {scene + " --bench --frame 1", 108, "--frame excludes --bench"},
       {scene + " --mode 7 --png /dev/null", 105, "--mode"},
       {scene + " --threads 0 --png /dev/null", 105, "--threads"},
       {scene + " --threads 257 --png /dev/null", 105, "--threads"},
@@ -228,6 +240,23 @@ TEST_F(viewer, theViewerRefusesBadInputWithAMessage) {
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.arguments << "\n" << r.out;
   }
+}
+
+// With no display to show it on, the window is refused, naming what works without one; with a
+// standard output that cannot be written, the timings are lost, which is status 1.
+TEST_F(viewer, theViewerSaysWhatItCannotDoInsteadOfPretending) {
+  if (!std::filesystem::exists(viewerpath())) GTEST_SKIP() << "nordlys-view is not built";
+  const scenefiles files = writescene();
+  const std::string scene = files.object + " " + files.track;
+  const runresult window = runviewer(scene, "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen");
+  EXPECT_EQ(window.status, 1) << window.out;
+  EXPECT_NE(window.out.find("nordlys-view: no window (no display to open it on): --frame N --png OUT.png renders a "
+                            "frame and --bench times every frame without one\n"),
+            std::string::npos)
+      << window.out;
+  const runresult full = runviewer(scene + " --bench --size 160x100", "", "2>&1 >/dev/full");
+  EXPECT_EQ(full.status, 1) << full.out;
+  EXPECT_EQ(full.out, "nordlys-view: cannot write the standard output (No space left on device)\n");
 }
 
 TEST_F(viewer, theViewerBenchRendersEveryFrameAndPrintsTimings) {

@@ -5,6 +5,9 @@
 //   ... --frame N --png OUT.png   renders one frame to a PNG, no window
 //   ... --bench                   renders every frame as fast as it can and prints the timings
 //   ... --threads N               draws with N threads, the main one counted (default: every core)
+// Without a display (no desktop, or only SDL's offscreen driver) the window is refused with one
+// line naming --png and --bench, status 1. Textures must be 256 x 256 24-bit BMP files, the size
+// the engine draws; standard output that cannot be written ends with status 1.
 //
 // The window plays the track at 70 frames a second: space pauses, the arrow keys step frames,
 // M cycles the drawing modes, Escape quits. Object i gets texture i mod the number of textures
@@ -15,7 +18,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +34,7 @@
 #include "fx/tables.h"
 #include "image/png.h"
 #include "pc/workers.h"
+#include "pc/console.h"
 #include "tools/view/viewio.h"
 #include "video/vmode.h"
 
@@ -64,7 +71,7 @@ bool parsesize(const std::string& text, int& w, int& h) {
 
 bool loadtextures(const viewoptions& o) {
   if (o.texturefiles.size() > maxviewtextures) {
-    std::printf("nordlys-view: at most %d textures\n", maxviewtextures);
+    std::fprintf(stderr, "nordlys-view: at most %d textures\n", maxviewtextures);
     return false;
   }
   numtextures = 0;
@@ -103,7 +110,7 @@ int runpng(const viewoptions& o) {
   const int f = o.frame < 0 ? 0 : o.frame;
   renderframe(f, static_cast<uint8_t>(o.mode));
   if (pngwrite(o.pngfile.c_str(), frame.data(), xres, yres, pngdefaultlevel) != 0) {
-    std::printf("nordlys-view: cannot write %s\n", o.pngfile.c_str());
+    std::fprintf(stderr, "nordlys-view: cannot write %s\n", o.pngfile.c_str());
     return 1;
   }
   return 0;
@@ -132,9 +139,22 @@ int runbench(const viewoptions& o) {
   return 0;
 }
 
+// Said when there is no window to fly in: what works without one.
+void nowindow(const char* why) {
+  std::fprintf(stderr, "nordlys-view: no window (%s): --frame N --png OUT.png renders a frame and --bench "
+               "times every frame without one\n", why);
+}
+
 int runwindow(const viewoptions& o) {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::printf("nordlys-view: cannot open a window: %s\n", SDL_GetError());
+    nowindow(SDL_GetError());
+    return 1;
+  }
+  // Without a desktop SDL falls back to its offscreen or dummy drivers: a window nobody sees.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_Quit();
+    nowindow("no display to open it on");
     return 1;
   }
   const int zoom = std::max(1, std::min(4, 1280 / xres));
@@ -145,7 +165,7 @@ int runwindow(const viewoptions& o) {
                                                      SDL_TEXTUREACCESS_STREAMING, xres, yres)
                                  : nullptr;
   if (!screen) {
-    std::printf("nordlys-view: cannot open a window: %s\n", SDL_GetError());
+    nowindow(SDL_GetError());
     SDL_Quit();
     return 1;
   }
@@ -211,12 +231,24 @@ int main(int argc, char** argv) {
   app.add_option("--near", o.near, "near clipping depth");
   app.add_option("--focal", o.focal, "focal factor");
   app.add_option("--size", o.size, "render size WxH");
-  app.add_option("--frame", o.frame, "track frame to show")->check(CLI::NonNegativeNumber);
-  app.add_option("--png", o.pngfile, "write the frame to this PNG and exit");
+  CLI::Option* frameoption = app.add_option("--frame", o.frame, "track frame to show")
+                                  ->check(CLI::Validator(
+                                      [](std::string& text) {
+                                        char* end = nullptr;
+                                        const long n = std::strtol(text.c_str(), &end, 10);
+                                        const bool ok = !text.empty() && *end == 0 && n >= 0 && n <= INT32_MAX;
+                                        return ok ? std::string() : "a frame is a number from 0, not " + text;
+                                      },
+                                      "N"));
+  CLI::Option* pngoption = app.add_option("--png", o.pngfile, "write the frame to this PNG and exit");
   app.add_option("--flare", o.flarefile, "glow texture of the lights");
   app.add_option("--lens1", o.lens1file, "first lens-flare texture");
   app.add_option("--lens2", o.lens2file, "other lens-flare texture");
-  app.add_flag("--bench", o.bench, "render every frame without a window and print the timings");
+  CLI::Option* benchoption =
+      app.add_flag("--bench", o.bench, "render every frame without a window and print the timings");
+  // The bench renders every frame and writes none: a frame or a PNG asked with it would be dropped.
+  benchoption->excludes(pngoption);
+  benchoption->excludes(frameoption);
   app.add_option("--threads", o.threads, "threads that draw, the main thread counted (default: the machine's)")
       ->check(CLI::Range(1, maxworkerthreads));
   CLI11_PARSE(app, argc, argv);
@@ -224,11 +256,11 @@ int main(int argc, char** argv) {
 
   int w = 0, h = 0;
   if (!parsesize(o.size, w, h)) {
-    std::printf("nordlys-view: --size wants WxH, each from 16 to %d\n", maxviewside);
+    std::fprintf(stderr, "nordlys-view: --size wants WxH, each from 16 to %d\n", maxviewside);
     return 2;
   }
   if (!(o.scale > 0.0f && o.near > 0.0f && o.focal > 0.0f)) {
-    std::printf("nordlys-view: --scale, --near and --focal must be positive\n");
+    std::fprintf(stderr, "nordlys-view: --scale, --near and --focal must be positive\n");
     return 2;
   }
   xres = w;
@@ -251,16 +283,16 @@ int main(int argc, char** argv) {
   const uintmax_t filesize = std::filesystem::file_size(o.trackfile, error);
   const uintmax_t records = error || filesize < 13 ? 0 : (filesize - 13) / 28;
   if (numframes > 0 && records < static_cast<uintmax_t>(numframes)) {
-    std::printf("nordlys-view: %s declares %d frames but holds %ju; showing those\n", o.trackfile.c_str(),
+    std::fprintf(stderr, "nordlys-view: %s declares %d frames but holds %ju; showing those\n", o.trackfile.c_str(),
                 numframes, records);
     numframes = static_cast<int>(records);
   }
   if (numframes < 1) {
-    std::printf("nordlys-view: %s has no frames\n", o.trackfile.c_str());
+    std::fprintf(stderr, "nordlys-view: %s has no frames\n", o.trackfile.c_str());
     return 1;
   }
   if (o.frame >= numframes) {
-    std::printf("nordlys-view: frame %d is outside the track (0 .. %d)\n", o.frame, numframes - 1);
+    std::fprintf(stderr, "nordlys-view: frame %d is outside the track (0 .. %d)\n", o.frame, numframes - 1);
     return 1;
   }
 
@@ -276,5 +308,5 @@ int main(int argc, char** argv) {
   freelist3d();
   freetrack(0);
   stopworkers();
-  return status;
+  return pcfinishstdout("nordlys-view", status);
 }

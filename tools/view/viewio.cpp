@@ -1,6 +1,7 @@
 // viewio: BMP textures in, stand-in textures.
 #include "tools/view/viewio.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,10 +29,43 @@ float radius(int c, int r) {
 
 }  // namespace
 
+namespace {
+
+// The engine draws 256 x 256 textures: the file's own header must say so (the demo's reader
+// does not look at it, and would scramble any other size without a word).
+bool checktexture(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    std::fprintf(stderr, "nordlys-view: cannot open %s (%s)\n", path, std::strerror(errno));
+    return false;
+  }
+  uint8_t header[30] = {};
+  const size_t got = std::fread(header, 1, sizeof header, f);
+  std::fclose(f);
+  auto int32at = [&](int at) {
+    return int32_t(uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
+                   uint32_t(header[at + 3]) << 24);
+  };
+  const int32_t width = int32at(18), height = int32at(22), depth = header[28] | header[29] << 8;
+  if (got < sizeof header || header[0] != 'B' || header[1] != 'M') {
+    std::fprintf(stderr, "nordlys-view: %s is not a BMP file; textures are 256x256 24-bit BMP files\n", path);
+    return false;
+  }
+  if (width != 256 || (height != 256 && height != -256) || depth != 24) {
+    std::fprintf(stderr, "nordlys-view: %s is %dx%d at %d bits; the engine draws 256x256 24-bit textures\n", path,
+                 width, height < 0 ? -height : height, depth);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool loadtexture(const char* path, uint32_t* tex) {
   std::memset(bmpbytes, 0, sizeof bmpbytes);
+  if (!checktexture(path)) return false;
   if (readbmp(path, bmpbytes, sizeof bmpbytes) != 0) {
-    std::printf("%s could not be found\n", path);
+    std::fprintf(stderr, "nordlys-view: cannot open %s (%s)\n", path, std::strerror(errno));
     return false;
   }
   bmptopic(bmpbytes, tex, 256, 256);
