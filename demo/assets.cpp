@@ -1,6 +1,7 @@
 // assets: the demo's buffers, their sizes and creation order, and the picture, map and object loaders.
 #include "demo/assets.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "engine/trackfile.h"
 #include "image/bmp.h"
 #include "image/rescale.h"
+#include "pc/console.h"
 #include "pc/pcexit.h"
 #include "video/vmode.h"
 
@@ -220,8 +222,11 @@ void freeassets() {
 
 void loadpic(const char* name, uint32_t* dst, int32_t w, int32_t h) {
   if (readbmp(name, bmpbuffer, bmpbuffersize) != 0) {
+    const int err = errno;
     std::printf("COuLDn'T finD ThA FiLeZ\n");
-    pcexit(0);
+    pcfilereason(name, err);
+    // A show that stops here has failed: status 1, so that a script can tell.
+    pcexit(1);
   }
   picturesread++;
   bmptopic(bmpbuffer, dst, w, h);
@@ -238,13 +243,17 @@ void readrawmaps() {
   // Both maps are opened before either is read.
   std::FILE* heifile = std::fopen("cpix.hei", "rb");
   if (!heifile) {
+    const int err = errno;
     std::printf("raw file not found\n");
+    pcfilereason("cpix.hei", err);
     pcexit(1);
   }
   std::FILE* yofile = std::fopen("cpix.yo", "rb");
   if (!yofile) {
+    const int err = errno;
     std::fclose(heifile);
     std::printf("raw file not found\n");
+    pcfilereason("cpix.yo", err);
     pcexit(1);
   }
   // A short file leaves the rest of its map as it was (zero from creation).

@@ -13,9 +13,10 @@
 // and freeassets() at shutdown releases them all.
 //
 // loadpic(name, dst, W, H) reads a 24-bit BMP through bmpbuffer into a W x H picture; a file that
-// cannot be opened prints "COuLDn'T finD ThA FiLeZ\n" and ends the run with status 0. The raw maps
+// cannot be opened prints "COuLDn'T finD ThA FiLeZ\n" and ends the run with status 1. The raw maps
 // "cpix.hei" and "cpix.yo" are both opened before either is read; a missing one prints
 // "raw file not found\n" and ends with status 1; a short one leaves the rest of its map zero.
+// Each of those lines is followed by one on standard error naming the file and the reason.
 // A buffer the heap refuses prints one line naming it and ends with status 1.
 //
 // Limits: the frames and the scene script are laid out for a render size of 320 x 200 (the entry

@@ -6,8 +6,8 @@
 //   int status = rundemo();          // reads every file from the current directory
 //
 // rundemo() returns 0 after a normal end. Fatal conditions end the process through pcexit with
-// their own message and status: a missing picture ("COuLDn'T finD ThA FiLeZ\n", 0), a missing raw
-// map ("raw file not found\n", 1), the music player's errors (its text, 0), a render size other
+// their own message and status: a missing picture ("COuLDn'T finD ThA FiLeZ\n", 1), a missing raw
+// map ("raw file not found\n", 1), the music player's errors (its text, 1), a render size other
 // than 320 x 200 in vmode.cfg (one line, 1, while the display is still in text mode; not in the
 // render mode, demo/rendermode.h, where vmode.cfg's size does not apply), the render set's errors
 // (demo/renderset.h) and the errors of the video, image and engine layers. Nothing is released on those paths; a later

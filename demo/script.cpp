@@ -288,7 +288,8 @@ void soundcheck() {
   const int32_t code = musicerror;
   if (code != 0) {
     printsounderror(code);
-    pcexit(0);
+    // A show without its music has failed: status 1, so that a script can tell.
+    pcexit(1);
   }
 }
 

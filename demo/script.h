@@ -71,7 +71,7 @@ void balleoverlay();
 bool balleoffset(uint16_t p, uint16_t r, int32_t& offset);
 
 // The two module switches and the music check of start-up: a non-zero musicerror prints the
-// player's text and ends the run with status 0.
+// player's text and ends the run with status 1.
 void soundcheck();
 void firstmoduleswitch();
 void secondmoduleswitch();

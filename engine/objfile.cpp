@@ -1,6 +1,7 @@
 // objfile: reads a .32d object file, chunk by chunk, into objtab and lighttab.
 #include "engine/objfile.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "engine/fatal.h"
 #include "engine/infile.h"
 #include "engine/store.h"
+#include "pc/console.h"
 
 static constexpr int64_t pointbytes = 12;    // x, y, z
 static constexpr int64_t uvpointbytes = 20;  // x, y, z, u, v
@@ -145,6 +147,7 @@ void readobjfile(const char* filename) {
   freeobjs();
   infile3d file = openfile3d(filename);
   if (!file.handle) {
+    pcfilereason(filename, errno);  // the design's line says "not found" whatever the reason
     fatal3d(true, "%s could not be found\n", filename);
   }
   char signature[9];

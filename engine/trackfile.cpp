@@ -1,12 +1,14 @@
 // trackfile: reads "TJA-File." camera tracks into tracktab, and the older signature-less tracks.
 #include "engine/trackfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/fatal.h"
 #include "engine/infile.h"
 #include "engine/store.h"
+#include "pc/console.h"
 
 static constexpr int64_t tjarecordbytes = 28;  // seven floats
 // A header may promise more frames than the file holds records (the channels past the last
@@ -17,6 +19,7 @@ static constexpr int64_t framesbeyondrecords = 65536;
 int readtjafile(const char* filename) {
   infile3d file = openfile3d(filename);
   if (!file.handle) {
+    pcfilereason(filename, errno);  // the design's line says "not found" whatever the reason
     fatal3d(true, "%s could not be found\n", filename);
   }
   char signature[9];
@@ -64,6 +67,7 @@ static T* alloctrk(int64_t count, int code) {
 void readtrkfile(const char* filename) {
   infile3d file = openfile3d(filename);
   if (!file.handle) {
+    pcfilereason(filename, errno);  // the design's line says "not found" whatever the reason
     fatal3d(true, "%s could not be found (readtrkfile procedure)\n", filename);
   }
   int32_t m = 0;

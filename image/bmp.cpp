@@ -1,10 +1,13 @@
 // bmp: readbmp copies a BMP file's pixel bytes into the caller's buffer; bmptopic converts them.
 #include "image/bmp.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 
+#include "pc/console.h"
 #include "pc/pcexit.h"
 
 namespace {
@@ -28,8 +31,20 @@ void skipbytes(FILE* file, int count) {
   for (int i = 0; i < count; i++) fgetc(file);
 }
 
-[[noreturn]] void bmpformaterror() {
+// The design's line, then ours on standard error naming the file and what is wrong with it.
+[[noreturn]] void bmpformaterror(const char* name, FILE* file, int32_t declaredsize, int32_t dataoffset) {
   printf("WaRNiNG: ERROR in BMP file...\n");
+  struct stat st;
+  char problem[160];
+  if (fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+    snprintf(problem, sizeof problem, "a folder, not a BMP file");
+  } else if (dataoffset < 0) {
+    snprintf(problem, sizeof problem, "its pixel data offset %d is negative", dataoffset);
+  } else {
+    snprintf(problem, sizeof problem, "it declares %d bytes, fewer than its pixel data offset %d + 2", declaredsize,
+             dataoffset);
+  }
+  pcfileproblem(name, problem);
   pcexit(1);
 }
 
@@ -47,7 +62,7 @@ uint8_t readbmp(const char* name, uint8_t* buffer, size_t capacity) {
   // The declared size counts two bytes after the pixel data; most writers do not count them, so
   // those files lose their last two pixel bytes. Worked in 64 bits: S - O - 2 can overflow 32.
   int64_t count = int64_t{declaredsize} - dataoffset - 2;
-  if (count < 0 || dataoffset < 0) bmpformaterror();
+  if (count < 0 || dataoffset < 0) bmpformaterror(name, file.get(), declaredsize, dataoffset);
   if (fseek(file.get(), dataoffset, SEEK_SET) != 0) return 0;  // offset past anything seekable
 
   // What the file lacks stays as the buffer held it; what the buffer cannot hold is not read.

@@ -35,7 +35,7 @@ enum outcome : uint8_t {
   plays = 1,         // the show runs to the final picture and ends by the key pressed there
   designedexit = 2,  // ends with the design's message and status for this file and damage
   ourexit = 4,       // ends with status 1 and one line of ours naming the file
-  musicexit = 8,     // ends with status 0 and the music player's text naming the module
+  musicexit = 8,     // ends with status 1 and the music player's text naming the module
 };
 
 enum damagekind : uint8_t { missing, empty, cut, half, noise, bodynoise };
@@ -133,7 +133,7 @@ int32_t allowed(const damagecase& c, std::string& designed, int32_t& designedsta
     return plays | ourexit;
   }
   if (name.ends_with(".bmp")) {
-    if (c.kind == missing) return designedstatus = 0, designed = "COuLDn'T finD ThA FiLeZ\n", designedexit;
+    if (c.kind == missing) return designed = "COuLDn'T finD ThA FiLeZ\n", designedexit;
     designed = "WaRNiNG: ERROR in BMP file...\n";
     // Without the size and offset fields the declared size reads as 0: the header is refused.
     if (c.kind == empty || (cutshort && keep < 6)) return designedexit;
@@ -161,8 +161,7 @@ int32_t allowed(const damagecase& c, std::string& designed, int32_t& designedsta
     if (c.kind == bodynoise) return plays;                        // any floats
     return plays;  // fewer records than frames: the rest stay 0
   }
-  // Modules: every failure of loadmodule ends the run with the player's text and status 0.
-  designedstatus = 0;
+  // Modules: every failure of loadmodule ends the run with the player's text and status 1.
   if (c.kind == noise || c.kind == bodynoise) return plays | musicexit;
   return musicexit;
 }
@@ -264,10 +263,10 @@ TEST_P(damagedassets, endsAsDesignedOrPlaysOn) {
     EXPECT_TRUE(scenelog[10].started);
   } else if (!designed.empty() && r.status == designedstatus && endswith(r.out, designed)) {
     seen = designedexit;
+  } else if (r.status == 1 && last.starts_with("Music player: ") && last.find(c.file->name) != std::string::npos) {
+    seen = musicexit;
   } else if (r.status == 1 && last.find(c.file->name) != std::string::npos) {
     seen = ourexit;
-  } else if (r.status == 0 && last.starts_with("Music player: ") && last.find(c.file->name) != std::string::npos) {
-    seen = musicexit;
   }
   RecordProperty("outcome", r.exited ? "status " + std::to_string(r.status) + ": " + last : "plays");
   EXPECT_NE(seen & accepts, 0) << "exited " << r.exited << " with status " << r.status << ", accepts "

@@ -76,6 +76,48 @@ class demorun : public pcfixture {
   std::filesystem::path home;
 };
 
+// The design's line on standard output stays; one on standard error names the file and the reason,
+// which is not always "not found" (a symlink loop stands in for a file the user may not read: the
+// tests run as root, who may read anything).
+TEST_F(demorun, aFailedReadNamesTheFileAndTheReasonOnStandardError) {
+  enum damage : uint8_t { gone, looped, folderinstead, smallsize };
+  const struct {
+    const char* file;
+    damage how;
+    const char* out;  // the end of standard output
+    std::string err;  // the end of standard error
+  } cases[] = {
+      {"lava.bmp", gone, "COuLDn'T finD ThA FiLeZ\n", "lava.bmp: No such file or directory\n"},
+      {"jen3.bmp", looped, "COuLDn'T finD ThA FiLeZ\n", "jen3.bmp: Too many levels of symbolic links\n"},
+      {"lava.bmp", folderinstead, "WaRNiNG: ERROR in BMP file...\n", "lava.bmp: a folder, not a BMP file\n"},
+      {"flare2.bmp", smallsize, "WaRNiNG: ERROR in BMP file...\n",
+       "flare2.bmp: it declares 10 bytes, fewer than its pixel data offset 54 + 2\n"},
+      {"cpix.yo", looped, "raw file not found\n", "cpix.yo: Too many levels of symbolic links\n"},
+      {"bally.32d", looped, "bally.32d could not be found\n", "bally.32d: Too many levels of symbolic links\n"},
+      {"yo.tja", gone, "yo.tja could not be found\n", "yo.tja: No such file or directory\n"},
+      {"vmode.cfg", looped, "config file error!?\n", "vmode.cfg: Too many levels of symbolic links\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TearDown();
+    SetUp();
+    files();
+    remove(c.file);
+    const std::string path = folder + "/" + c.file;
+    if (c.how == looped) std::filesystem::create_symlink(c.file, path);
+    if (c.how == folderinstead) std::filesystem::create_directory(path);
+    if (c.how == smallsize) {
+      ASSERT_TRUE(writefilebytes(path, std::string("BM\x0a\0\0\0\0\0\0\0\x36\0\0\0", 14)));
+    }
+    pckeypress();
+    const capturedrun r = run();
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.ends_with(c.out)) << r.out;
+    EXPECT_TRUE(r.err.ends_with(": " + c.err)) << r.err;
+  }
+}
+
 TEST_F(demorun, keyBeforeTheMusicLoadsEverythingAndShowsOnlyJen1) {
   files();
   pckeypress();
@@ -142,22 +184,22 @@ TEST_P(missingfile, endsTheRunWhereItIsRead) {
 INSTANTIATE_TEST_SUITE_P(startup, missingfile,
                          testing::Values(missingcase{"bally.32d", 1, nullptr, 0, false, 0},
                                          missingcase{"bally.tja", 1, nullptr, 0, false, 0},
-                                         missingcase{"lava.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 0, false, 0},
-                                         missingcase{"nogsf.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 7, false, 0},
-                                         missingcase{"flare2.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 8, true, 0},
-                                         missingcase{"love3.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 23, true, 0},
+                                         missingcase{"lava.bmp", 1, "COuLDn'T finD ThA FiLeZ\n", 0, false, 0},
+                                         missingcase{"nogsf.bmp", 1, "COuLDn'T finD ThA FiLeZ\n", 7, false, 0},
+                                         missingcase{"flare2.bmp", 1, "COuLDn'T finD ThA FiLeZ\n", 8, true, 0},
+                                         missingcase{"love3.bmp", 1, "COuLDn'T finD ThA FiLeZ\n", 23, true, 0},
                                          missingcase{"cpix.hei", 1, "raw file not found\n", 24, true, 0},
                                          missingcase{"cpix.yo", 1, "raw file not found\n", 24, true, 0},
-                                         missingcase{"jen3.bmp", 0, "COuLDn'T finD ThA FiLeZ\n", 28, true, 0},
+                                         missingcase{"jen3.bmp", 1, "COuLDn'T finD ThA FiLeZ\n", 28, true, 0},
                                          missingcase{"vmode.cfg", 1, "config file error!?\n", 8, false, 0}),
                          [](const testing::TestParamInfo<missingcase>& info) { return casename(info.param.missing); });
 
-// A missing module ends the run with the player's text and status 0 where it is loaded: at
+// A missing module ends the run with the player's text and status 1 where it is loaded: at
 // start-up, or at one of the two module switches.
 INSTANTIATE_TEST_SUITE_P(modules, missingfile,
-                         testing::Values(missingcase{"absf.xm", 0, nullptr, 0, false, 0},
-                                         missingcase{"absf2.xm", 0, nullptr, 29, true, 5},
-                                         missingcase{"fight.xm", 0, nullptr, 32, true, 9}),
+                         testing::Values(missingcase{"absf.xm", 1, nullptr, 0, false, 0},
+                                         missingcase{"absf2.xm", 1, nullptr, 29, true, 5},
+                                         missingcase{"fight.xm", 1, nullptr, 32, true, 9}),
                          [](const testing::TestParamInfo<missingcase>& info) { return casename(info.param.missing); });
 
 struct rendersizecase {

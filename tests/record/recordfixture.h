@@ -95,20 +95,11 @@ class recordfixture : public pcfixture {
     demooptions demo;
     demo.data = folder + "/data";
     demo.host.offscreen = true;
-    std::fflush(stderr);
-    const std::string errpath = folder + "/stderr.txt";
-    const int savederr = dup(STDERR_FILENO);
-    std::FILE* errfile = std::fopen(errpath.c_str(), "w");
-    dup2(fileno(errfile), STDERR_FILENO);
     recordresult result;
     const capturedrun r = runcapturing([&] { result.status = runrecord(demo, o); });
-    std::fflush(stderr);
-    dup2(savederr, STDERR_FILENO);
-    close(savederr);
-    std::fclose(errfile);
     std::filesystem::current_path(home);
     result.out = r.out;
-    result.err = readfile(errpath);
+    result.err = r.err;
     if (r.exited) result.status = 1000 + r.status;  // a recorded run never ends the process itself
     return result;
   }

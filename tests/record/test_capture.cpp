@@ -433,7 +433,7 @@ TEST_F(capturerun, aShowThatEndsEarlyIsAFailedRecording) {
   const recordresult r = record(o);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("COuLDn'T finD ThA FiLeZ\n")) << r.out;
-  EXPECT_NE(r.err.find("the show ended early (status 0)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the show ended early (status 1)"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
 }
 

@@ -11,12 +11,42 @@
 
 #include "pc/pcexit.h"
 
+namespace {
+
+// One standard stream redirected to a temporary file for a call, read back after it.
+struct streamcapture {
+  int fd;
+  std::FILE* sink = nullptr;
+  int saved = -1;
+  explicit streamcapture(int stream) : fd(stream) {
+    sink = std::tmpfile();
+    saved = dup(fd);
+    if (sink && saved >= 0) dup2(fileno(sink), fd);
+  }
+  std::string finish() {
+    std::string text;
+    if (saved >= 0) {
+      dup2(saved, fd);
+      close(saved);
+    }
+    if (sink) {
+      std::rewind(sink);
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, sink)) > 0) text.append(buffer, n);
+      std::fclose(sink);
+    }
+    return text;
+  }
+};
+
+}  // namespace
+
 capturedrun runcapturing(const std::function<void()>& fn) {
   capturedrun result;
   std::fflush(stdout);
-  std::FILE* sink = std::tmpfile();
-  int saved = dup(STDOUT_FILENO);
-  if (sink && saved >= 0) dup2(fileno(sink), STDOUT_FILENO);
+  std::fflush(stderr);
+  streamcapture out(STDOUT_FILENO), err(STDERR_FILENO);
   setpcexithook(pcexitthrow);
   try {
     fn();
@@ -26,17 +56,9 @@ capturedrun runcapturing(const std::function<void()>& fn) {
   }
   setpcexithook(nullptr);
   std::fflush(stdout);
-  if (saved >= 0) {
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-  }
-  if (sink) {
-    std::rewind(sink);
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, sink)) > 0) result.out.append(buffer, n);
-    std::fclose(sink);
-  }
+  std::fflush(stderr);
+  result.err = err.finish();
+  result.out = out.finish();
   return result;
 }
 

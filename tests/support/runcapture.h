@@ -3,7 +3,7 @@
 //   capturedrun r = runcapturing([] { initvideo("missing.cfg"); });
 //   EXPECT_TRUE(r.exited); EXPECT_EQ(r.status, 1); EXPECT_EQ(r.out, "config file error!?\n");
 //
-// Standard output is redirected to a temporary file for the call (file-descriptor level, so printf,
+// Standard output and standard error are redirected to temporary files for the call (file-descriptor level, so printf,
 // std::cout and write(1) are all caught) and pcexit is hooked to throw; both are restored after.
 // Not thread-safe; the code under test must not keep printing from other threads.
 #pragma once
@@ -15,6 +15,7 @@ struct capturedrun {
   bool exited = false;  // pcexit was called
   int status = 0;       // its status (0 when it was not called)
   std::string out;      // everything written to standard output
+  std::string err;      // and to standard error
 };
 
 capturedrun runcapturing(const std::function<void()>& fn);
