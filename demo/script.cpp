@@ -2,6 +2,7 @@
 #include "demo/script.h"
 
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <span>
 
@@ -27,6 +28,9 @@ int32_t flowoffset = 0;
 int32_t timerregistrations = 0;
 int32_t demoscene = 0;
 scenerecord scenelog[11];
+const char* playingname = "";
+int32_t stalledscene = 0;
+bool keyexpected = true;
 
 namespace {
 
@@ -113,12 +117,27 @@ void beginscene(int32_t scene) {
   scenelog[scene] = {true, pos(), row(), clock(), 0};
 }
 
+// The module came round to the start of its order list during the scene without reaching the
+// scene's end: it never will (its list is too short). Said once, before the frame is built.
+void tellstalled(int32_t scene) {
+  stalledscene = scene;
+  std::fflush(stdout);
+  std::fprintf(stderr, "nordlys: %s played through its order list without reaching position %u, where scene %i ends%s\n",
+               playingname, unsigned(sceneend[scene]), scene, keyexpected ? "; press a key to go on" : "");
+}
+
 // The frame loop: both tests come before any work of the frame.
 void runscene(int32_t scene) {
   beginscene(scene);
+  const int32_t loops = musicloops();
+  bool told = false;
   for (;;) {
     if (keypending()) break;
     if (pos() >= sceneend[scene]) break;
+    if (!told && playingmodule && musicloops() > loops) {
+      told = true;
+      tellstalled(scene);
+    }
     sceneframe(scene);
     scenelog[scene].frames++;
   }
@@ -254,6 +273,7 @@ void sceneframe(int32_t scene) {
 // Loads name as the playing module with amplification 200, unless the player is already in error.
 void loadplaying(const char* name) {
   if (musicerror != 0) return;
+  playingname = name;
   playingmodule = loadmodule(name);
   soundcheck();
   setamplify(200);
@@ -281,6 +301,8 @@ void resetscript() {
   flowoffset = 0;
   timerregistrations = 0;
   demoscene = 0;
+  stalledscene = 0;
+  playingname = "";
   for (scenerecord& record : scenelog) record = {};
 }
 

@@ -39,6 +39,17 @@ struct scenerecord {
 };
 extern scenerecord scenelog[11];
 
+// The name of the module that is playing ("absf.xm", ...), for the messages about it.
+extern const char* playingname;
+
+// A scene whose end position its module never reaches: the module played through its order list
+// and came round again first. The script says so once on standard error (one line naming the
+// module, the position and the scene), adding "press a key to go on" where a key can come, and
+// then waits for the key as designed. The recording modes and the bench, where no key comes,
+// clear keyexpected and end the run in order when stalledscene is set.
+extern int32_t stalledscene;   // 0: none yet in this run
+extern bool keyexpected;       // true in the played run
+
 // The scene end positions in their module's order list (scenes 1 .. 9).
 constexpr uint16_t sceneend[10] = {0, 4, 8, 12, 13, 18, 3, 5, 12, 16};
 

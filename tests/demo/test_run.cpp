@@ -249,6 +249,51 @@ TEST_F(demorun, aSceneWhoseEndTheModuleNeverReachesRunsUntilAKey) {
   EXPECT_EQ(scenelog[1].frames, 120u);
   for (int32_t scene = 2; scene <= 10; scene++) EXPECT_EQ(scenelog[scene].frames, 0u) << scene;
   EXPECT_EQ(hostpresentcount(), 121u);  // and jen1 at the module switch
+  // Said once, as soon as the module came round, and the key still ends it.
+  EXPECT_EQ(stalledscene, 1);
+  EXPECT_EQ(r.err, "nordlys: absf.xm played through its order list without reaching position 4, where scene 1 "
+                   "ends; press a key to go on\n");
+}
+
+// The modules swapped among themselves: the first scene whose end the module in its place never
+// reaches is named (the fixture's absf.xm has 20 order positions, absf2.xm 18, fight.xm 4).
+TEST_F(demorun, swappedModulesNameTheSceneTheyNeverEnd) {
+  const struct {
+    const char* asabsf;
+    const char* asabsf2;
+    const char* asfight;
+    int32_t stalled;        // 0: every scene ends
+    const char* line;
+  } cases[] = {
+      {"fight.xm", "absf2.xm", "absf.xm", 1, "absf.xm played through its order list without reaching position 4, where scene 1"},
+      {"absf2.xm", "absf.xm", "fight.xm", 5, "absf.xm played through its order list without reaching position 18, where scene 5"},
+      {"absf.xm", "fight.xm", "absf2.xm", 7, "absf2.xm played through its order list without reaching position 5, where scene 7"},
+      {"absf.xm", "absf.xm", "absf.xm", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.asabsf) + " " + c.asabsf2 + " " + c.asfight);
+    TearDown();
+    SetUp();
+    files();
+    const std::string original = folder + "/original";
+    std::filesystem::create_directory(original);
+    for (const char* name : {"absf.xm", "absf2.xm", "fight.xm"}) {
+      std::filesystem::rename(folder + "/" + name, original + "/" + name);
+    }
+    std::filesystem::copy_file(original + "/" + c.asabsf, folder + "/absf.xm");
+    std::filesystem::copy_file(original + "/" + c.asabsf2, folder + "/absf2.xm");
+    std::filesystem::copy_file(original + "/" + c.asfight, folder + "/fight.xm");
+    watch.keyafter = 1500;  // the watchdog: the show plays in under 200 presents
+    const capturedrun r = run();
+    EXPECT_FALSE(r.exited) << r.out;
+    EXPECT_EQ(stalledscene, c.stalled);
+    if (c.stalled) {
+      EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+      EXPECT_EQ(scenelog[c.stalled + 1].frames, 0u) << "only the key ended it";
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+  }
 }
 
 // Where each scene begins: the end position of the scene before it, or 0 in a fresh module.
