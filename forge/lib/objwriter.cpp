@@ -1,15 +1,10 @@
 // objwriter: the .32d chunk writers and the little-endian byte puts.
 #include "forge/lib/objwriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
+
+#include "pc/wholefile.h"
 
 void putbytes(forgebytes& out, const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);
@@ -76,38 +71,6 @@ void putobjlight(forgebytes& out, std::string_view name, float x, float y, float
 }
 
 bool savebytes(const char* path, const forgebytes& bytes) {
-  // Written under a unique temporary name in the file's own folder, then renamed over the name:
-  // the file is either whole or as it was, and a symlink at the name is replaced, not followed.
-  const std::string target(path);
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary = folder + "." + base + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  // mkstemp makes the file 0600: give it the permissions a newly created file would get.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(fd, 0666 & ~mask) == 0;
-  const uint8_t* p = bytes.data();
-  size_t left = bytes.size();
-  while (ok && left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= size_t(n);
-  }
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temporary.c_str(), path) != 0) ok = false;
-  if (!ok) {
-    const int err = errno;
-    unlink(temporary.c_str());
-    errno = err;
-  }
-  return ok;
+  // Whole or as it was: a temporary file in the same folder renamed over the name.
+  return savewholefile(path, bytes.data(), bytes.size());
 }

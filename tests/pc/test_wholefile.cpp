@@ -1,5 +1,5 @@
-// Tests of the forge's file writing: a file is either the whole new one or what was there before,
-// and a symlink at its name is replaced, never written through.
+// Tests of whole-or-absent files: a file is either the whole new one or what was there before, and a
+// symlink at its name is replaced, never written through.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "forge/lib/objwriter.h"
+#include "pc/wholefile.h"
 #include "tests/support/runcapture.h"
 
 namespace {
@@ -30,9 +30,9 @@ int countnames(const fs::path& folder) {
   return n;
 }
 
-forgebytes bytesof(const std::string& text) { return forgebytes(text.begin(), text.end()); }
+bool save(const fs::path& path, const std::string& text) { return savewholefile(path.string(), text.data(), text.size()); }
 
-TEST(savebytes, replacesTheNameWholeAndNeverWritesThroughIt) {
+TEST(wholefile, replacesTheNameWholeAndNeverWritesThroughIt) {
   const fs::path folder = testfolder();
   const fs::path outside = folder / "outside.txt";
   ASSERT_TRUE(writefilebytes(outside.string(), "outside"));
@@ -53,7 +53,7 @@ TEST(savebytes, replacesTheNameWholeAndNeverWritesThroughIt) {
       {"folder.bmp", false, nullptr},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(savebytes((data / c.name).c_str(), bytesof("new")), c.saved) << c.name;
+    EXPECT_EQ(save(data / c.name, "new"), c.saved) << c.name;
     if (c.after) {
       EXPECT_FALSE(fs::is_symlink(data / c.name)) << c.name;
       EXPECT_EQ(contents(data / c.name), c.after) << c.name;
@@ -63,7 +63,7 @@ TEST(savebytes, replacesTheNameWholeAndNeverWritesThroughIt) {
   }
   EXPECT_EQ(contents(outside), "outside");
   EXPECT_EQ(countnames(data), 4);  // new, old, link, folder: no temporary file left
-  EXPECT_FALSE(savebytes((folder / "nofolder" / "x.bmp").c_str(), bytesof("new")));
+  EXPECT_FALSE(save(folder / "nofolder" / "x.bmp", "new"));
   // A new file gets the permissions of any new file (mkstemp's 0600 widened by the umask).
   const mode_t mask = umask(022);
   umask(mask);
@@ -71,7 +71,7 @@ TEST(savebytes, replacesTheNameWholeAndNeverWritesThroughIt) {
   fs::remove_all(folder);
 }
 
-TEST(savebytes, aWriteCutShortLeavesTheEarlierFile) {
+TEST(wholefile, aWriteCutShortLeavesTheEarlierFile) {
   const fs::path folder = testfolder();
   const fs::path path = folder / "lava.bmp";
   ASSERT_TRUE(writefilebytes(path.string(), "the earlier file"));
@@ -82,13 +82,40 @@ TEST(savebytes, aWriteCutShortLeavesTheEarlierFile) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(savebytes(path.c_str(), forgebytes(192056, 7)) ? 0 : 1);
+    const std::string big(192056, '\7');
+    _exit(save(path, big) ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_EQ(contents(path), "the earlier file");
   EXPECT_EQ(countnames(folder), 1);
+  fs::remove_all(folder);
+}
+
+// Written in pieces, the name keeps the earlier file until the close; an abort keeps it for good.
+TEST(wholefile, aStreamedFileAppearsOnlyAtItsClose) {
+  const fs::path folder = testfolder();
+  const fs::path path = folder / "audio.wav";
+  ASSERT_TRUE(writefilebytes(path.string(), "earlier"));
+  for (const bool finish : {false, true}) {
+    wholefile f;
+    ASSERT_TRUE(wholefileopen(f, path.string()));
+    EXPECT_TRUE(wholefilewrite(f, "HEADER", 6));
+    EXPECT_TRUE(wholefilewrite(f, " and the body", 13));
+    EXPECT_TRUE(wholefilewriteat(f, 0, "header", 6));
+    EXPECT_EQ(contents(path), "earlier");
+    EXPECT_EQ(countnames(folder), 2);
+    if (finish) {
+      EXPECT_TRUE(wholefileclose(f));
+      EXPECT_EQ(contents(path), "header and the body");
+    } else {
+      wholefileabort(f);
+      EXPECT_FALSE(wholefileclose(f));
+      EXPECT_EQ(contents(path), "earlier");
+    }
+    EXPECT_EQ(countnames(folder), 1);
+  }
   fs::remove_all(folder);
 }
 
