@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "pc/clock.h"
@@ -262,6 +263,19 @@ static void catchsignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+// A window was wanted and there is none: keys can come only as lines on a terminal. Says so, and
+// what ends the show when there is no terminal either.
+static void offscreenkeys(const char* what, const char* why) {
+  host.terminalkeys = isatty(STDIN_FILENO);
+  std::fprintf(stderr, "nordlys: ");
+  std::fprintf(stderr, what, why);
+  std::fprintf(stderr, "%s\n", host.terminalkeys ? " (a line on the terminal ends)"
+                                                 : "; no terminal for a key either: the final picture is held, "
+                                                   "then the show ends");
+}
+
+bool hostkeyscancome() { return host.window != nullptr || host.terminalkeys; }
+
 bool hostopen(const hostoptions& options) {
   hostclose();
   catchsignals();
@@ -269,8 +283,7 @@ bool hostopen(const hostoptions& options) {
   host.terminalkeys = false;
   if (options.offscreen) return false;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "nordlys: no window (%s), running offscreen\n", SDL_GetError());
-    host.terminalkeys = isatty(STDIN_FILENO);
+    offscreenkeys("no window (%s), running offscreen", SDL_GetError());
     return false;
   }
   host.sdlvideo = true;
@@ -278,8 +291,7 @@ bool hostopen(const hostoptions& options) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
     hostclose();
-    std::fprintf(stderr, "nordlys: no desktop to open a window on, running offscreen (a line on the terminal ends)\n");
-    host.terminalkeys = isatty(STDIN_FILENO);
+    offscreenkeys("no desktop to open a window on, running offscreen", "");
     return false;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
@@ -287,9 +299,9 @@ bool hostopen(const hostoptions& options) {
   host.window = SDL_CreateWindow("Nordlys", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480, flags);
   if (host.window) host.renderer = SDL_CreateRenderer(host.window, -1, 0);
   if (!host.window || !host.renderer) {
-    std::fprintf(stderr, "nordlys: no window (%s), running offscreen\n", SDL_GetError());
+    const std::string why = SDL_GetError();
     hostclose();
-    host.terminalkeys = isatty(STDIN_FILENO);
+    offscreenkeys("no window (%s), running offscreen", why.c_str());
     return false;
   }
   host.fullscreen = options.fullscreen;

@@ -34,6 +34,9 @@ struct hostoptions {
 // standard error when a window was wanted but could not be opened).
 bool hostopen(const hostoptions& options);
 void hostclose();
+// True when a key can come: from the window, or as a line on the terminal of an offscreen run
+// that wanted a window (standard input is a terminal). Signals count as the key either way.
+bool hostkeyscancome();
 
 void hostpresent();
 
