@@ -2,10 +2,13 @@
 #include "image/png.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+
+#include "pc/wholefile.h"
 
 namespace {
 
@@ -48,11 +51,27 @@ int32_t pngwrite(const char* path, const uint32_t* rgb, int32_t width, int32_t h
   if (width <= 0 || height <= 0 || width > pngmaxside || height > pngmaxside) return pngfailed;
   thread_local std::vector<uint8_t> row;
   if (row.size() < size_t(width) * 3) row.resize(size_t(width) * 3);
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return errno != 0 ? errno : pngfailed;
+  // Written under a temporary name renamed into place: the file is whole or as it was.
+  wholefile whole;
+  if (!wholefileopen(whole, path)) return errno != 0 ? errno : pngfailed;
+  const int fd = dup(whole.fd);
+  std::FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    const int err = errno;
+    if (fd >= 0) close(fd);
+    wholefileabort(whole);
+    return err != 0 ? err : pngfailed;
+  }
   bool ok = pngrows(file, rgb, width, height, level, row.data());
-  ok = (std::fclose(file) == 0) && ok;
-  return ok ? 0 : pngfailed;
+  errno = 0;
+  const bool closed = std::fclose(file) == 0;
+  const int err = errno;
+  if (!ok || !closed) {
+    wholefileabort(whole);
+    return closed || err == 0 ? pngfailed : err;
+  }
+  if (!wholefileclose(whole)) return errno != 0 ? errno : pngfailed;
+  return 0;
 }
 
 bool pngread(const char* path, pngpicture& picture) {

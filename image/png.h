@@ -5,7 +5,9 @@
 //   pngpicture pic;
 //   if (!pngread("frame.png", pic)) ...        // pic.width x pic.height pixels in pic.rgb
 //
-// The writer makes an 8-bit RGB file, top row first, at the zlib level given (0 fastest .. 9
+// The file is written under a temporary name in its folder and renamed into place when complete,
+// so it is whole or as it was (a full disk leaves no cut-off file; a symlink at the name is
+// replaced, not written through). The writer makes an 8-bit RGB file, top row first, at the zlib level given (0 fastest .. 9
 // smallest; pngdefaultlevel keeps libpng's own choice); the top byte of each pixel is dropped.
 // The callers print their own message: pngwrite says only why it failed. The reader takes any
 // PNG that libpng reads and gives it as 8-bit RGB (grey, palette and 16-bit files are converted,

@@ -1,6 +1,8 @@
 // wavfile: the streaming writer and the header of 16-bit stereo WAV files.
 #include "music/wavfile.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -50,8 +52,16 @@ bool wavopen(wavwriter& wav, const std::string& path, int32_t rate, const char* 
   wav.path = path;
   wav.reporter = reporter;
   wav.rate = rate;
-  wav.file = std::fopen(path.c_str(), "wb");
-  if (!wav.file) return wavfail(wav, std::strerror(errno));
+  // Written under a temporary name renamed into place at the close: whole or as it was.
+  if (!wholefileopen(wav.whole, path)) return wavfail(wav, std::strerror(errno));
+  const int fd = dup(wav.whole.fd);
+  wav.file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (!wav.file) {
+    const int err = errno;
+    if (fd >= 0) close(fd);
+    wholefileabort(wav.whole);
+    return wavfail(wav, std::strerror(err));
+  }
   uint8_t header[44];
   wavheader(header, rate, 0);
   if (std::fwrite(header, 1, 44, wav.file) != 44) return wavfail(wav, "short write");
@@ -87,8 +97,19 @@ bool wavclose(wavwriter& wav) {
     wavheader(header, wav.rate, wav.frames);
     ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, 44, wav.file) == 44;
   }
-  ok = (std::fclose(wav.file) == 0) && ok;
+  errno = 0;
+  const bool closed = std::fclose(wav.file) == 0;
+  const int err = errno;
   wav.file = nullptr;
-  if (!ok) wavfail(wav, "cannot finish the file");
-  return ok;
+  if (!closed) {
+    wholefileabort(wav.whole);
+    return wavfail(wav, err != 0 ? std::strerror(err) : "cannot finish the file");
+  }
+  if (!ok) {
+    wholefileabort(wav.whole);
+    if (!wav.failed) wavfail(wav, "cannot finish the file");
+    return false;
+  }
+  if (!wholefileclose(wav.whole)) return wavfail(wav, std::strerror(errno));
+  return true;
 }

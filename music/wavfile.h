@@ -6,6 +6,8 @@
 //   wavsilence(wav, frames);                             // that many frames of zeros
 //   wavclose(wav);                                        // writes the final sizes into the header
 //
+// The file is written under a temporary name in its folder and renamed into place by a successful
+// wavclose: until then, and after a failure, the name keeps what it held before.
 // Every function returns false when the file cannot be written, and says why in one line on
 // standard error, "REPORTER: cannot write PATH (why)", unless the reporter given to wavopen is
 // null; a failed wavwriter ignores further writes and reports the failure again at close.
@@ -16,8 +18,11 @@
 #include <cstdio>
 #include <string>
 
+#include "pc/wholefile.h"
+
 struct wavwriter {
   std::FILE* file = nullptr;
+  wholefile whole;                 // the file's temporary name until the close
   std::string path;
   const char* reporter = nullptr;  // the program name before a message; null: no message
   int32_t rate = 0;

@@ -1,5 +1,12 @@
-// The PNG writer and reader: every pixel back at every level, and the failures said apart.
+// The PNG writer and reader: every pixel back at every level, the failures said apart, and a
+// file that is whole or absent.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <cerrno>
 #include <string>
@@ -53,6 +60,41 @@ TEST(png, failuresSayWhyAndReadNothing) {
   std::fclose(f);
   ASSERT_TRUE(writefilebytes(dir + "/cut.png", std::string_view(bytes.data(), bytes.size())));
   EXPECT_FALSE(pngread((dir + "/cut.png").c_str(), pic));
+}
+
+// On a full disk (a child limited to 4 KiB files) the earlier picture stays whole; a symlink at
+// the name is replaced, and what it pointed to is untouched.
+TEST(png, aPictureIsWrittenWholeOrNotAtAll) {
+  const std::string dir = testfolder();
+  const std::vector<uint32_t> noise = [] {
+    std::vector<uint32_t> v(320 * 200);
+    for (size_t i = 0; i < v.size(); i++) v[i] = uint32_t(i * 2654435761u);
+    return v;
+  }();
+  const uint32_t pixel = 0x123456;
+  ASSERT_EQ(pngwrite((dir + "/frame.png").c_str(), &pixel, 1, 1, 3), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(pngwrite((dir + "/frame.png").c_str(), noise.data(), 320, 200, 0) != 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut-off write fails";
+  pngpicture back;
+  ASSERT_TRUE(pngread((dir + "/frame.png").c_str(), back));
+  EXPECT_EQ(back.width, 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+
+  ASSERT_TRUE(writefilebytes(dir + "/outside.txt", "outside"));
+  std::filesystem::create_symlink(dir + "/outside.txt", dir + "/link.png");
+  ASSERT_EQ(pngwrite((dir + "/link.png").c_str(), &pixel, 1, 1, 3), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir + "/link.png"));
+  EXPECT_TRUE(pngread((dir + "/link.png").c_str(), back));
+  EXPECT_EQ(std::filesystem::file_size(dir + "/outside.txt"), 7u);
 }
 
 }  // namespace
