@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "demo/assets.h"
 #include "demo/keys.h"
@@ -15,6 +18,7 @@
 #include "fx/tables.h"
 #include "pc/clock.h"
 #include "pc/host.h"
+#include "pc/keyboard.h"
 #include "pc/machine.h"
 #include "pc/pcexit.h"
 #include "pc/playstats.h"
@@ -108,11 +112,42 @@ int32_t rundemo() {
 int32_t enterdatadir(const demooptions& options) {
   if (options.data.empty()) return 0;
   if (chdir(options.data.c_str()) != 0) {
-    std::fprintf(stderr, "cannot open the data directory %s\n", options.data.c_str());
+    std::fprintf(stderr, "nordlys: cannot open the data directory %s (%s)\n", options.data.c_str(),
+                 std::strerror(errno));
     return 1;
   }
   return 0;
 }
+
+namespace {
+
+// A played run where no key can come (no window, no terminal) ends as a recording does: the final
+// picture held for finalseconds, and a scene whose end the module never reaches ended at once.
+struct keylesshold {
+  uint64_t holdticks = 0;
+  uint64_t holdend = 0;
+  bool holding = false, pressed = false;
+};
+keylesshold keyless;
+
+void keylesshook(const uint32_t*, int32_t, int32_t, uint64_t) {
+  if (keyless.pressed) return;
+  if (stalledscene != 0) {
+    keyless.pressed = true;
+    pckeypress();
+    return;
+  }
+  if (demoscene == 10 && !keyless.holding) {
+    keyless.holding = true;
+    keyless.holdend = pcclocknow() + keyless.holdticks;
+  }
+  if (keyless.holding && pcclocknow() >= keyless.holdend) {
+    keyless.pressed = true;
+    pckeypress();
+  }
+}
+
+}  // namespace
 
 int32_t playdemo(const demooptions& options) {
   if (const int32_t status = enterdatadir(options); status != 0) return status;
@@ -122,7 +157,20 @@ int32_t playdemo(const demooptions& options) {
   renderhost(host, 0);
   hostopen(host);
   playstatsreset();
-  const int32_t status = rundemo();
+  const bool keyscancome = hostkeyscancome();
+  if (!keyscancome) {
+    keyless = {};
+    keyless.holdticks = uint64_t(std::ceil(options.finalseconds * pcclockrate));
+    keyexpected = false;
+    hostonpresent(keylesshook);
+  }
+  int32_t status = rundemo();
+  if (!keyscancome) {
+    hostonpresent(nullptr);
+    keyexpected = true;
+    // The show did not end as it should: a scene's end never came.
+    if (status == 0 && stalledscene != 0) status = 1;
+  }
   if (options.stats) printplaystats(stderr);
   hostclose();
   return status;

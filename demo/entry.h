@@ -28,7 +28,9 @@ int32_t rundemo();
 int32_t enterdatadir(const demooptions& options);
 
 // The designed run on the real clock: power-on reset of the emulated PC, the window, rundemo,
-// the window closed. Returns the exit status.
+// the window closed. Returns the exit status. When no key can come (no window and no terminal),
+// it ends as a recording does: the final picture is held for options.finalseconds, and a scene
+// whose end position the module never reaches ends the show at once with status 1.
 int32_t playdemo(const demooptions& options);
 
 // True when the demo plays at this render size (the display's size, halved with doubling): the

@@ -16,4 +16,7 @@ struct demooptions {
   int threads = 0;     // threads that draw, the main one counted (pc/workers.h); 0 = the machine's
   hostoptions host;
   bool stats = false;  // print the played show's statistics at its end
+  // With neither a window nor a terminal no key can come: the final picture is held this long
+  // and the show ends as if a key were pressed (--final-seconds).
+  double finalseconds = 10;
 };

@@ -38,6 +38,7 @@ struct benchsession {
   uint64_t hold = 0;                // the final picture's hold in ticks
   uint64_t holdend = 0;
   bool holding = false, pressed = false;
+  bool stalled = false;             // the bench pressed the key where a scene never ended
   size_t count = 0;                 // samples kept
   size_t first[12] = {};            // each scene's first sample
   size_t end[12] = {};
@@ -124,6 +125,11 @@ void benchhook(const uint32_t*, int32_t, int32_t, uint64_t) {
   b.clock = pcclocknow();
   if (b.holding && !b.pressed && b.clock >= b.holdend) {
     b.pressed = true;
+    pckeypress();
+  }
+  // A scene whose end the module never reaches would run for ever: the bench ends there.
+  if (stalledscene != 0 && !b.stalled) {
+    b.stalled = true;
     pckeypress();
   }
 }
@@ -223,7 +229,8 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
   }
   endrecordedrun();
   if (!finished) {
-    std::fprintf(stderr, "nordlys: the show ended early (status %i): no bench\n", status);
+    (void)status;
+    std::fprintf(stderr, "nordlys: the show ended early on the error above: no bench\n");
     return 1;
   }
   if (options.json) printbenchjson(stdout, report);
@@ -234,6 +241,11 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
     int32_t last = 0;
     for (const benchscene& scene : report.scenes) {
       if (scene.frames > 0) last = scene.scene;
+    }
+    if (bench.stalled) {
+      std::fprintf(stderr, "nordlys: the bench covers the show up to scene %i only, where the module came round\n",
+                   last);
+      return 1;
     }
     std::fprintf(stderr, "nordlys: interrupted: the bench covers the show up to scene %i only\n", last);
     return 130;

@@ -2,12 +2,15 @@
 // taken from the music for the same span, and the sinks (ffmpeg, PNG files, the WAV).
 #include "record/capture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "pc/host.h"
 #include "pc/hostaudio.h"
 #include "pc/keyboard.h"
+#include "pc/wholefile.h"
 #include "record/encode.h"
 #include "record/framehash.h"
 #include "record/framesout.h"
@@ -44,6 +48,8 @@ struct capturesession {
   hashfile hashes;
   std::string wavpath;
   bool tempwav = false;
+  wholefile soundpart;             // the video's sound file: a unique name next to the output
+  bool stalled = false;            // a scene's end never came: the recording ended there
   std::string framepath;           // DIR/frameNNNNNN.png of the frame being written
 
   // The timeline: frames [first, last) are written; next is the first not yet settled.
@@ -212,6 +218,11 @@ void capturehook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
   if (s.done) return;
   const uint64_t now = pcclocknow();
   if (interrupted) s.last = std::min(s.last, std::max(s.first, captureframeat(now, s.options.fps)));
+  // The module came round without ending its scene: no key will come, the recording ends here.
+  if (stalledscene != 0 && !s.stalled) {
+    s.stalled = true;
+    s.last = std::min(s.last, std::max(s.first, captureframeat(now, s.options.fps)));
+  }
   if (!s.started) {
     s.started = true;
     if (!startsinks(s, width, height)) {
@@ -276,8 +287,62 @@ bool finishcapture(capturesession& s, bool runfinished) {
     if (ok && s.written > 0) ok = s.videopart ? encodevideoonly(s.enc) : encodefinish(s.enc, s.wavpath);
     else encodeabort(s.enc);
   }
-  if (s.tempwav) std::remove(s.wavpath.c_str());
+  if (s.tempwav) wholefileabort(s.soundpart);
   return ok;
+}
+
+bool refuse(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "nordlys: cannot write %s: %s\n", path.c_str(), why.c_str());
+  return false;
+}
+
+// The file a recording will replace: a folder, an unwritable file and an unwritable folder are
+// refused before the show rather than found out after it.
+bool outputwritable(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder = fs::path(path).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, error)) return refuse(path, "there is no folder " + folder.string());
+  if (fs::is_directory(path, error)) return refuse(path, "it is a folder");
+  if (fs::exists(fs::symlink_status(path, error)) && access(path.c_str(), W_OK) != 0) {
+    return refuse(path, std::strerror(errno));
+  }
+  const std::string where = folder.empty() ? "." : folder.string();
+  if (access(where.c_str(), W_OK | X_OK) != 0) {
+    return refuse(path, "the folder " + where + " is not writable (" + std::strerror(errno) + ")");
+  }
+  return true;
+}
+
+// "frameNNNNNN.png", the name of a recorded frame.
+bool framename(const std::string& name) {
+  if (name.size() != 15 || !name.starts_with("frame") || !name.ends_with(".png")) return false;
+  return std::all_of(name.begin() + 5, name.begin() + 11, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A frames folder that already holds a recording is refused, so that no stale frame stays
+// beside a new, shorter one; with --overwrite its frames and audio.wav go first, nothing else.
+bool framesfolderready(const recordoptions& o) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::exists(o.frames, error)) return true;
+  if (!fs::is_directory(o.frames, error)) return refuse(o.frames, "it is not a folder");
+  if (access(o.frames.c_str(), W_OK | X_OK) != 0) return refuse(o.frames, std::strerror(errno));
+  std::vector<fs::path> earlier;
+  for (const fs::directory_entry& entry : fs::directory_iterator(o.frames, error)) {
+    const std::string name = entry.path().filename().string();
+    if (framename(name) || name == "audio.wav") earlier.push_back(entry.path());
+  }
+  if (earlier.empty()) return true;
+  if (!o.overwrite) {
+    std::fprintf(stderr, "nordlys: %s already holds a recording (%zu frame*.png and audio.wav files); "
+                 "--overwrite replaces it\n", o.frames.c_str(), earlier.size());
+    return false;
+  }
+  for (const fs::path& file : earlier) {
+    if (!fs::remove(file, error)) return refuse(file.string(), "it cannot be removed (" + error.message() + ")");
+  }
+  return true;
 }
 
 // The span's frames and first sound frame, and the files the session writes.
@@ -293,9 +358,19 @@ void plancapture(capturesession& s) {
     s.framepath.reserve(o.frames.size() + 32);
     s.wavpath = o.frames + "/audio.wav";
   } else {
-    s.wavpath = o.capture + ".audio-part.wav";
     s.tempwav = true;
   }
+}
+
+// The video's sound goes to a file of a unique name next to the output (two recordings to one
+// name never share it), removed when the video is made.
+bool plansoundpart(capturesession& s) {
+  if (!s.tempwav) return true;
+  if (!wholefileopen(s.soundpart, s.options.capture)) {
+    return refuse(s.options.capture, std::string("no file can be made next to it (") + std::strerror(errno) + ")");
+  }
+  s.wavpath = s.soundpart.temporary;
+  return true;
 }
 
 // The demo run with the capture's present hook and with Ctrl-C (and SIGTERM) ending the recording
@@ -335,15 +410,21 @@ int32_t reportcapture(const capturesession& s, bool finished, bool ok, int32_t s
     return 1;
   }
   if (!finished) {
-    std::fprintf(stderr, "nordlys: the show ended early (status %i): the recording is incomplete\n", status);
+    (void)status;
+    std::fprintf(stderr, "nordlys: the show ended early on the error above: no recording was made%s\n",
+                 s.tovideo ? " (an earlier file stays as it was)" : "");
     return 1;
   }
   if (!ok) {
-    std::fprintf(stderr, "nordlys: the recording failed\n");
+    std::fprintf(stderr, "nordlys: the recording failed%s\n", s.tovideo ? " (an earlier file stays as it was)" : "");
     return 1;
   }
   // The show ended before the span did only if something else pressed the key.
   const bool cut = interrupted || !s.done;
+  if (s.stalled && !interrupted) {
+    std::fprintf(stderr, "nordlys: the recording ends at frame %lld, where the module came round\n",
+                 static_cast<long long>(s.last));
+  }
   if (cut) std::fprintf(stderr, "nordlys: interrupted: the recording ends at frame %lld\n", static_cast<long long>(s.last));
   const int32_t fps = s.options.fps;
   const double seconds = double(s.written) / fps;
@@ -355,6 +436,7 @@ int32_t reportcapture(const capturesession& s, bool finished, bool ok, int32_t s
     std::fprintf(stderr, "nordlys: wrote %llu frames (%ix%i) and audio.wav to %s\n",
                  static_cast<unsigned long long>(s.written), s.width, s.height, s.options.frames.c_str());
   }
+  if (s.stalled && !interrupted) return 1;
   return cut ? 130 : 0;
 }
 
@@ -364,20 +446,17 @@ uint64_t captureframestart(int64_t frame, int32_t fps) {
   return (uint64_t(frame) * pcclockrate + uint64_t(fps) - 1) / uint64_t(fps);
 }
 
+// Before anything runs: a video needs ffmpeg and a file it may write; frames a folder free of an
+// earlier recording.
 bool capturepossible(const recordoptions& o) {
+  if (!o.frames.empty() && !framesfolderready(o)) return false;
   if (o.capture.empty()) return true;
   if (!programexists(o.ffmpeg)) {
     std::fprintf(stderr, "nordlys: %s not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n",
                  o.ffmpeg.c_str());
     return false;
   }
-  const std::filesystem::path folder = std::filesystem::path(o.capture).parent_path();
-  std::error_code error;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-    std::fprintf(stderr, "nordlys: cannot write %s: there is no folder %s\n", o.capture.c_str(), folder.c_str());
-    return false;
-  }
-  return true;
+  return outputwritable(o.capture);
 }
 
 int64_t capturefirstframe(const recordoptions& o) {
@@ -406,6 +485,7 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   s.videopart = s.tovideo && options.partfirst >= 0;
   if (!capturepossible(options)) return 1;
   plancapture(s);
+  if (!plansoundpart(s)) return 1;
   if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
   // Frames before the span are not drawn: only the state they leave is needed; the sound alone
   // needs no picture at all.

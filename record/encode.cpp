@@ -1,8 +1,9 @@
-// encode: the ffmpeg pipe (posix_spawnp, an argument list, no shell) and the two encoding passes.
+// encode: the ffmpeg pipe (an argument list, no shell) and the two encoding passes.
 #include "record/encode.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "pc/wholefile.h"
 #include "record/process.h"
 
 namespace {
@@ -47,7 +49,6 @@ bool encodestart(encoder& enc, const std::string& program, const std::string& ou
   enc = {};
   enc.program = program;
   enc.output = output;
-  enc.videopart = output + ".video-part";
   enc.width = width;
   enc.height = height;
   enc.fps = fps;
@@ -56,6 +57,14 @@ bool encodestart(encoder& enc, const std::string& program, const std::string& ou
     enc.failed = true;
     return false;
   }
+  // The video-only file has a name of its own next to the output, so that two recordings to
+  // one name never share it.
+  if (!wholefileopen(enc.part, output)) {
+    std::fprintf(stderr, "nordlys: cannot write next to %s (%s)\n", output.c_str(), std::strerror(errno));
+    enc.failed = true;
+    return false;
+  }
+  enc.videopart = enc.part.temporary;
   // A vanished ffmpeg must show as a failed write (EPIPE), not end the capture without a word.
   signal(SIGPIPE, SIG_IGN);
   int fds[2];
@@ -85,6 +94,7 @@ bool encodestart(encoder& enc, const std::string& program, const std::string& ou
     if (err == ENOENT) missing(program);
     else std::fprintf(stderr, "nordlys: cannot start %s (%s)\n", program.c_str(), std::strerror(err));
     enc.failed = true;
+    wholefileabort(enc.part);
     return false;
   }
   enc.fd = fds[1];
@@ -111,6 +121,13 @@ bool encodefinish(encoder& enc, const std::string& wavpath) {
     std::fprintf(stderr, "nordlys: %s could not encode the video (status %i)\n", enc.program.c_str(), status);
     enc.failed = true;
   }
+  // The whole file is made under a name of its own and renamed over the output only once ffmpeg
+  // has succeeded and the file is there and not empty: an earlier file at the output stays as it
+  // was until then, and after any failure.
+  if (!enc.failed && !wholefileopen(enc.out, enc.output)) {
+    std::fprintf(stderr, "nordlys: cannot write next to %s (%s)\n", enc.output.c_str(), std::strerror(errno));
+    enc.failed = true;
+  }
   if (!enc.failed) {
     std::vector<std::string> args = ffmpegstart(enc.program);
     args.emplace_back("-i");
@@ -121,16 +138,23 @@ bool encodefinish(encoder& enc, const std::string& wavpath) {
                           "-movflags", "+faststart", "-f", "mp4"}) {
       args.emplace_back(a);
     }
-    args.push_back("file:" + enc.output);
+    args.push_back("file:" + enc.out.temporary);
     status = runprogram(args);
+    struct stat st;
     if (status != 0) {
       std::fprintf(stderr, "nordlys: %s could not put the sound to the video (status %i)\n", enc.program.c_str(),
                    status);
       enc.failed = true;
-      std::remove(enc.output.c_str());
+    } else if (stat(enc.out.temporary.c_str(), &st) != 0 || st.st_size == 0) {
+      std::fprintf(stderr, "nordlys: %s reported success but wrote no video\n", enc.program.c_str());
+      enc.failed = true;
+    } else if (!wholefileclose(enc.out)) {
+      std::fprintf(stderr, "nordlys: cannot write %s (%s)\n", enc.output.c_str(), std::strerror(errno));
+      enc.failed = true;
     }
+    if (enc.failed) wholefileabort(enc.out);
   }
-  std::remove(enc.videopart.c_str());
+  wholefileabort(enc.part);
   return !enc.failed;
 }
 
@@ -160,5 +184,6 @@ void encodeabort(encoder& enc) {
   }
   enc.pid = -1;
   enc.failed = true;
-  if (!enc.videopart.empty()) std::remove(enc.videopart.c_str());
+  wholefileabort(enc.part);
+  wholefileabort(enc.out);
 }

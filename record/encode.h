@@ -8,10 +8,14 @@
 //
 // The frames go raw (bgr0) through a pipe into ffmpeg's standard input, which encodes them to an
 // H.264 video-only file next to the output; encodefinish then has ffmpeg put that video and the
-// WAV's sound, encoded to AAC, into the output file, and removes the video-only file. The sound is
+// WAV's sound, encoded to AAC, into a file of its own next to the output, which replaces the
+// output only when ffmpeg succeeded and the file is there and not empty, and removes the
+// video-only file. Both have unique names (".NAME.XXXXXX"), so two recordings to one name never
+// mix their parts, and an earlier file at the output is never removed or cut: it stays until a
+// complete new recording replaces it. The sound is
 // never interleaved through a pipe, so nothing can deadlock, and it stays sample-exact to the
 // frames because both start at time 0 and the WAV holds exactly the frames' span.
-// ffmpeg is started with posix_spawnp and an argument list (no shell); every file name is handed
+// ffmpeg is started as record/process.h starts programs, with an argument list (no shell); every file name is handed
 // over as "file:NAME", so a name beginning with "-" or naming a protocol is still a plain file.
 // Programs run in a process group of their own, so Ctrl-C on the terminal reaches only this one.
 // When the program is not on the PATH, encodestart says so in one line and fails. A failed
@@ -24,13 +28,17 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/wholefile.h"
+
 struct encoder {
   pid_t pid = -1;
   int fd = -1;              // the write end of ffmpeg's standard input
   bool failed = false;
   std::string program;
   std::string output;       // the final file
-  std::string videopart;    // the video-only file the first pass writes
+  std::string videopart;    // the video-only file the first pass writes (part.temporary)
+  wholefile part;           // its unique name next to the output, removed at the end
+  wholefile out;            // the whole file's name until it is renamed over the output
   int32_t width = 0, height = 0, fps = 0;
   uint64_t frames = 0;
 };

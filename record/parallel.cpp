@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "demo/rendermode.h"
+#include "pc/wholefile.h"
 #include "record/capture.h"
 #include "record/framehash.h"
 #include "record/outscale.h"
@@ -258,14 +260,28 @@ bool join(const recordoptions& o, const std::string& list, const std::string& wa
   // A recording cut by Ctrl-C ends its sound with its frames.
   if (cut) args.emplace_back("-shortest");
   for (const char* a : {"-movflags", "+faststart", "-f", "mp4"}) args.emplace_back(a);
-  args.push_back("file:" + o.capture);
-  const int32_t status = runprogram(args);
-  if (status != 0) {
-    std::fprintf(stderr, "nordlys: %s could not join the parts (status %i)\n", o.ffmpeg.c_str(), status);
-    std::remove(o.capture.c_str());
+  // Joined under a name of its own next to the output, which it replaces only when ffmpeg
+  // succeeded and the file is there and not empty: an earlier file stays as it was until then.
+  wholefile whole;
+  if (!wholefileopen(whole, o.capture)) {
+    std::fprintf(stderr, "nordlys: cannot write next to %s (%s)\n", o.capture.c_str(), std::strerror(errno));
     return false;
   }
-  return true;
+  args.push_back("file:" + whole.temporary);
+  const int32_t status = runprogram(args);
+  struct stat st;
+  if (status != 0) {
+    std::fprintf(stderr, "nordlys: %s could not join the parts (status %i)\n", o.ffmpeg.c_str(), status);
+  } else if (stat(whole.temporary.c_str(), &st) != 0 || st.st_size == 0) {
+    std::fprintf(stderr, "nordlys: %s reported success but wrote no video\n", o.ffmpeg.c_str());
+  } else if (!wholefileclose(whole)) {
+    std::fprintf(stderr, "nordlys: cannot write %s (%s)\n", o.capture.c_str(), std::strerror(errno));
+    return false;
+  } else {
+    return true;
+  }
+  wholefileabort(whole);
+  return false;
 }
 
 }  // namespace

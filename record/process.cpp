@@ -1,8 +1,9 @@
-// process: programs started from the PATH with posix_spawnp and an argument list, no shell.
+// process: programs started from the PATH with fork and execvp and an argument list, no shell.
 #include "record/process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
-
-extern char** environ;
 
 bool programexists(const std::string& name) {
   if (name.empty()) return false;
@@ -37,25 +36,56 @@ bool programexists(const std::string& name) {
 }
 
 pid_t startprogram(const std::vector<std::string>& args, int stdinfd, int stdoutfd, int& err) {
+  err = 0;
+  if (args.empty()) return err = EINVAL, -1;
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (stdinfd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinfd, STDIN_FILENO);
-  if (stdoutfd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutfd, STDOUT_FILENO);
-  // A process group of its own: Ctrl-C on the terminal reaches this program only, which ends a
-  // recording in order, instead of also stopping the child (ffmpeg) in the middle of it.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  pid_t pid = -1;
-  err = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return err == 0 ? pid : -1;
+  // The child tells why it could not run the program through this pipe, which closes unread
+  // when the program starts.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return err = errno, -1;
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    err = errno;
+    close(report[0]);
+    close(report[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to the exec.
+    // A process group of its own: Ctrl-C on the terminal reaches this program only, which ends a
+    // recording in order, instead of also stopping the child (ffmpeg) in the middle of it.
+    setpgid(0, 0);
+    // And it ends with this program: a recording killed outright leaves no ffmpeg running on.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    if (stdinfd >= 0) dup2(stdinfd, STDIN_FILENO);
+    if (stdoutfd >= 0) dup2(stdoutfd, STDOUT_FILENO);
+    execvp(argv[0], argv.data());
+    const int why = errno;
+    ssize_t written = write(report[1], &why, sizeof why);
+    (void)written;
+    _exit(127);
+  }
+  setpgid(pid, pid);  // also from here, so that it holds before either side goes on
+  close(report[1]);
+  int why = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &why, sizeof why);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  if (n == ssize_t(sizeof why)) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    err = why;
+    return -1;
+  }
+  return pid;
 }
 
 int32_t waitprogram(pid_t pid) {

@@ -8,9 +8,10 @@
 //   pid_t pid = startprogram(args, pipefd, -1, err);       // its standard input from pipefd
 //   ...  int32_t status = waitprogram(pid);
 //
-// Programs are started with posix_spawnp and an argument list: no shell sees the arguments, so
+// Programs are started with fork and execvp and an argument list: no shell sees the arguments, so
 // spaces, quotes and "$(...)" reach the program as they are. Every program runs in a process group
-// of its own, so Ctrl-C on the terminal reaches only this one.
+// of its own, so Ctrl-C on the terminal reaches only this one, and is sent SIGTERM when this one
+// ends (PR_SET_PDEATHSIG), so that a recording killed outright leaves no ffmpeg behind.
 #pragma once
 #include <sys/types.h>
 

@@ -5,6 +5,7 @@
 
 #include "demo/entry.h"
 #include "demo/rendermode.h"
+#include "demo/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/hostaudio.h"
@@ -24,6 +25,8 @@ int32_t beginrecordedrun(const demooptions& demo) {
 }
 
 bool runrecordeddemo(int32_t& status) {
+  // No key comes in a recorded run but the recording's own: a scene that never ends ends it.
+  keyexpected = false;
   setpcexithook(pcexitthrow);
   bool finished = true;
   try {
@@ -33,6 +36,7 @@ bool runrecordeddemo(int32_t& status) {
     finished = false;
   }
   setpcexithook(nullptr);
+  keyexpected = true;
   std::fflush(stdout);
   return finished;
 }

@@ -19,6 +19,7 @@ struct recordoptions {
   double finalseconds = 10;   // --final-seconds: how long the final picture is held
   bool noaspect = false;      // the video without the 4:3 stretch (the window's --no-aspect)
   bool windowcheck = false;   // --window-check: status 0 when a window opens, 1 when not
+  bool overwrite = false;     // --overwrite: replace the frames already in the --frames folder
   std::string ffmpeg = "ffmpeg";  // the encoder program (tests name a missing one)
   int32_t jobs = 1;           // --jobs: spans of a video recorded side by side; 0 = the machine's cores
                               // (the command line's default; -1 there until it is given)

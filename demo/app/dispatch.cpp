@@ -23,10 +23,11 @@ bool checkoptions(const recordoptions& o) {
   if (o.bench && capturing) return fail("--bench runs without --capture or --frames");
   if (o.json && !o.bench) return fail("--json goes with --bench");
   if (o.jobs != -1 && o.jobs != 1 && o.capture.empty()) return fail("--jobs goes with --capture");
-  if (!o.bench && !capturing) return fail("--fps, --size, --from, --to and --final-seconds go with --capture, --frames or --bench");
+  if (!o.bench && !capturing) return fail("--fps, --size, --from and --to go with --capture, --frames or --bench");
   if (o.bench && !o.size.empty()) return fail("--size goes with --capture or --frames");
   if (!o.hashes.empty() && !capturing) return fail("--hashes goes with --capture or --frames");
   if (o.partfirst >= 0 && (o.capture.empty() || o.partlast <= o.partfirst)) return fail("--part wants FIRST:LAST frames with --capture");
+  if (o.overwrite && o.frames.empty()) return fail("--overwrite goes with --frames");
   outsize size;
   if (!o.size.empty() && !parseoutsize(o.size.c_str(), size)) {
     return fail("--size wants WIDTHxHEIGHT, both even, 16..7680 by 16..4320 (for example 1280x960)");
@@ -47,6 +48,11 @@ std::string fromstart(const std::string& path) {
 int32_t runrecord(const demooptions& demo, const recordoptions& options) {
   // The statistics are of a show played in real time; a recording or the bench has its own.
   if (demo.stats && !fail("--stats goes with the played show, not with --capture, --frames, --bench or --window-check")) return 1;
+  // The window check only opens the window: a recording or a bench asked with it would be dropped.
+  if (options.windowcheck && (!options.capture.empty() || !options.frames.empty() || options.bench || options.json)) {
+    fail("--window-check only tries to open the window: it goes without --capture, --frames and --bench");
+    return 1;
+  }
   if (options.windowcheck) {
     const bool opened = hostopen(demo.host);
     hostclose();

@@ -6,6 +6,7 @@
 #include "demo/entry.h"
 #include "demo/rendermode.h"
 #include "pc/workers.h"
+#include "pc/console.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Nordlys: a real-time audiovisual demo. Reads its files from the current directory; "
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
                               app.count("--fps-limit") > 0};
   if (setuprender(render, request) != 0) return 1;
   startworkers(options.threads > 0 ? options.threads : machinethreads());
-  if (recordmode(record)) return runrecord(options, record);
-  return playdemo(options);
+  // The bench's table, the JSON object and the show's lines must all reach standard output.
+  if (recordmode(record)) return pcfinishstdout("nordlys", runrecord(options, record));
+  options.finalseconds = record.finalseconds;
+  return pcfinishstdout("nordlys", playdemo(options));
 }

@@ -3,12 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
-// The options that only mean something with --capture or --frames (or, for the hold, --bench):
-// given alone they must not quietly start the played run.
+// The options that only mean something with --capture or --frames (or --bench): given alone
+// they must not quietly start the played run.
 std::array<CLI::Option*, 6> recordonly{};
 
 // --part FIRST:LAST as given.
@@ -16,6 +19,29 @@ std::string partspan;
 
 // The longest span a recording may ask for: a day of virtual time.
 constexpr double maxseconds = 86400;
+
+// A number of seconds from 0 to a day. NaN and the infinities pass a plain range check (every
+// comparison with NaN is false): they get the range's own message.
+CLI::Validator seconds() {
+  return CLI::Validator(
+      [](std::string& text) {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != 0) return std::string();  // the option's own parse says so
+        if (std::isfinite(value) && value >= 0.0 && value <= maxseconds) return std::string();
+        return "Value " + text + " not in range 0 to 86400";
+      },
+      "S");
+}
+
+// A file or folder name: an empty one is refused with its own message.
+CLI::Validator nonempty(const char* what) {
+  return CLI::Validator(
+      [what](std::string& text) {
+        return text.empty() ? "wants " + std::string(what) + ", not an empty name" : std::string();
+      },
+      "");
+}
 
 }  // namespace
 
@@ -40,9 +66,13 @@ void adddemooptions(CLI::App& app, demooptions& options) {
 void addrecordoptions(CLI::App& app, recordoptions& o) {
   CLI::Option* capture = app.add_option("--capture", o.capture,
                                         "record the whole show to a video (H.264 + AAC through ffmpeg) instead of playing it")
-                             ->option_text("FILE.mp4");
+                             ->option_text("FILE.mp4")
+                             ->check(nonempty("a file name (FILE.mp4)"));
   CLI::Option* frames = app.add_option("--frames", o.frames, "write every frame as a PNG and the sound as DIR/audio.wav")
-                            ->option_text("DIR");
+                            ->option_text("DIR")
+                            ->check(nonempty("a folder name"));
+  CLI::Option* overwrite =
+      app.add_flag("--overwrite", o.overwrite, "with --frames: replace the frames and audio.wav already in DIR");
   CLI::Option* bench = app.add_flag("--bench", o.bench,
                                     "build every frame as fast as possible, no window, no sound; print the time per frame of each scene");
   app.add_flag("--json", o.json, "with --bench: print the results as one JSON object");
@@ -54,14 +84,16 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
                       ->option_text("WxH");
   recordonly[2] = app.add_option("--from", o.from, "start the recording at this second of the show")
                       ->option_text("S")
-                      ->check(CLI::Range(0.0, maxseconds));
+                      ->check(seconds());
   recordonly[3] = app.add_option("--to", o.to, "end the recording at this second of the show")
                       ->option_text("S")
-                      ->check(CLI::Range(0.0, maxseconds));
-  recordonly[4] = app.add_option("--final-seconds", o.finalseconds,
-                                 "hold the final picture this long, then end as if a key were pressed (default 10)")
+                      ->check(seconds());
+  // Also for the played run: it holds the final picture so long when no key can come.
+  app.add_option("--final-seconds", o.finalseconds,
+                 "hold the final picture this long, then end as if a key were pressed (default 10; when "
+                 "playing, only where no key can come: no window and no terminal)")
                       ->option_text("S")
-                      ->check(CLI::Range(0.0, maxseconds));
+                      ->check(seconds());
   o.jobs = -1;
   partspan.clear();
   recordonly[5] = app.add_option("--jobs", o.jobs,
@@ -77,6 +109,7 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
   app.add_option("--ffmpeg", o.ffmpeg, "")->group("");
   bench->excludes(capture);
   bench->excludes(frames);
+  recordonly[4] = overwrite;
 }
 
 bool recordmode(recordoptions& o) {

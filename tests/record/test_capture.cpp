@@ -2,6 +2,8 @@
 // whole recorded runs (video through ffmpeg, frames and sound) on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstring>
 #include <map>
@@ -224,7 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
         refusalcase{"jobsWithoutAVideo", [](recordoptions& o) { o.frames = "f", o.jobs = 4; }, "--jobs goes with --capture"},
         refusalcase{"hashesAlone", [](recordoptions& o) { o.bench = true, o.hashes = "h"; }, "--hashes goes with --capture or --frames"},
         refusalcase{"videoIntoAMissingFolder", [](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; },
-                    "there is no folder /nordlys-no-such-folder"}),
+                    "there is no folder /nordlys-no-such-folder"},
+        refusalcase{"videoOverAFolder", [](recordoptions& o) { o.capture = "/tmp"; }, "cannot write /tmp: it is a folder"},
+        refusalcase{"framesIntoAFile", [](recordoptions& o) { o.frames = "/dev/null"; },
+                    "cannot write /dev/null: it is not a folder"},
+        refusalcase{"overwriteWithoutFrames", [](recordoptions& o) { o.capture = "a.mp4", o.overwrite = true; },
+                    "--overwrite goes with --frames"},
+        refusalcase{"windowCheckWithACapture", [](recordoptions& o) { o.windowcheck = true, o.capture = "a.mp4"; },
+                    "--window-check only tries to open the window"},
+        refusalcase{"windowCheckWithTheBench", [](recordoptions& o) { o.windowcheck = true, o.bench = true; },
+                    "it goes without --capture, --frames and --bench"}),
     [](const testing::TestParamInfo<refusalcase>& info) { return std::string(info.param.name); });
 
 class capturerun : public recordfixture {};
@@ -425,6 +436,16 @@ TEST_F(capturerun, theFinalPictureIsHeldForFinalSecondsThenTheShowEnds) {
   EXPECT_EQ(sound, hostaudioframeat(captureframestart(frames, 70)));
 }
 
+// Every name in the test folder but data/: what a recording left there.
+std::vector<std::string> leftnames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename() != "data") names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(capturerun, aShowThatEndsEarlyIsAFailedRecording) {
   files();
   std::filesystem::remove(path("data/jen3.bmp"));
@@ -433,8 +454,96 @@ TEST_F(capturerun, aShowThatEndsEarlyIsAFailedRecording) {
   const recordresult r = record(o);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("COuLDn'T finD ThA FiLeZ\n")) << r.out;
-  EXPECT_NE(r.err.find("the show ended early (status 1)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the show ended early on the error above: no recording was made"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
+  EXPECT_EQ(leftnames(folder), std::vector<std::string>{}) << "no part file stays behind";
+}
+
+// A recording that fails after the show never touches the file already at its name: ffmpeg
+// stand-ins that fail to put the sound to the video, or say they did and wrote nothing.
+TEST_F(capturerun, aFailedRecordingLeavesTheEarlierFileAsItWas) {
+  files();
+  const struct {
+    const char* name;
+    const char* mux;  // what the stand-in does when it is asked to put the sound to the video
+    const char* says;
+  } cases[] = {
+      {"failing", "exit 1", "could not put the sound to the video (status 1)"},
+      {"silent", "exit 0", "reported success but wrote no video"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string fake = path(std::string("ffmpeg-") + c.name);
+    ASSERT_TRUE(writefilebytes(fake, std::string("#!/bin/sh\ncase \"$*\" in *pipe:0*) exec ffmpeg \"$@\";; esac\n") +
+                                         c.mux + "\n"));
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(writefilebytes(path("old.mp4"), "the earlier recording"));
+    recordoptions o;
+    o.capture = path("old.mp4");
+    o.to = 0.2;
+    o.ffmpeg = fake;
+    const recordresult r = record(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the recording failed (an earlier file stays as it was)"), std::string::npos) << r.err;
+    EXPECT_EQ(readfile(path("old.mp4")), "the earlier recording");
+    EXPECT_EQ(leftnames(folder), (std::vector<std::string>{std::string("ffmpeg-") + c.name, "old.mp4"}));
+    std::filesystem::remove(fake);
+  }
+}
+
+// A frames folder holding an earlier recording is refused; --overwrite removes its frames and its
+// audio.wav first, and nothing else.
+TEST_F(capturerun, aFramesFolderWithAnEarlierRecordingIsRefusedUnlessOverwritten) {
+  files();
+  ASSERT_EQ(record(frames("fr", 0, 0.2)).status, 0);
+  ASSERT_TRUE(writefilebytes(path("fr/notes.txt"), "mine"));
+  ASSERT_TRUE(writefilebytes(path("fr/frame.png"), "not a frame name"));
+  const size_t first = leftnames(path("fr")).size();
+  const recordresult refused = record(frames("fr", 0, 0.1));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("already holds a recording (" + std::to_string(first - 2) +
+                             " frame*.png and audio.wav files); --overwrite replaces it"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(leftnames(path("fr")).size(), first);
+  recordoptions again = frames("fr", 0, 0.1);
+  again.overwrite = true;
+  ASSERT_EQ(record(again).status, 0);
+  const std::vector<std::string> names = leftnames(path("fr"));
+  // 0.1 s at 70 frames a second: frames 0 .. 6, the sound, and the two files that are not frames.
+  EXPECT_EQ(names.size(), 7u + 3u);
+  EXPECT_EQ(names.back(), "notes.txt");
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "frame000007.png") == names.end());
+  EXPECT_TRUE(std::find(names.begin(), names.end(), "frame.png") != names.end());
+  const uint64_t sound = (readfile(path("fr/audio.wav")).size() - 44) / 4;
+  EXPECT_EQ(sound, hostaudioframeat(captureframestart(7, 70)));
+}
+
+// A module that never reaches a scene's end: the recording ends there in order, its files
+// complete up to then, with one line naming the module, the position and the scene, status 1.
+TEST_F(capturerun, aSceneThatNeverEndsEndsTheRecordingThereWithStatus1) {
+  files({.shortorders = 2});
+  const recordresult r = record(frames("fr", 0, -1));
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("nordlys: absf.xm played through its order list without reaching position 4, where scene 1 "
+                       "ends\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("press a key"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("where the module came round"), std::string::npos) << r.err;
+  // Every frame up to the end is there and whole, and the sound is as long as they are.
+  int64_t frames = 0;
+  while (std::filesystem::exists(path("fr/frame" + std::string(6 - std::to_string(frames).size(), '0') +
+                                      std::to_string(frames) + ".png"))) {
+    frames++;
+  }
+  EXPECT_GT(frames, 0);
+  // Two order positions of 39.2 ms, then the module comes round: within a few frames of that.
+  EXPECT_NEAR(double(frames) / 70, 2 * testpattern, 0.05);
+  EXPECT_EQ(readpng(path("fr/frame000000.png")).width, 320);
+  const uint64_t sound = (readfile(path("fr/audio.wav")).size() - 44) / 4;
+  EXPECT_EQ(sound, hostaudioframeat(captureframestart(frames, 70)));
 }
 
 }  // namespace
