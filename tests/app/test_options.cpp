@@ -9,6 +9,7 @@
 #include "demo/app/dispatch.h"
 #include "demo/app/options.h"
 #include "demo/entry.h"
+#include "record/recordoptions.h"
 #include "tests/support/runcapture.h"
 
 namespace {
@@ -85,6 +86,51 @@ TEST(options, statsAreRefusedWithEveryRecordedMode) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("--stats goes with the played show"), std::string::npos) << err;
     EXPECT_EQ(hostpresentcount(), 0u);
+  }
+}
+
+// The recording's options on the same command line, as the program parses them.
+int parseall(std::vector<std::string> args, std::string& message) {
+  CLI::App app{"test"};
+  demooptions options;
+  recordoptions record;
+  adddemooptions(app, options);
+  addrecordoptions(app, record);
+  std::vector<const char*> argv{"nordlys"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  try {
+    app.parse(int(argv.size()), const_cast<char**>(argv.data()));
+  } catch (const CLI::ParseError& e) {
+    message = e.what();
+    return e.get_exit_code();
+  }
+  return 0;
+}
+
+// NaN and the infinities pass a plain range check: every seconds option refuses them with the
+// message any value outside the range gets; an empty file name is named as such.
+TEST(options, secondsOutsideTheRangeAndEmptyNamesAreRefused) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;  // empty: accepted
+  } cases[] = {
+      {{"--bench", "--final-seconds", "NaN"}, "--final-seconds: Value NaN not in range 0 to 86400"},
+      {{"--frames", "f", "--from", "262", "--final-seconds", "nan"}, "--final-seconds: Value nan not in range 0 to 86400"},
+      {{"--capture", "a.mp4", "--to", "NaN"}, "--to: Value NaN not in range 0 to 86400"},
+      {{"--capture", "a.mp4", "--from", "inf"}, "--from: Value inf not in range 0 to 86400"},
+      {{"--capture", "a.mp4", "--to", "-inf"}, "--to: Value -inf not in range 0 to 86400"},
+      {{"--capture", "a.mp4", "--to", "1e400"}, "--to: Value 1e400 not in range 0 to 86400"},
+      {{"--capture", "a.mp4", "--to", "86401"}, "--to: Value 86401 not in range 0 to 86400"},
+      {{"--capture", "a.mp4", "--from", "1.5", "--to", "86400"}, ""},
+      {{"--final-seconds", "2.5"}, ""},
+      {{"--capture", ""}, "--capture: wants a file name (FILE.mp4), not an empty name"},
+      {{"--frames", ""}, "--frames: wants a folder name, not an empty name"},
+  };
+  for (const auto& c : cases) {
+    std::string message;
+    const int code = parseall(c.args, message);
+    EXPECT_EQ(code != 0, !c.message.empty()) << c.args[0] << " " << c.args.back() << ": " << message;
+    EXPECT_EQ(message, c.message) << c.args.back();
   }
 }
 

@@ -174,13 +174,32 @@ TEST_F(benchrunning, aSpanTimesOnlyItsOwnFrames) {
   EXPECT_NE(r.out.find("\"frames\": " + std::to_string(frames) + ", \"seconds\""), std::string::npos) << r.out;
 }
 
+// The modules swapped so that scene 5's end never comes (absf2.xm, 18 order positions, plays as
+// absf.xm): the bench measures up to there, says where, and ends with status 1 instead of never.
+TEST_F(benchrunning, aSceneThatNeverEndsEndsTheBenchThereWithStatus1) {
+  files();
+  std::filesystem::copy_file(path("data/absf2.xm"), path("data/absf.xm"),
+                             std::filesystem::copy_options::overwrite_existing);
+  const recordresult r = bench(false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("absf.xm played through its order list without reaching position 18, where scene 5 ends\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("the bench covers the show up to scene 5 only, where the module came round"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("\nscene  name"), std::string::npos) << r.out;  // after the show's own lines
+  EXPECT_GT(scenelog[5].frames, 0u);
+  EXPECT_EQ(scenelog[6].frames, 0u);
+}
+
 TEST_F(benchrunning, aShowThatEndsEarlyGivesNoBench) {
   files();
   std::filesystem::remove(path("data/cpix.yo"));
   const recordresult r = bench(true);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.err.find("raw file not found") != std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("no bench"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the show ended early on the error above: no bench"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("scenes"), std::string::npos) << r.out;
 }
 
