@@ -74,7 +74,10 @@ bool wavwrite(wavwriter& wav, const int16_t* stereo, int32_t frames) {
   if ((wav.frames + uint64_t(frames)) * 4 > wavmaxdata) return wavfail(wav, "the sound is too long for a WAV file");
   // The file holds little-endian samples; so does every machine this builds for, checked here.
   static_assert(std::endian::native == std::endian::little);
-  if (std::fwrite(stereo, 4, size_t(frames), wav.file) != size_t(frames)) return wavfail(wav, "short write");
+  errno = 0;
+  if (std::fwrite(stereo, 4, size_t(frames), wav.file) != size_t(frames)) {
+    return wavfail(wav, errno != 0 ? std::strerror(errno) : "short write");
+  }
   wav.frames += uint64_t(frames);
   return true;
 }
