@@ -25,7 +25,8 @@
 // outside it count none; start-up runs to the span's first picture; the total's seconds are the
 // span's, its show seconds T - S (or up to the end of the run).
 // A show cut short by another key (Ctrl-C counts as one) still prints what was measured, with
-// "complete": false in the JSON, a line on standard error and status 130.
+// "complete": false in the JSON, a line on standard error and status 130; a scene whose end its
+// module never reaches ends it the same way, with status 1.
 // With --json the show's own console lines go to standard error, so that standard output holds
 // the JSON object alone.
 // Limits: 1 << 20 frame times are kept (over 4 hours at 70 a second); later frames are counted but

@@ -18,7 +18,14 @@
 // DIR/frameNNNNNN.png at the display's own size, NNNNNN being the frame's number in the run (so a
 // span starts at its own number), and DIR/audio.wav (16-bit stereo at the music's rate).
 // Ctrl-C (or SIGTERM, or a key from elsewhere) ends the recording at the picture on the display
-// then: the files are finished up to there and the status is 130.
+// then: the files are finished up to there and the status is 130. A scene whose end position its
+// module never reaches (the module came round first, demo/script.h) ends it the same way, status 1.
+// Files: every one is written whole or not at all (pc/wholefile.h). The video is made under unique
+// names next to the output and replaces it only when ffmpeg succeeded and the file is not empty;
+// an earlier file there stays as it was after any failure. Refused before the show, one line and
+// status 1: an output that is a folder, an existing output or a folder the user may not write; a
+// frames folder that is a file, or that already holds frameNNNNNN.png or audio.wav files, unless
+// o.overwrite, which removes those first (and nothing else).
 // A progress line goes to standard error when it is a terminal; a last line says what was written.
 // Returns 1 when a file cannot be written, ffmpeg fails, or the run ends early on a fatal error.
 // With o.hashes, a line per frame written and one for the sound (record/framehash.h). The shares

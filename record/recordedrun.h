@@ -23,8 +23,9 @@
 // be entered.
 int32_t beginrecordedrun(const demooptions& demo);
 
-// Runs the demo with fatal exits caught; returns true when it ran to its end, false (the demo's
-// message already printed) when it ended early, with that exit status in status.
+// Runs the demo with fatal exits caught, keyexpected cleared (no key will come: a scene that
+// never ends is for the recording's hook to end); returns true when it ran to its end, false (the
+// demo's message already printed) when it ended early, with that exit status in status.
 bool runrecordeddemo(int32_t& status);
 
 // Closes the offscreen display.
