@@ -335,6 +335,9 @@ TEST_F(demorun, theRealAssetSetPlaysFromTheFirstSceneToTheLast) {
   const capturedrun r = run();
   ASSERT_FALSE(r.exited) << r.out;
   expectscenesinorder();
+  // Every scene's end came before its module came round: none is taken for one that never ends.
+  EXPECT_EQ(stalledscene, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(demorun, aBufferTheHeapRefusesEndsWithOneLineAndStatusOne) {
