@@ -34,6 +34,8 @@ std::string printedby(const char* locale, bool terminal) {
   int fds[2] = {-1, -1};
   int master = -1;
   pid_t pid;
+  // What the test program has not written yet must not reach the child's output.
+  std::fflush(nullptr);
   if (terminal) {
     pid = forkpty(&master, nullptr, nullptr, nullptr);
   } else {
@@ -96,6 +98,7 @@ TEST(console, aLostWriteOnStandardOutputIsStatusOne) {
   for (const auto& c : cases) {
     int err[2];
     ASSERT_EQ(pipe(err), 0);
+    std::fflush(nullptr);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
