@@ -486,7 +486,10 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   if (!capturepossible(options)) return 1;
   plancapture(s);
   if (!plansoundpart(s)) return 1;
-  if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
+  if (const int32_t status = beginrecordedrun(demo); status != 0) {
+    wholefileabort(s.soundpart);
+    return status;
+  }
   // Frames before the span are not drawn: only the state they leave is needed; the sound alone
   // needs no picture at all.
   const uint64_t margin = options.fastforwardmargin >= 0 ? uint64_t(options.fastforwardmargin) : fastforwardmargin;
