@@ -138,7 +138,8 @@ TEST(options, aMissingDataFolderEndsWithStatusOne) {
   const std::filesystem::path home = std::filesystem::current_path();
   demooptions options;
   options.data = testfolder() + "/nothing-here";
-  EXPECT_EQ(enterdatadir(options), 1);
+  const capturedrun r = runcapturing([&] { EXPECT_EQ(enterdatadir(options), 1); });
+  EXPECT_EQ(r.err, "nordlys: cannot open the data directory " + options.data + " (No such file or directory)\n");
   EXPECT_EQ(std::filesystem::current_path(), home);
   options.data = testfolder();
   EXPECT_EQ(enterdatadir(options), 0);
