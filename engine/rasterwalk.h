@@ -142,6 +142,27 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
 
   float start[nattr];
   auto walkrows = [&](int row, int rowend) {
+    // Rows more than farrows above the screen are passed in one stride: a corner thrown far off
+    // by a point next to the near plane would otherwise cost a turn of the loop per row, up to
+    // billions. Nearer rows are stepped one by one as designed, which covers every face the show
+    // draws (its faces reach at most some 500 rows above the screen); only the attributes of a
+    // face reaching beyond that may round differently.
+    constexpr int farrows = 1 << 16;
+    if (row < -farrows) {
+      const int last = rowend < -farrows ? rowend : -farrows;
+      const int64_t n = static_cast<int64_t>(last) - row;
+      auto stride = [n](int64_t column, int64_t step) {
+        int64_t moved = 0;
+        if (__builtin_mul_overflow(step, n, &moved) || __builtin_add_overflow(column, moved, &moved)) {
+          return step < 0 ? INT64_MIN / 2 : INT64_MAX / 2;
+        }
+        return moved;
+      };
+      xl = stride(xl, dxl);
+      xr = stride(xr, dxr);
+      for (int k = 0; k < nattr; k++) al[k] += dal[k] * static_cast<float>(n);
+      row = last;
+    }
     for (; row < rowend; row++) {
       if (row >= endrow) return false;
       int64_t cr = (xr + 65535) >> 16;

@@ -89,6 +89,25 @@ TEST_F(rastertest, rowsAboveTheScreenAreWalkedNotDrawn) {
   }
 }
 
+TEST_F(rastertest, aCornerFarAboveTheScreenStillDrawsItsRowsOnIt) {
+  // The top corner three million rows up (a point next to the near plane; the rows beyond the
+  // nearest 65536 are passed in one stride): the long edge from it keeps its column, 10, exactly
+  // as when walked row by row, and the rows down to where the right edge (60 at row 0, 5 at row
+  // 30) passes it are drawn from there; nothing from row 30 on.
+  for (const auto& m : members) {
+    rasterframe far(64, 100);
+    m.draw(far.pixels(), tex.data(), makeface({at(10, -3e6f), at(60, 0), at(5, 30)}));
+    for (int y = 0; y < 100; y++) {
+      if (y < 25) {
+        EXPECT_EQ(far.rowspan(y).first, 10) << m.name << " row " << y;
+      }
+      if (y >= 28) {
+        EXPECT_EQ(far.rowspan(y).first, -1) << m.name << " row " << y;
+      }
+    }
+  }
+}
+
 TEST_F(rastertest, spanClippedAtColumnZeroStartsThereWithItsOwnValues) {
   // Row 10 runs from x = -3.4 (corner m) to x = 5.0 (a vertical right edge): columns 0 .. 4, and
   // the texel at column 0 is u(0), the left value advanced by 3.4 gradients. u = 10.5 + 8x texels.
