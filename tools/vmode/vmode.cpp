@@ -8,7 +8,8 @@
 // The file goes to the current folder (or --output), written whole or not at all. The demo plays
 // only a render size of 320x200: a 320x200 mode, or a 640x400 one with --double. Any other
 // configuration is refused with the reason and exit status 1 unless --force writes it anyway
-// (for the test picture, which shows every mode). Exit status 1 also for a name no mode has, and
+// (for the test picture, which shows every mode). The render mode (--render WxH) draws the show
+// at its own size and does not go by vmode.cfg's. Exit status 1 also for a name no mode has, and
 // when standard output cannot be written.
 #include <CLI/CLI.hpp>
 
@@ -94,7 +95,7 @@ bool parsemode(const std::string& name, cfgmode& out) {
 // Why the demo refuses this configuration, in one line.
 std::string whynot(const std::string& name, const cfgmode& m, bool doubling) {
   const int32_t w = doubling ? m.width / 2 : m.width, h = doubling ? m.height / 2 : m.height;
-  return "the demo does not play " + name + (doubling ? " --double" : "") + ": it would render at " +
+  return "the demo's exact show does not play " + name + (doubling ? " --double" : "") + ": it would render at " +
          std::to_string(w) + "x" + std::to_string(h) +
          ", and the show is laid out for 320x200 (a 320x200 mode, or 640x400 with --double)";
 }
@@ -110,8 +111,8 @@ int main(int argc, char** argv) {
   std::string output = "vmode.cfg";
   app.add_option("mode", name, "vga, WIDTHxHEIGHTxDEPTH (e.g. 320x200x32) or a mode number (0x111)");
   app.add_flag("-d,--double", doubling, "render at half size and double every pixel");
-  app.add_flag("-l,--list", list, "list the modes and which ones the demo plays");
-  app.add_flag("-f,--force", force, "write a configuration the demo does not play (the test picture shows it)");
+  app.add_flag("-l,--list", list, "list the modes and which ones the demo's exact show plays");
+  app.add_flag("-f,--force", force, "write a configuration the exact show does not play (the test picture shows it)");
   app.add_option("-o,--output", output, "file to write (default vmode.cfg)");
   CLI11_PARSE(app, argc, argv);
 
