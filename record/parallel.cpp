@@ -406,7 +406,7 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
     failed = true;
   }
   if (failed || files.empty()) {
-    std::fprintf(stderr, cut ? "nordlys: interrupted: nothing was recorded\n" : "nordlys: the recording failed\n");
+    std::fprintf(stderr, cut ? "nordlys: interrupted: nothing was recorded\n" : "nordlys: the recording failed (an earlier file stays as it was)\n");
     removeall(temporary);
     return cut ? 130 : 1;
   }
@@ -422,7 +422,7 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
   }
   removeall(temporary);
   if (!ok) {
-    std::fprintf(stderr, "nordlys: the recording failed\n");
+    std::fprintf(stderr, "nordlys: the recording failed (an earlier file stays as it was)\n");
     return 1;
   }
   if (cut) std::fprintf(stderr, "nordlys: interrupted: the recording ends at frame %lld\n", static_cast<long long>(first + int64_t(frames)));
