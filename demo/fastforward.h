@@ -29,8 +29,3 @@ constexpr uint64_t fastforwardmargin = 1193180;
 // Skips the pictures of the frames before tick `moment` (0: none), drawing those whose present
 // lands less than `margin` ticks before it. Resets the log.
 void fastforwardto(uint64_t moment, uint64_t margin = fastforwardmargin);
-
-// Called by the scene script at the start of every scene frame: true when the frame was skipped
-// (its state advanced, its present made), false when it is to be drawn (a skipped scene 2 chain
-// has then been drawn first).
-bool skipsceneframe(int32_t scene);

@@ -8,7 +8,7 @@
 #include "demo/assets.h"
 #include "demo/keys.h"
 #include "demo/renderset.h"
-#include "demo/script.h"
+#include "demo/scenerules.h"
 #include "engine/frame3d.h"
 #include "engine/store.h"
 #include "fx/anysize.h"

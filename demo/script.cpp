@@ -7,7 +7,6 @@
 #include <span>
 
 #include "demo/assets.h"
-#include "demo/fastforward.h"
 #include "demo/keys.h"
 #include "demo/rendermode.h"
 #include "demo/renderscript.h"
@@ -23,7 +22,6 @@
 #include "video/vmode.h"
 
 modulehandle playingmodule{};
-int32_t trackframes = 0;
 int32_t flowoffset = 0;
 int32_t timerregistrations = 0;
 int32_t demoscene = 0;
@@ -153,25 +151,6 @@ void runfinalscene() {
 
 }  // namespace
 
-int32_t cameraframe(double clock, int32_t n) {
-  if (!(clock > 0.0)) return 0;
-  // Compared before the conversion, so a huge clock cannot overflow it.
-  if (clock >= double(n)) return n > 0 ? n - 1 : 0;
-  return static_cast<int32_t>(clock);
-}
-
-int32_t loopframe(uint32_t ticks, int32_t n) {
-  // A track without frames would divide by zero: it stands on frame 0.
-  if (n <= 0) return 0;
-  return static_cast<int32_t>(ticks % static_cast<uint32_t>(n));
-}
-
-int32_t swingweight(float clock) {
-  // 0.05 is the float32 0.05000000074505806; the product of two floats is exact in double.
-  const double phase = double(clock) * double(0.05f);
-  return static_cast<int32_t>(std::sin(phase) * 110.0 + 128.0);
-}
-
 void flowlookup() {
   // Unsigned arithmetic: the phase only matters modulo 256 and may grow without bound.
   flowlookupframe(heimap, yomap, sinetab, lookuptex, scratchframe, xres, yres, xres,
@@ -195,25 +174,6 @@ void loveoverlay() {
     const bool rowfits = test.rows == anyrow || (test.rows == firsthalf ? r < 32 : r > 32);
     if (rowfits) overlaypic(*test.picture, workbuffer, 0);
   }
-}
-
-bool balleoffset(uint16_t p, uint16_t r, int32_t& offset) {
-  // offset = slope x R + start, in signed 32-bit arithmetic (R is at most 65535).
-  struct ballerow {
-    uint16_t pos;
-    int32_t slope;
-    int32_t start;
-  };
-  static constexpr ballerow rows[] = {
-      {5, 4, -256}, {6, -4, 0}, {7, -4, 256}, {8, 4, 0}, {9, 4, -256}, {10, -4, 0},
-  };
-  for (const ballerow& b : rows) {
-    if (b.pos == p) {
-      offset = b.slope * int32_t(r) + b.start;
-      return true;
-    }
-  }
-  return false;
 }
 
 void balleoverlay() {
@@ -297,7 +257,7 @@ void removeframeclocks() {
 }
 
 void resetscript() {
-  trackframes = 0;
+  resetscenerules();
   flowoffset = 0;
   timerregistrations = 0;
   demoscene = 0;

@@ -17,12 +17,12 @@
 #pragma once
 #include <cstdint>
 
+#include "demo/scenerules.h"
 #include "music/music.h"
 
 // The module that is playing, from loadmodule to freemodule; null while none is held.
 extern modulehandle playingmodule;
 
-extern int32_t trackframes;   // N: frame count of the object set last read
 extern int32_t flowoffset;    // the flow scene's phase, +5 a frame; its low 8 bits are used
 extern int32_t timerregistrations;  // frametick registrations made, removed again at shutdown
 
@@ -64,12 +64,6 @@ void sceneframe(int32_t scene);
 void titlepicture(int32_t jitter);
 void ballpicture(int32_t camera, uint16_t pos, uint16_t row);
 
-// Camera frame from a clock value: truncated toward zero, held on frame n - 1 once past the track.
-int32_t cameraframe(double clock, int32_t n);
-// Scene 8's camera frame from the BIOS tick count: ticks mod n (0 for a track without frames).
-int32_t loopframe(uint32_t ticks, int32_t n);
-// Scene 6's cross-fade weight of jen2frame: sin(framecount x 0.05) x 110 + 128, truncated.
-int32_t swingweight(float clock);
 
 // The flow lookup of scene 3: heimap, yomap and sinetab through lookuptex into scratchframe.
 void flowlookup();
@@ -78,8 +72,6 @@ void flowlookup();
 void loveoverlay();
 // Scene 8's sliding overlay onto renderbuffer at positions 5 to 10.
 void balleoverlay();
-// Offset of the balle overlay at position p and row r; false for a position without one.
-bool balleoffset(uint16_t p, uint16_t r, int32_t& offset);
 
 // The two module switches and the music check of start-up: a non-zero musicerror prints the
 // player's text and ends the run with status 1.
@@ -101,3 +93,11 @@ void removeframeclocks();
 // Puts the script's own state back to where a run starts: trackframes, flowoffset,
 // timerregistrations, demoscene and the scene log. The playing module is released by dropplaying.
 void resetscript();
+
+// The fast-forward's step (demo/fastforward.h), called by the scene script at the start of every
+// scene frame: true when the frame was skipped
+// (its state advanced, its present made), false when it is to be drawn (a skipped scene 2 chain
+// has then been drawn first).
+bool skipsceneframe(int32_t scene);
+// Empties the log of skipped scene 2 frames (fastforwardto calls it).
+void resetskippedframes();
