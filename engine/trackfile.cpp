@@ -84,12 +84,7 @@ void readtrkfile(const char* filename) {
     fatal3d(true, "%s: frame count %i is far more than the %lld records the file holds\n", filename, m,
             static_cast<long long>(records));
   }
-  freearray3d(trkvalue1);
-  freearray3d(trkvalue2);
-  freearray3d(trkobjbytes);
-  trkvalue1 = nullptr;
-  trkvalue2 = nullptr;
-  trkobjbytes = nullptr;
+  freetrkfile();
   const int64_t rows = int64_t{m} + 1;
   trkvalue1 = alloctrk<int32_t>(rows, 42);
   trkvalue2 = alloctrk<int32_t>(rows, 43);

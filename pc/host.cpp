@@ -63,6 +63,16 @@ uint32_t realrate() {
   return 60;
 }
 
+// Shows the texture at dst's size, centred in the ow x oh output on black.
+void showtexture(SDL_Rect dst, int ow, int oh) {
+  dst.x = (ow - dst.w) / 2;
+  dst.y = (oh - dst.h) / 2;
+  SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(host.renderer);
+  SDL_RenderCopy(host.renderer, host.texture, nullptr, &dst);
+  SDL_RenderPresent(host.renderer);
+}
+
 // The render mode's frame in the window: square pixels, as large as fits, centred.
 void renderframe() {
   if (!host.renderer || !host.hasframe) return;
@@ -83,12 +93,7 @@ void renderframe() {
   SDL_Rect dst{0, 0, ow, oh};
   if (int64_t(ow) * height > int64_t(oh) * width) dst.w = int(int64_t(oh) * width / height);
   else dst.h = int(int64_t(ow) * height / width);
-  dst.x = (ow - dst.w) / 2;
-  dst.y = (oh - dst.h) / 2;
-  SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(host.renderer);
-  SDL_RenderCopy(host.renderer, host.texture, nullptr, &dst);
-  SDL_RenderPresent(host.renderer);
+  showtexture(dst, ow, oh);
 }
 
 // The window for a render-mode frame: the frame's size, or as large as fits the desktop's usable
@@ -154,12 +159,7 @@ void render(int32_t width, int32_t height) {
   SDL_GetRendererOutputSize(host.renderer, &ow, &oh);
   int32_t s = fitscale(width, height, ow, oh);
   SDL_Rect dst{0, 0, width * s, shownheight(width, height) * s};
-  dst.x = (ow - dst.w) / 2;
-  dst.y = (oh - dst.h) / 2;
-  SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(host.renderer);
-  SDL_RenderCopy(host.renderer, host.texture, nullptr, &dst);
-  SDL_RenderPresent(host.renderer);
+  showtexture(dst, ow, oh);
 }
 
 void togglefullscreen() {
