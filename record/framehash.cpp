@@ -45,14 +45,21 @@ void hashframe(hashfile& h, int64_t frame, const uint32_t* pixels, size_t count)
   }
 }
 
-bool hashsound(hashfile& h, const std::string& path) {
-  if (!h.file) return false;
+// The file at path opened for reading into the hash file; null (after a line, marking the hash file
+// failed) when it cannot be, or when no hash file is open.
+static std::FILE* openforhash(hashfile& h, const std::string& path) {
+  if (!h.file) return nullptr;
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     std::fprintf(stderr, "nordlys: cannot read %s (%s)\n", path.c_str(), std::strerror(errno));
     h.failed = true;
-    return false;
   }
+  return in;
+}
+
+bool hashsound(hashfile& h, const std::string& path) {
+  std::FILE* in = openforhash(h, path);
+  if (!in) return false;
   std::vector<uint8_t> buffer(1 << 20);
   uint64_t v = 0xcbf29ce484222325ull, bytes = 0;
   // Whole 8-byte steps until the last read, so that the hash does not depend on the read sizes.
@@ -68,13 +75,8 @@ bool hashsound(hashfile& h, const std::string& path) {
 }
 
 bool hashappend(hashfile& h, const std::string& path) {
-  if (!h.file) return false;
-  std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (!in) {
-    std::fprintf(stderr, "nordlys: cannot read %s (%s)\n", path.c_str(), std::strerror(errno));
-    h.failed = true;
-    return false;
-  }
+  std::FILE* in = openforhash(h, path);
+  if (!in) return false;
   char buffer[65536];
   size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
