@@ -76,7 +76,7 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
   CLI::Option* bench = app.add_flag("--bench", o.bench,
                                     "build every frame as fast as possible, no window, no sound; print the time per frame of each scene");
   app.add_flag("--json", o.json, "with --bench: print the results as one JSON object");
-  app.add_flag("--window-check", o.windowcheck, "only try to open the window: status 0 when it opens, 1 when not");
+  CLI::Option* windowcheck = app.add_flag("--window-check", o.windowcheck, "only try to open the window: status 0 when it opens, 1 when not");
   recordonly[0] = app.add_option("--fps", o.fps, "frames a second of the recording (default 70, the display's refresh)")
                       ->option_text("N")
                       ->check(CLI::Range(1, 240));
@@ -101,8 +101,8 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
                                  "(default: one per core; 1 = one process)")
                       ->option_text("N")
                       ->check(CLI::Range(1, 256));
-  app.add_option("--hashes", o.hashes, "also write a hash of every recorded frame and of the sound to FILE")
-      ->option_text("FILE");
+  CLI::Option* hashes = app.add_option("--hashes", o.hashes, "also write a hash of every recorded frame and of the sound to FILE")
+                            ->option_text("FILE");
   // The processes of a recording in parallel (record/parallel.h): not for the command line's user.
   app.add_option("--part", partspan, "")->group("");
   app.add_option("--sound-only", o.soundonly, "")->group("");
@@ -110,6 +110,9 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
   bench->excludes(capture);
   bench->excludes(frames);
   recordonly[4] = overwrite;
+  // The window check opens the window and nothing else: an option of a recording would be dropped.
+  for (CLI::Option* option : recordonly) windowcheck->excludes(option);
+  windowcheck->excludes(hashes);
 }
 
 bool recordmode(recordoptions& o) {

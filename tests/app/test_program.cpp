@@ -220,3 +220,13 @@ TEST_F(program, aStandardOutputThatCannotBeWrittenIsStatus1) {
 }
 
 }  // namespace
+
+// The window check only opens the window: a recording's option with it is refused by the parser
+// (its status for an exclusion, 108) before anything runs.
+TEST_F(program, theWindowCheckTakesNoRecordingOption) {
+  for (const char* option : {"--fps 30", "--from 10", "--size 640x480", "--hashes h.txt"}) {
+    const runresult r = runshell(folder, std::string("$N --data $D --window-check ") + option);
+    EXPECT_EQ(r.status, 108) << option << ": " << r.out;
+    EXPECT_NE(r.out.find("--window-check excludes"), std::string::npos) << option << ": " << r.out;
+  }
+}
