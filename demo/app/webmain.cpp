@@ -3,7 +3,7 @@
 // run does, on the virtual clock with the silent output, so the page's frames and sound are the
 // native program's byte for byte (pc/hostweb.h has the page's side).
 //
-// A play fast-forwards to its moment (nothing shown, the mix thrown away), then starts the sound
+// A play fast-forwards to its moment (nothing drawn or shown, the mix thrown away), then starts the sound
 // there and paces the presents by what is heard. A still at S draws the frame that a recording
 // with --from S writes first (frame ceil(70 x S) at 70 a second) and holds the run there: a later
 // still goes on from there, anything else ends the run (the key, so the show shuts down in order)
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "demo/entry.h"
+#include "demo/fastforward.h"
 #include "demo/options.h"
 #include "demo/script.h"
 #include "music/music.h"
@@ -135,7 +136,7 @@ void playhook(uint64_t now) {
 }
 
 void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
-  if (run.stopping || !rgb) return;  // a picture skipped by a fast-forward is no picture
+  if (run.stopping) return;
   const uint64_t now = pcclocknow();
   if (demoscene != run.scene) {
     run.scene = demoscene;
@@ -143,8 +144,12 @@ void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
     if (demoscene == finalscene) {
       run.finalstart = now;
       run.finalpresents = hostpresentcount();
+      // The final picture holds until a key: a moment past it is reckoned from its presents, so
+      // they are drawn from here on.
+      fastforwardto(0);
     }
   }
+  if (!rgb) return;  // a picture skipped by the fast-forward is no picture
   hostwebcommand c;
   if (hostwebtakecommand(c)) {
     // A still later than the one drawn goes on from here; anything else starts afresh.
@@ -152,6 +157,7 @@ void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
       run.command = c;
       run.target = momenttick(c.seconds);
       run.drawn = false;
+      if (demoscene != finalscene) fastforwardto(run.target);
     } else {
       stoprun(c);
       return;
@@ -179,8 +185,11 @@ hostwebcommand runshow(const hostwebcommand& command) {
   if (command.kind == hostwebplay) hostwebstate("playing");
   hostwebscene(0, scenename(0));
   hostonpresent(webhook);
+  // The frames before the moment are not drawn, only the state they leave (demo/fastforward.h).
+  fastforwardto(run.target);
   int32_t status = 0;
   const bool finished = runrecordeddemo(status);
+  fastforwardto(0);
   hostonpresent(nullptr);
   endrecordedrun();
   hostwebsoundstop();
