@@ -25,10 +25,12 @@
 #include "pc/host.h"
 #include "pc/hostaudio.h"
 #include "pc/keyboard.h"
+#include "pc/workers.h"
 #include "pc/wholefile.h"
 #include "record/encode.h"
 #include "record/framehash.h"
 #include "record/framesout.h"
+#include "record/parallel.h"
 #include "record/outscale.h"
 #include "record/process.h"
 #include "record/progress.h"
@@ -120,7 +122,10 @@ bool startsinks(capturesession& s, int32_t width, int32_t height) {
                             : chooseoutsize(width, height, asked, s.options.noaspect);
     setoutscaler(scaler, width, height, s.size);
     s.scaled.assign(size_t(s.size.width) * size_t(s.size.height), 0);
-    if (!encodestart(s.enc, s.options.ffmpeg, s.options.capture, s.size.width, s.size.height, s.options.fps)) {
+    // The encoder has this process's share of the cores: all of them, or one part of a recording in
+    // parallel's.
+    const int32_t threads = std::max(1, machinethreads() / recordjobs(s.options.jobs));
+    if (!encodestart(s.enc, s.options.ffmpeg, s.options.capture, s.size.width, s.size.height, s.options.fps, threads)) {
       return false;
     }
   }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,7 @@ bool writeall(int fd, const void* data, size_t bytes) {
 }  // namespace
 
 bool encodestart(encoder& enc, const std::string& program, const std::string& output, int32_t width,
-                 int32_t height, int32_t fps) {
+                 int32_t height, int32_t fps, int32_t threads) {
   enc = {};
   enc.program = program;
   enc.output = output;
@@ -77,14 +78,15 @@ bool encodestart(encoder& enc, const std::string& program, const std::string& ou
   fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
   std::vector<std::string> args = ffmpegstart(program);
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  for (const char* a : {"-f", "rawvideo", "-pix_fmt", "bgr0", "-video_size"}) args.emplace_back(a);
+  for (const char* a : {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-video_size"}) args.emplace_back(a);
   args.push_back(size);
   args.emplace_back("-framerate");
   args.push_back(std::to_string(fps));
-  for (const char* a : {"-i", "pipe:0", "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
-                        "-pix_fmt", "yuv420p", "-f", "mp4"}) {
-    args.emplace_back(a);
-  }
+  for (const char* a : {"-i", "pipe:0", "-an"}) args.emplace_back(a);
+  for (const char* a : videosettings) args.emplace_back(a);
+  args.emplace_back("-threads");
+  args.push_back(std::to_string(std::max(1, threads)));
+  for (const char* a : {"-f", "mp4"}) args.emplace_back(a);
   args.push_back("file:" + enc.videopart);
   int err = 0;
   enc.pid = startprogram(args, fds[0], -1, err);
@@ -98,12 +100,63 @@ bool encodestart(encoder& enc, const std::string& program, const std::string& ou
     return false;
   }
   enc.fd = fds[1];
+  enc.yuv.assign(yuv420bytes(width, height), 0);
   return true;
+}
+
+size_t yuv420bytes(int32_t width, int32_t height) {
+  const size_t w = size_t(std::max(width, 0)), h = size_t(std::max(height, 0));
+  return w * h + 2 * ((w + 1) / 2) * ((h + 1) / 2);
+}
+
+// The conversion runs for every recorded pixel: built vectorised, for AVX2 where the processor
+// has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define NORDLYS_VECTORISED __attribute__((target_clones("avx2", "default"), optimize("O3")))
+#else
+#define NORDLYS_VECTORISED
+#endif
+
+// Integer BT.601 at video levels (Y 16..235, U and V 16..240 around 128), the colours H.264
+// players assume for a stream that names none; each chroma sample is the mean of its 2x2 pixels
+// (a pixel of the last row or column stands in for its missing neighbour).
+NORDLYS_VECTORISED void rgbtoyuv420(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* yuv) {
+  if (width <= 0 || height <= 0) return;
+  const int32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
+  for (int32_t y = 0; y < height; y++) {
+    const uint32_t* __restrict row = pixels + size_t(y) * size_t(width);
+    uint8_t* __restrict out = yuv + size_t(y) * size_t(width);
+    for (int32_t x = 0; x < width; x++) {
+      const uint32_t c = row[x];
+      out[x] = uint8_t((66 * (c >> 16 & 255) + 129 * (c >> 8 & 255) + 25 * (c & 255) + 4096 + 128) >> 8);
+    }
+  }
+  uint8_t* const us = yuv + size_t(width) * size_t(height);
+  uint8_t* const vs = us + size_t(cw) * size_t(ch);
+  const int32_t pairs = width / 2;
+  for (int32_t cy = 0; cy < ch; cy++) {
+    const uint32_t* __restrict row0 = pixels + size_t(2 * cy) * size_t(width);
+    const uint32_t* __restrict row1 = 2 * cy + 1 < height ? row0 + width : row0;
+    uint8_t* __restrict u = us + size_t(cy) * size_t(cw);
+    uint8_t* __restrict v = vs + size_t(cy) * size_t(cw);
+    for (int32_t cx = 0; cx < cw; cx++) {
+      const int32_t x0 = 2 * cx, x1 = cx < pairs ? x0 + 1 : x0;
+      const uint32_t a = row0[x0], b = row0[x1], c = row1[x0], d = row1[x1];
+      // The four pixels' red and blue summed in one go (each sum fits its 16 bits), green apart.
+      const uint32_t rb = (a & 0xFF00FFu) + (b & 0xFF00FFu) + (c & 0xFF00FFu) + (d & 0xFF00FFu);
+      const int32_t r = int32_t(rb >> 16), bl = int32_t(rb & 0xFFFFu);
+      const int32_t g = int32_t((a >> 8 & 255) + (b >> 8 & 255) + (c >> 8 & 255) + (d >> 8 & 255));
+      // Sums of four: the coefficients' shift takes two more bits.
+      u[cx] = uint8_t((-38 * r - 74 * g + 112 * bl + (128 << 10) + 512) >> 10);
+      v[cx] = uint8_t((112 * r - 94 * g - 18 * bl + (128 << 10) + 512) >> 10);
+    }
+  }
 }
 
 bool encodeframe(encoder& enc, const uint32_t* pixels) {
   if (enc.failed || enc.fd < 0) return false;
-  if (!writeall(enc.fd, pixels, size_t(enc.width) * size_t(enc.height) * 4)) {
+  rgbtoyuv420(pixels, enc.width, enc.height, enc.yuv.data());
+  if (!writeall(enc.fd, enc.yuv.data(), enc.yuv.size())) {
     std::fprintf(stderr, "nordlys: %s stopped taking frames (%s)\n", enc.program.c_str(), std::strerror(errno));
     enc.failed = true;
     return false;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,7 +167,11 @@ void showprogress(progressview& v, const std::vector<child>& parts, uint64_t tot
     return;
   }
   uint64_t frames = 0;
-  for (const child& c : parts) frames += c.frames;
+  size_t done = 0;
+  for (const child& c : parts) {
+    frames += c.frames;
+    if (c.ended && c.done) done++;
+  }
   const double real = std::chrono::duration<double>(now - v.start).count();
   const double speed = real > 0 ? double(frames) / fps / real : 0;
   char left[32] = "?";
@@ -174,7 +179,7 @@ void showprogress(progressview& v, const std::vector<child>& parts, uint64_t tot
     const long s = long(double(total - std::min(total, frames)) / fps / speed + 0.5);
     std::snprintf(left, sizeof left, "%ld:%02ld", s / 60, s % 60);
   }
-  std::fprintf(stderr, "\rparts %zu | frame %llu of %llu | %.1fx real time | %s left\033[K", parts.size(),
+  std::fprintf(stderr, "\rparts %zu of %zu done | frame %llu of %llu | %.1fx real time | %s left\033[K", done, parts.size(),
                static_cast<unsigned long long>(frames), static_cast<unsigned long long>(total), speed, left);
   std::fflush(stderr);
   v.shown = true;
@@ -200,16 +205,48 @@ struct soundencoder {
   bool started = false;
 };
 
-// Waits for the processes given, showing the progress; Ctrl-C stops them all. With an encoder,
-// it starts once the sound's process has written the sound.
+// The parts not yet started: the next is started whenever fewer than jobs parts run; a part that
+// fails (or one that cannot start) stops the others and starts no more.
+struct partqueue {
+  size_t next = 0;
+  int32_t jobs = 1;
+  std::function<bool(child&)> start;
+  bool failed = false;
+};
+
+// Starts parts from the queue up to its limit; false once it failed.
+bool startqueued(partqueue& queue, std::vector<child>& parts, child& sound, std::vector<child*>& running) {
+  int32_t active = 0;
+  for (const child& c : parts) {
+    if (c.pid > 0 && !c.ended) active++;
+    if (c.ended && c.status != 0 && !interrupted) queue.failed = true;
+    // A part that ended short met the show's end: the spans after it would record nothing.
+    if (c.ended && c.done && c.frames < uint64_t(c.last - c.first)) queue.next = parts.size();
+  }
+  while (!queue.failed && !interrupted && queue.next < parts.size() && active < queue.jobs) {
+    child& c = parts[queue.next++];
+    if (!queue.start(c)) {
+      queue.failed = true;
+      break;
+    }
+    running.push_back(&c);
+    active++;
+  }
+  if (queue.failed) stopall(parts, sound);
+  return !queue.failed;
+}
+
+// Waits for the processes given, and with a queue for the parts it starts, showing the progress;
+// Ctrl-C stops them all. With an encoder, it starts once the sound's process has written the sound.
 void waitfor(std::vector<child*> running, std::vector<child>& parts, child& sound, uint64_t total, int32_t fps,
-             progressview& view, bool echofirst, soundencoder* encoder = nullptr) {
+             progressview& view, bool echofirst, soundencoder* encoder = nullptr, partqueue* queue = nullptr) {
   bool stopped = false;
   for (;;) {
     if (encoder && !encoder->started && sound.ended && sound.status == 0 && sound.done && !interrupted) {
       encoder->started = true;
       if (start(encoder->run, encoder->args)) running.push_back(&encoder->run);
     }
+    if (queue && !queue->failed) startqueued(*queue, parts, sound, running);
     if (!pump(running, echofirst)) break;
     if (interrupted && !stopped) {
       stopped = true;
@@ -299,6 +336,23 @@ int32_t splitspans(int64_t first, int64_t last, int32_t jobs, int64_t* bounds) {
   return spans;
 }
 
+int32_t queuespans(int64_t first, int64_t last, int32_t jobs, int64_t minframes, int64_t* bounds) {
+  if (last <= first || jobs <= 0) return 0;
+  const int64_t n = last - first;
+  // As many waves as keep the last wave's spans at least minframes long: each wave holds half
+  // of what is left, the last one all of it.
+  int32_t waves = 1;
+  while (waves < maxqueuewaves && n / (int64_t(jobs) << waves) >= std::max<int64_t>(minframes, 1)) waves++;
+  int32_t spans = 0;
+  int64_t from = first;
+  for (int32_t w = 1; w <= waves; w++) {
+    const int64_t to = w == waves ? last : last - (last - from) / 2;
+    spans += splitspans(from, to, jobs, bounds + spans);
+    from = to;
+  }
+  return spans;
+}
+
 namespace {
 
 int32_t runparallel(const demooptions& demo, const recordoptions& options) {
@@ -329,52 +383,63 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
   }
   std::vector<child> parts;
   bool ok = start(sound, soundargs);
-  // The sound's process shows the show's console lines, once for the recording.
-  const auto startparts = [&](int64_t first, int64_t last) {
-    std::vector<int64_t> bounds(size_t(jobs) + 1);
-    const int32_t spans = splitspans(first, last, jobs, bounds.data());
+  // The spans are planned at once and started from the queue, at most jobs at a time.
+  partqueue queue;
+  queue.jobs = jobs;
+  queue.start = [&](child& c) {
+    std::vector<std::string> args = commonargs(demo, o);
+    args.emplace_back("--capture");
+    args.push_back(c.file);
+    args.emplace_back("--part");
+    args.push_back(std::to_string(c.first) + ":" + std::to_string(c.last));
+    // The part's encoder takes its share of the cores, as its drawing does.
+    args.emplace_back("--jobs");
+    args.push_back(std::to_string(jobs));
+    if (!c.hashes.empty()) {
+      args.emplace_back("--hashes");
+      args.push_back(c.hashes);
+    }
+    return start(c, args);
+  };
+  const int64_t minframes = o.minspanframes >= 0 ? o.minspanframes : int64_t(o.fps);
+  const auto planparts = [&](int64_t first, int64_t last) {
+    std::vector<int64_t> bounds(size_t(maxrecordspans) + 1);
+    const int32_t spans = queuespans(first, last, jobs, minframes, bounds.data());
     parts.resize(size_t(spans));
-    for (int32_t k = 0; k < spans && ok; k++) {
+    for (int32_t k = 0; k < spans; k++) {
       child& c = parts[size_t(k)];
       c.first = bounds[size_t(k)];
       c.last = bounds[size_t(k) + 1];
       c.file = stem + ".part" + std::to_string(k) + ".mp4";
       temporary.push_back(c.file);
-      std::vector<std::string> args = commonargs(demo, o);
-      args.emplace_back("--capture");
-      args.push_back(c.file);
-      args.emplace_back("--part");
-      args.push_back(std::to_string(c.first) + ":" + std::to_string(c.last));
       if (!o.hashes.empty()) {
         c.hashes = c.file + ".hashes";
         temporary.push_back(c.hashes);
-        args.emplace_back("--hashes");
-        args.push_back(c.hashes);
       }
-      ok = start(c, args);
     }
-    if (!ok) stopall(parts, sound);
   };
   const int64_t first = capturefirstframe(o), asked = capturelastframe(o);
   std::vector<child*> running;
   if (ok && asked != noframe) {
-    // The end is asked for: everything starts at once.
-    startparts(first, asked);
+    // The end is asked for: the sound and the first parts start at once.
+    planparts(first, asked);
     running.push_back(&sound);
-    for (child& c : parts) running.push_back(&c);
-    waitfor(running, parts, sound, uint64_t(asked - first), o.fps, view, true, &encoder);
+    waitfor(running, parts, sound, uint64_t(asked - first), o.fps, view, true, &encoder, &queue);
   } else if (ok) {
     // The end is the show's: the sound's run learns it, then the parts start.
     waitfor({&sound}, parts, sound, 0, o.fps, view, true);
     if (sound.status == 0 && sound.done && sound.last > sound.first && !interrupted) {
-      startparts(sound.first, sound.last);
-      for (child& c : parts) running.push_back(&c);
-      waitfor(running, parts, sound, uint64_t(sound.last - sound.first), o.fps, view, false, &encoder);
+      planparts(sound.first, sound.last);
+      waitfor(running, parts, sound, uint64_t(sound.last - sound.first), o.fps, view, false, &encoder, &queue);
     }
   }
+  ok = ok && !queue.failed;
   if (!ok) {
     stopall(parts, sound);
-    for (child& c : parts) running.push_back(&c);
+    running.clear();
+    for (child& c : parts) {
+      if (c.pid > 0) running.push_back(&c);
+    }
     running.push_back(&sound);
     waitfor(running, parts, sound, 0, o.fps, view, false);
   }
@@ -382,7 +447,8 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
 
   const bool cut = interrupted != 0;
   bool failed = !ok || (!cut && (sound.status != 0 || !sound.done));
-  for (const child& c : parts) failed = failed || (!cut && (c.status != 0 || !c.done));
+  // Parts never started lie past a part that met the show's end (or a cut or failed recording).
+  for (const child& c : parts) failed = failed || (!cut && c.pid > 0 && (c.status != 0 || !c.done));
   if (!failed && !cut && sound.last <= sound.first) {
     std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
     removeall(temporary);
@@ -416,7 +482,8 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
   if (ok && !o.hashes.empty() && !cut) {
     hashfile h;
     ok = hashopen(h, o.hashes);
-    for (const child& c : parts) ok = ok && hashappend(h, c.hashes);
+    // The joined parts' frames: the parts after them recorded none.
+    for (size_t k = 0; k < files.size(); k++) ok = ok && hashappend(h, parts[k].hashes);
     ok = ok && hashsound(h, wav);
     ok = hashclose(h) && ok;
   }

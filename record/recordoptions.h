@@ -29,6 +29,8 @@ struct recordoptions {
   // H.264 video alone (--part, on the processes it starts), or the sound alone into soundonly.
   int64_t partfirst = -1, partlast = -1;
   std::string soundonly;
+  int64_t minspanframes = -1;      // a recording in parallel's shortest spans, in frames (see
+                                   // queuespans); < 0 = a second's (tests shorten it)
   int64_t fastforwardmargin = -1;  // ticks: frames presented this close to --from are drawn;
                                    // < 0 = the fast-forward's own (tests shorten it)
 };

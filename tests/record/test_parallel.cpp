@@ -49,6 +49,50 @@ TEST(splitspans, wholeFramesInOrderCoveringTheSpanOnce) {
   }
 }
 
+// The queue's spans: in order, covering the frames once, in waves of jobs spans that halve what is
+// left, as many waves as keep the shortest spans at least minframes long.
+TEST(queuespans, halvingWavesOfJobsSpansInOrder) {
+  struct testcase {
+    int64_t first, last;
+    int32_t jobs;
+    int64_t minframes;
+    std::vector<int64_t> bounds;  // empty: only the count is checked
+    int32_t spans;
+  };
+  const testcase cases[] = {
+      {0, 16, 2, 1, {0, 4, 8, 10, 12, 13, 14, 15, 16}, 8},  // 1/2, 1/4, 1/8, 1/8
+      {0, 16, 2, 2, {0, 4, 8, 10, 12, 14, 16}, 6},           // 1/8 of it in a span is too short
+      {10, 22, 2, 3, {10, 13, 16, 19, 22}, 4},
+      {10, 22, 2, 4, {10, 16, 22}, 2},
+      {0, 52, 3, 70, {0, 17, 34, 52}, 3},                    // a short recording: jobs spans
+      {100, 104, 8, 1, {100, 101, 102, 103, 104}, 4},        // fewer frames than jobs
+      {5, 5, 4, 1, {}, 0},
+      {0, 18980, 16, 70, {}, 64},                            // the whole show on 16 cores
+      {0, 18980, 256, 70, {}, 256},
+      {0, 1000000, 256, 1, {}, maxrecordspans},
+  };
+  for (const testcase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.last << " frames, " << c.jobs << " jobs");
+    std::vector<int64_t> bounds(size_t(maxrecordspans) + 1, -1);
+    const int32_t spans = queuespans(c.first, c.last, c.jobs, c.minframes, bounds.data());
+    ASSERT_EQ(spans, c.spans);
+    if (spans == 0) continue;
+    bounds.resize(size_t(spans) + 1);
+    if (!c.bounds.empty()) {
+      EXPECT_EQ(bounds, c.bounds);
+    }
+    EXPECT_EQ(bounds.front(), c.first);
+    EXPECT_EQ(bounds.back(), c.last);
+    for (int32_t k = 0; k < spans; k++) {
+      EXPECT_GT(bounds[size_t(k) + 1], bounds[size_t(k)]);
+      // Never longer than a span before it, beyond a frame of rounding.
+      if (k > 0) {
+        EXPECT_LE(bounds[size_t(k) + 1] - bounds[size_t(k)], bounds[size_t(k)] - bounds[size_t(k) - 1] + 1);
+      }
+    }
+  }
+}
+
 // The lines of a hash file ("frame N HASH" and "sound HASH BYTES").
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -114,14 +158,20 @@ class parallelrecording : public recordfixture {
 
 // Three processes and one give the same recording: the same frame hashes before encoding and the
 // same sound byte for byte (from --hashes), the same frame count and length, the same AAC stream;
-// with --to every process starts at once, without it the sound's run first finds the show's end.
+// with --to the sound and the first parts start at once, without it the sound's run first finds
+// the show's end. With short spans allowed there are more spans than processes, started as others
+// end; with --to beyond the show's end the parts past it record nothing.
 TEST_F(parallelrecording, equalsTheOneProcessRecording) {
   files();
   struct testcase {
     double from, to;
+    int64_t minspanframes;
+    const char* parts;
   };
-  for (const testcase c : {testcase{0.15, 0.9}, testcase{0.4, -1}}) {
-    SCOPED_TRACE(c.to);
+  for (const testcase c : {testcase{0.15, 0.9, -1, "(3 parts)"}, testcase{0.4, -1, -1, "(3 parts)"},
+                           testcase{0.15, 0.9, 2, "(12 parts)"}, testcase{0.3, -1, 3, " parts)"},
+                           testcase{0.3, 60, 2, " parts)"}}) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << ", spans of at least " << c.minspanframes);
     std::string hashes[2], video[2], sound[2];
     for (int32_t jobs : {1, 3}) {
       const int32_t k = jobs == 1 ? 0 : 1;
@@ -132,12 +182,13 @@ TEST_F(parallelrecording, equalsTheOneProcessRecording) {
       o.to = c.to;
       o.finalseconds = 0.3;
       o.jobs = jobs;
+      o.minspanframes = c.minspanframes;
       o.program = nordlys();
       o.hashes = path("show" + std::to_string(jobs) + ".hashes");
       const recordresult r = record(o);
       ASSERT_EQ(r.status, 0) << r.err;
       if (jobs > 1) {
-        EXPECT_NE(r.err.find("(3 parts)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.parts), std::string::npos) << r.err;
       }
       hashes[k] = readfile(o.hashes);
       video[k] = streams(o.capture);
