@@ -36,10 +36,12 @@
 #include "pc/wholefile.h"
 
 // The H.264 settings of every recording: x264's veryfast preset at constant quality 18, with the
-// motion search cut to the diamond at whole pixels and one partition size with 4x4 transforms,
-// and without weighted prediction or adaptive quantisation. The show's pictures are whole display
-// pixels scaled up, which move by whole pixels and have hard edges: on them these cost about half
-// the encoder time of the plain preset for a file of about the same size and the same quality.
+// motion search cut to the diamond at whole pixels, one partition size with 4x4 transforms, a
+// fixed pattern of B frames, and without weighted prediction or adaptive quantisation. The show's
+// pictures are display pixels scaled up, which move by whole pixels and have hard edges: on
+// them these take about half the encoder time of the plain preset, for files of about the same
+// size and quality (measured on 0.6 s of every scene: 4 % smaller in all, PSNR from 1.5 dB
+// lower to 2.9 dB higher).
 inline constexpr const char* videosettings[] = {
     "-c:v", "libx264", "-preset", "veryfast", "-crf", "18",
     "-x264-params", "me=dia:subme=0:8x8dct=0:partitions=none:weightp=0:aq-mode=0:b-adapt=0"};
