@@ -27,13 +27,9 @@ constexpr int chunk = 1 << subdivshift;
 // One span of n pixels from dst[0], attribute values at dst[0] in start (q, U, V[, S]).
 // Stepping is in uint32 so that coordinates wrap every 2^32 as well as every 256 texels.
 // anysize: the texture's size is read from texshift3d (layout) instead of being 256 x 256.
-// wide: the chunks are gathered in batches and drawn by perspchunksavx2 (the same bytes).
-template <persplook look, int nattr, bool anysize, bool wide>
+template <persplook look, int nattr, bool anysize>
 inline void perspspan(uint32_t* dst, int n, const float* start, const rastergradients<nattr>& grad,
                       texture3d tex, const rastertexels& layout) {
-  [[maybe_unused]] perspchunk batch[wide ? perspbatch : 1];
-  [[maybe_unused]] int batched = 0, batchpixels = 0;
-  [[maybe_unused]] uint32_t* batchdst = dst;
   auto texel = [tex, &layout](uint32_t u, uint32_t v) {
     return rastertexel(tex, anysize ? layout : rastertexels256, u, v);
   };
@@ -76,17 +72,7 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
       if (shaded) ds = static_cast<uint32_t>(rasterfixed((sb - sa) / fc));
     }
 
-    if constexpr (wide) {
-      batch[batched++] = {u, v, s, du, dv, ds};
-      batchpixels += c;
-      if (batched == perspbatch || c == n) {
-        if constexpr (look == persplook::copy) perspcopyavx2(batchdst, batchpixels, batch, tex, layout);
-        if constexpr (look == persplook::shade) perspshadeavx2(batchdst, batchpixels, batch, tex, layout);
-        if constexpr (look == persplook::glass) perspglassavx2(batchdst, batchpixels, batch, tex, layout);
-        batchdst += batchpixels;
-        batched = batchpixels = 0;
-      }
-    } else if constexpr (look == persplook::copy) {
+    if constexpr (look == persplook::copy) {
       uint32_t* p = dst;
       for (int i = c >> 1; i > 0; i--) {  // two pixels an iteration
         p[0] = texel(u, v);
@@ -153,19 +139,24 @@ void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
     rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {
-                        perspspan<look, nattr, true, true>(row + cl, n, start, grad, tex, layout);
+                        if constexpr (look == persplook::copy)
+                          perspspancopyavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
+                        if constexpr (look == persplook::shade)
+                          perspspanshadeavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
+                        if constexpr (look == persplook::glass)
+                          perspspanglassavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
                       });
   } else if (texshift3d == 8) {
     rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {
-                        perspspan<look, nattr, false, false>(row + cl, n, start, grad, tex, layout);
+                        perspspan<look, nattr, false>(row + cl, n, start, grad, tex, layout);
                       });
   } else {
     rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {
-                        perspspan<look, nattr, true, false>(row + cl, n, start, grad, tex, layout);
+                        perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);
                       });
   }
 }

@@ -18,6 +18,13 @@
 
 namespace {
 
+// One chunk of a span, stepped linearly in 16.16 from u, v, s by du, dv, ds.
+struct perspchunk {
+  uint32_t u, v, s, du, dv, ds;
+};
+
+constexpr int chunkpixels = 16;  // the plain loop's chunk (1 << subdivshift)
+
 bool processorhasavx2() {
   __builtin_cpu_init();  // this runs during static initialisation, before main
   return __builtin_cpu_supports("avx2");
@@ -140,21 +147,104 @@ NORDLYS_AVX2 inline void perspchunks(uint32_t* dst, int n, const perspchunk* chu
   }
 }
 
+// A float as rasterfixed makes it: rounded to nearest, ties to even (the processor's rounding),
+// and 0 outside the 32-bit range or for NaN.
+NORDLYS_AVX2 inline __m256i fixed8(__m256 f) {
+  const __m256 inrange = _mm256_and_ps(_mm256_cmp_ps(f, _mm256_set1_ps(-2147483648.0f), _CMP_GE_OQ),
+                                       _mm256_cmp_ps(f, _mm256_set1_ps(2147483648.0f), _CMP_LT_OQ));
+  return _mm256_and_si256(_mm256_cvtps_epi32(f), _mm256_castps_si256(inrange));
+}
+
+// A whole span: the chunk ends are stepped one after the other as the plain loop steps them (the
+// same float sums), then eight chunks at a time get their division, their values and 16.16 steps
+// together, and are drawn.
+template <persplook look>
+NORDLYS_AVX2 inline void perspspan(uint32_t* dst, int n, const float* start, const float* g,
+                                   const float* g16, texture3d tex, const rastertexels& layout) {
+  constexpr bool shaded = look != persplook::copy;
+  constexpr int sk = shaded ? 3 : 0;
+  float q = start[0], uover = start[1], vover = start[2], sover = shaded ? start[sk] : 0.0f;
+  const float reciprocal = 1.0f / q;
+  float ua = uover * reciprocal, va = vover * reciprocal, sa = sover * reciprocal;
+  while (n > 0) {
+    alignas(32) float qend[8] = {1, 1, 1, 1, 1, 1, 1, 1}, uend[8] = {}, vend[8] = {}, send[8] = {};
+    int count = 0, pixels = 0, lastlength = chunkpixels;
+    for (; count < 8 && pixels < n; count++) {
+      const int c = n - pixels >= chunkpixels ? chunkpixels : n - pixels;
+      if (c == chunkpixels) {
+        q += g16[0];
+        uover += g16[1];
+        vover += g16[2];
+        if (shaded) sover += g16[sk];
+      } else {
+        const float fc = static_cast<float>(c);
+        q = q + fc * g[0];
+        uover = uover + fc * g[1];
+        vover = vover + fc * g[2];
+        if (shaded) sover = sover + fc * g[sk];
+      }
+      qend[count] = q;
+      uend[count] = uover;
+      vend[count] = vover;
+      send[count] = sover;
+      pixels += c;
+      lastlength = c;
+    }
+    const __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_load_ps(qend));
+    // The exact values at the chunks' ends, and at their starts (the end before, ua first).
+    alignas(32) float ue[9], ve[9], se[9];
+    ue[0] = ua;
+    ve[0] = va;
+    se[0] = sa;
+    _mm256_storeu_ps(ue + 1, _mm256_mul_ps(_mm256_load_ps(uend), r));
+    _mm256_storeu_ps(ve + 1, _mm256_mul_ps(_mm256_load_ps(vend), r));
+    if (shaded) _mm256_storeu_ps(se + 1, _mm256_mul_ps(_mm256_load_ps(send), r));
+    const __m256 ub = _mm256_loadu_ps(ue + 1), us = _mm256_loadu_ps(ue);
+    const __m256 vb = _mm256_loadu_ps(ve + 1), vs = _mm256_loadu_ps(ve);
+    alignas(32) uint32_t u0[8], v0[8], s0[8] = {}, du[8], dv[8], ds[8] = {};
+    _mm256_store_si256(reinterpret_cast<__m256i*>(u0), fixed8(us));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v0), fixed8(vs));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(du), _mm256_srai_epi32(fixed8(_mm256_sub_ps(ub, us)), 4));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dv), _mm256_srai_epi32(fixed8(_mm256_sub_ps(vb, vs)), 4));
+    if (shaded) {
+      const __m256 sb = _mm256_loadu_ps(se + 1), ss = _mm256_loadu_ps(se);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(s0), fixed8(ss));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(ds), _mm256_srai_epi32(fixed8(_mm256_sub_ps(sb, ss)), 4));
+    }
+    const int last = count - 1;
+    if (lastlength != chunkpixels) {
+      // A short last chunk divides by its length.
+      const float fc = static_cast<float>(lastlength);
+      du[last] = static_cast<uint32_t>(rasterfixed((ue[count] - ue[last]) / fc));
+      dv[last] = static_cast<uint32_t>(rasterfixed((ve[count] - ve[last]) / fc));
+      if (shaded) ds[last] = static_cast<uint32_t>(rasterfixed((se[count] - se[last]) / fc));
+    }
+    perspchunk chunks[8];
+    for (int k = 0; k < count; k++) chunks[k] = {u0[k], v0[k], s0[k], du[k], dv[k], ds[k]};
+    perspchunks<look>(dst, pixels, chunks, tex, layout);
+    ua = ue[count];
+    va = ve[count];
+    sa = se[count];
+    dst += pixels;
+    n -= pixels;
+  }
+}
+
 }  // namespace
 
 bool rasteruseavx2 = processorhasavx2();
 
-NORDLYS_AVX2 void perspcopyavx2(uint32_t* dst, int n, const perspchunk* chunks, texture3d tex,
-                                const rastertexels& layout) {
-  perspchunks<persplook::copy>(dst, n, chunks, tex, layout);
+NORDLYS_AVX2 void perspspancopyavx2(uint32_t* dst, int n, const float* start, const float* g,
+                                    const float* g16, texture3d tex, const rastertexels& layout) {
+  perspspan<persplook::copy>(dst, n, start, g, g16, tex, layout);
 }
-NORDLYS_AVX2 void perspshadeavx2(uint32_t* dst, int n, const perspchunk* chunks, texture3d tex,
-                                 const rastertexels& layout) {
-  perspchunks<persplook::shade>(dst, n, chunks, tex, layout);
+NORDLYS_AVX2 void perspspanshadeavx2(uint32_t* dst, int n, const float* start, const float* g,
+                                     const float* g16, texture3d tex, const rastertexels& layout) {
+  perspspan<persplook::shade>(dst, n, start, g, g16, tex, layout);
 }
-NORDLYS_AVX2 void perspglassavx2(uint32_t* dst, int n, const perspchunk* chunks, texture3d tex,
-                                 const rastertexels& layout) {
-  perspchunks<persplook::glass>(dst, n, chunks, tex, layout);
+NORDLYS_AVX2 void perspspanglassavx2(uint32_t* dst, int n, const float* start, const float* g,
+                                     const float* g16, texture3d tex, const rastertexels& layout) {
+  perspspan<persplook::glass>(dst, n, start, g, g16, tex, layout);
 }
 
 NORDLYS_AVX2 void spriterowavx2(uint32_t* dst, const uint32_t* texrow, int32_t first, int32_t end,
@@ -183,9 +273,12 @@ NORDLYS_AVX2 void spriterowavx2(uint32_t* dst, const uint32_t* texrow, int32_t f
 
 bool rasteruseavx2 = false;
 
-void perspcopyavx2(uint32_t*, int, const perspchunk*, texture3d, const rastertexels&) {}
-void perspshadeavx2(uint32_t*, int, const perspchunk*, texture3d, const rastertexels&) {}
-void perspglassavx2(uint32_t*, int, const perspchunk*, texture3d, const rastertexels&) {}
+void perspspancopyavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
+                       const rastertexels&) {}
+void perspspanshadeavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
+                        const rastertexels&) {}
+void perspspanglassavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
+                        const rastertexels&) {}
 void spriterowavx2(uint32_t*, const uint32_t*, int32_t, int32_t, uint32_t, uint32_t) {}
 
 #endif

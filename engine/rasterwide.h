@@ -8,24 +8,15 @@
 
 enum class persplook { copy, shade, glass };
 
-// One stretch of a perspective span, stepped linearly in 16.16 from u, v, s by du, dv, ds.
-struct perspchunk {
-  uint32_t u, v, s, du, dv, ds;
-};
-
-// How many chunks the span loop gathers before handing them over (a fixed array on its stack).
-inline constexpr int perspbatch = 32;
-
-// perspcopyavx2, perspshadeavx2, perspglassavx2 (the three looks):
-// n pixels from dst[0]: chunk k covers pixels 16k .. 16k + 15 (the last one what is left of n).
-// The texel is at rastertexel(tex, layout, u, v); shade and glass put it through lighttable row
-// (s >> 16) & 255, and glass averages that with what dst holds.
-void perspcopyavx2(uint32_t* dst, int n, const perspchunk* chunks, texture3d tex,
-                   const rastertexels& layout);
-void perspshadeavx2(uint32_t* dst, int n, const perspchunk* chunks, texture3d tex,
-                    const rastertexels& layout);
-void perspglassavx2(uint32_t* dst, int n, const perspchunk* chunks, texture3d tex,
-                    const rastertexels& layout);
+// A whole span of the three looks, as perspspan in engine/rasterpersp.cpp draws it: n pixels
+// from dst[0] with q, U, V (and S) at dst[0] in start, their per-pixel change in g and their change
+// per 16 pixels in g16 (the shade at index 3).
+void perspspancopyavx2(uint32_t* dst, int n, const float* start, const float* g, const float* g16,
+                       texture3d tex, const rastertexels& layout);
+void perspspanshadeavx2(uint32_t* dst, int n, const float* start, const float* g, const float* g16,
+                        texture3d tex, const rastertexels& layout);
+void perspspanglassavx2(uint32_t* dst, int n, const float* start, const float* g, const float* g16,
+                        texture3d tex, const rastertexels& layout);
 
 // addsprite's row: dst[j] for j in first .. end - 1 gets texrow[(u >> 16) & 255] added per channel
 // with saturation, top byte 0; u steps by du from ustart at column first.

@@ -109,11 +109,11 @@ TEST_F(rasterwide, everyLightRowAndChannelValueIsTheTables) {
 }
 
 TEST_F(rasterwide, spanLengthsAroundTheChunksAndBatchesMatch) {
-  // One-row-high slivers of 1 to 40 pixels and up past a batch of chunks (512), each starting
+  // One-row-high slivers of 1 to 40 pixels and up past eight chunks (128) and more, each starting
   // at a column of its own.
   texshift3d = 8;
   const std::vector<uint32_t> tex = noisetexture(256, 7);
-  for (int length : {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 511, 512, 513, 1500}) {
+  for (int length : {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 127, 128, 129, 144, 513, 1500}) {
     for (float left : {0.0f, 3.25f, 17.5f}) {
       const facesetup face = makeface({{left, 10.0f, 200.0f, 0.0f, 0.0f, 0.0f},
                                        {left + length, 10.0f, 900.0f, 5000.0f * 65536.0f, 0.0f, 0.0f},
