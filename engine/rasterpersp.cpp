@@ -134,11 +134,18 @@ void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
                int32_t endrow) {
   const rastertexels layout = rastertexelsnow();
   auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
-  // The wide loops compute the light table's values, so they wait for maketables as well.
-  if (rasteruseavx2 && (look == persplook::copy || subdivlength == chunk)) {
+  // The wide loops compute the light table's values, so they wait for maketables as well. A copy
+  // from the show's 256-texel texture is as quick in the plain loop, whose masks are constants.
+  const bool wide = rasteruseavx2 && (look == persplook::copy ? texshift3d != 8 : subdivlength == chunk);
+  if (wide) {
     rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {
+                        // A span of one chunk gains nothing from eight lanes of set-up.
+                        if (n <= chunk) {
+                          perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);
+                          return;
+                        }
                         if constexpr (look == persplook::copy)
                           perspspancopyavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
                         if constexpr (look == persplook::shade)
