@@ -27,7 +27,8 @@ constexpr int chunk = 1 << subdivshift;
 // One span of n pixels from dst[0], attribute values at dst[0] in start (q, U, V[, S]).
 // Stepping is in uint32 so that coordinates wrap every 2^32 as well as every 256 texels.
 // anysize: the texture's size is read from texshift3d (layout) instead of being 256 x 256.
-template <persplook look, int nattr, bool anysize>
+// widepixels: the chunks' pixels are drawn by the AVX2 chunk bodies (shade and glass only).
+template <persplook look, int nattr, bool anysize, bool widepixels = false>
 inline void perspspan(uint32_t* dst, int n, const float* start, const rastergradients<nattr>& grad,
                       texture3d tex, const rastertexels& layout) {
   auto texel = [tex, &layout](uint32_t u, uint32_t v) {
@@ -72,7 +73,11 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
       if (shaded) ds = static_cast<uint32_t>(rasterfixed((sb - sa) / fc));
     }
 
-    if constexpr (look == persplook::copy) {
+    if constexpr (widepixels && look == persplook::shade) {
+      perspchunkshadeavx2(dst, c, {u, v, s, du, dv, ds}, tex, layout);
+    } else if constexpr (widepixels && look == persplook::glass) {
+      perspchunkglassavx2(dst, c, {u, v, s, du, dv, ds}, tex, layout);
+    } else if constexpr (look == persplook::copy) {
       uint32_t* p = dst;
       for (int i = c >> 1; i > 0; i--) {  // two pixels an iteration
         p[0] = texel(u, v);
@@ -143,7 +148,8 @@ void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
                                      const rastergradients<nattr>& grad) {
                         // A span of one chunk gains nothing from eight lanes of set-up.
                         if (n <= chunk) {
-                          perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);
+                          perspspan<look, nattr, true, look != persplook::copy>(row + cl, n, start,
+                                                                                grad, tex, layout);
                           return;
                         }
                         if constexpr (look == persplook::copy)

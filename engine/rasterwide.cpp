@@ -18,11 +18,6 @@
 
 namespace {
 
-// One chunk of a span, stepped linearly in 16.16 from u, v, s by du, dv, ds.
-struct perspchunk {
-  uint32_t u, v, s, du, dv, ds;
-};
-
 constexpr int chunkpixels = 16;  // the plain loop's chunk (1 << subdivshift)
 
 bool processorhasavx2() {
@@ -247,6 +242,15 @@ NORDLYS_AVX2 void perspspanglassavx2(uint32_t* dst, int n, const float* start, c
   perspspan<persplook::glass>(dst, n, start, g, g16, tex, layout);
 }
 
+NORDLYS_AVX2 void perspchunkshadeavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3d tex,
+                                      const rastertexels& layout) {
+  perspchunks<persplook::shade>(dst, n, &chunk, tex, layout);
+}
+NORDLYS_AVX2 void perspchunkglassavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3d tex,
+                                      const rastertexels& layout) {
+  perspchunks<persplook::glass>(dst, n, &chunk, tex, layout);
+}
+
 NORDLYS_AVX2 void spriterowavx2(uint32_t* dst, const uint32_t* texrow, int32_t first, int32_t end,
                                 uint32_t u, uint32_t du) {
   const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
@@ -279,6 +283,8 @@ void perspspanshadeavx2(uint32_t*, int, const float*, const float*, const float*
                         const rastertexels&) {}
 void perspspanglassavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
                         const rastertexels&) {}
+void perspchunkshadeavx2(uint32_t*, int, const perspchunk&, texture3d, const rastertexels&) {}
+void perspchunkglassavx2(uint32_t*, int, const perspchunk&, texture3d, const rastertexels&) {}
 void spriterowavx2(uint32_t*, const uint32_t*, int32_t, int32_t, uint32_t, uint32_t) {}
 
 #endif
