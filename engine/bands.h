@@ -2,7 +2,7 @@
 //
 //   const int32_t bands = drawbands3d();   // band b holds rows b * yres / bands up to the next
 //
-// One band with one worker thread, else two per thread (at least 32 rows each, at most
+// One band with one worker thread, else four per thread (at least 32 rows each, at most
 // maxbands3d). drawfaces and drawflares split the frame the same way.
 #pragma once
 #include <cstdint>

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include "engine/bands.h"
+#include "engine/raster.h"
+#include "engine/rasterwide.h"
 #include "engine/transform.h"
 #include "pc/workers.h"
 #include "video/vmode.h"
@@ -117,6 +119,10 @@ void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, f
     const uint32_t* texrow = tex + ((v >> 8) & 0xFF00u);
     uint32_t* dst = workbuffer + static_cast<int64_t>(r0 + i) * xres + c0;
     uint32_t u = static_cast<uint32_t>(ustart) + static_cast<uint32_t>(du) * static_cast<uint32_t>(firstcol);
+    if (rasteruseavx2) {
+      spriterowavx2(dst, texrow, firstcol, cols, u, static_cast<uint32_t>(du));
+      continue;
+    }
     for (int32_t j = firstcol; j < cols; j++, u += static_cast<uint32_t>(du)) {
       const uint32_t t = texrow[(u >> 16) & 0xFFu];
       const uint32_t d = dst[j];

@@ -40,6 +40,11 @@ void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
 void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow, int32_t endrow);
 void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow, int32_t endrow);
 
+// True when the perspective spans and the sprite rows run eight pixels at a time (AVX2): set at
+// start-up from the processor. Setting it false holds them to the plain loops (the tests run both,
+// for the same bytes); setting it true where there is no AVX2 is not allowed.
+extern bool rasteruseavx2;
+
 void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face);
 void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face);
 void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face);

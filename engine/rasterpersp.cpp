@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
+#include "engine/rasterwide.h"
 #include "fx/tables.h"
 #include "video/vmode.h"
 
@@ -19,8 +20,6 @@ inline uint32_t shadetexel(uint32_t t, uint32_t s) {
          (static_cast<uint32_t>(light[(t >> 16) & 0xFFu]) << 16) | (t & 0xFF000000u);
 }
 
-enum class persplook { copy, shade, glass };
-
 // The chunk length. subdivlength holds the same value once maketables has run; the constant keeps a
 // frame drawn before that from looping on chunks of 0 pixels.
 constexpr int chunk = 1 << subdivshift;
@@ -28,7 +27,8 @@ constexpr int chunk = 1 << subdivshift;
 // One span of n pixels from dst[0], attribute values at dst[0] in start (q, U, V[, S]).
 // Stepping is in uint32 so that coordinates wrap every 2^32 as well as every 256 texels.
 // anysize: the texture's size is read from texshift3d (layout) instead of being 256 x 256.
-template <persplook look, int nattr, bool anysize>
+// widepixels: the chunks' pixels are drawn by the AVX2 chunk bodies (shade and glass only).
+template <persplook look, int nattr, bool anysize, bool widepixels = false>
 inline void perspspan(uint32_t* dst, int n, const float* start, const rastergradients<nattr>& grad,
                       texture3d tex, const rastertexels& layout) {
   auto texel = [tex, &layout](uint32_t u, uint32_t v) {
@@ -73,7 +73,11 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
       if (shaded) ds = static_cast<uint32_t>(rasterfixed((sb - sa) / fc));
     }
 
-    if constexpr (look == persplook::copy) {
+    if constexpr (widepixels && look == persplook::shade) {
+      perspchunkshadeavx2(dst, c, {u, v, s, du, dv, ds}, tex, layout);
+    } else if constexpr (widepixels && look == persplook::glass) {
+      perspchunkglassavx2(dst, c, {u, v, s, du, dv, ds}, tex, layout);
+    } else if constexpr (look == persplook::copy) {
       uint32_t* p = dst;
       for (int i = c >> 1; i > 0; i--) {  // two pixels an iteration
         p[0] = texel(u, v);
@@ -135,7 +139,27 @@ void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
                int32_t endrow) {
   const rastertexels layout = rastertexelsnow();
   auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
-  if (texshift3d == 8) {
+  // The wide loops compute the light table's values, so they wait for maketables as well. A copy
+  // from the show's 256-texel texture is as quick in the plain loop, whose masks are constants.
+  const bool wide = rasteruseavx2 && (look == persplook::copy ? texshift3d != 8 : subdivlength == chunk);
+  if (wide) {
+    rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
+                      [tex, &layout](uint32_t* row, int cl, int n, const float* start,
+                                     const rastergradients<nattr>& grad) {
+                        // A span of one chunk gains nothing from eight lanes of set-up.
+                        if (n <= chunk) {
+                          perspspan<look, nattr, true, look != persplook::copy>(row + cl, n, start,
+                                                                                grad, tex, layout);
+                          return;
+                        }
+                        if constexpr (look == persplook::copy)
+                          perspspancopyavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
+                        if constexpr (look == persplook::shade)
+                          perspspanshadeavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
+                        if constexpr (look == persplook::glass)
+                          perspspanglassavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
+                      });
+  } else if (texshift3d == 8) {
     rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {

@@ -163,20 +163,32 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
       for (int k = 0; k < nattr; k++) al[k] += dal[k] * static_cast<float>(n);
       row = last;
     }
+    // The edges step in locals: kept in registers across the span calls, not stored every row.
+    int64_t left = xl, right = xr;
+    const int64_t dleft = dxl, dright = dxr;
+    float a[nattr], da[nattr];
+    for (int k = 0; k < nattr; k++) {
+      a[k] = al[k];
+      da[k] = dal[k];
+    }
+    bool inband = true;
     for (; row < rowend; row++) {
-      if (row >= endrow) return false;
-      int64_t cr = (xr + 65535) >> 16;
+      if (row >= endrow) {
+        inband = false;
+        break;
+      }
+      int64_t cr = (right + 65535) >> 16;
       if (cr > 0 && row >= firstrow) {
-        int64_t cl = (xl + 65535) >> 16;
-        float e = static_cast<float>(cl * 65536 - xl) * (1.0f / 65536.0f);
+        int64_t cl = (left + 65535) >> 16;
+        float e = static_cast<float>(cl * 65536 - left) * (1.0f / 65536.0f);
         if (cl < 0) {
           e -= static_cast<float>(cl);
           cl = 0;
         }
         if (e == 0.0f) {
-          for (int k = 0; k < nattr; k++) start[k] = al[k];
+          for (int k = 0; k < nattr; k++) start[k] = a[k];
         } else {
-          for (int k = 0; k < nattr; k++) start[k] = al[k] + grad.g[k] * e;
+          for (int k = 0; k < nattr; k++) start[k] = a[k] + grad.g[k] * e;
         }
         if (cr > xres) cr = xres;
         if (cr - cl > 0) {
@@ -184,11 +196,14 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
                static_cast<int>(cr - cl), start, grad);
         }
       }
-      xl += dxl;
-      xr += dxr;
-      for (int k = 0; k < nattr; k++) al[k] += dal[k];
+      left += dleft;
+      right += dright;
+      for (int k = 0; k < nattr; k++) a[k] += da[k];
     }
-    return true;
+    xl = left;
+    xr = right;
+    for (int k = 0; k < nattr; k++) al[k] = a[k];
+    return inband;
   };
 
   const int rowtop = static_cast<int>(cyt), rowmid = static_cast<int>(cym),

@@ -1,12 +1,16 @@
 // Benchmarks of the four rasterizers on a fixed set of triangles (small, medium, large, oblique)
-// in a 320 x 200 frame; each reports the pixels it draws per second.
+// in a 320 x 200 frame; each reports the pixels it draws per second. BM_largeface draws the
+// perspective looks over most of a 3840 x 2160 frame from a 2048-texel texture, the texture's rows
+// along the screen's rows or turned across them, by the plain and by the eight-pixel loops.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "engine/drawfaces.h"
 #include "engine/raster.h"
+#include "engine/store.h"
 #include "fx/tables.h"
 #include "video/vmode.h"
 
@@ -87,6 +91,58 @@ void BM_shadeface(benchmark::State& state) { bench(state, shadeface); }
 void BM_glassface(benchmark::State& state) { bench(state, glassface); }
 void BM_envface(benchmark::State& state) { bench(state, envface); }
 
+// Args: look (0 tex, 1 shade, 2 glass), texture turned (0, 1), eight-pixel loops (0, 1).
+void BM_largeface(benchmark::State& state) {
+  const rasterfn looks[] = {texface, shadeface, glassface};
+  const rasterfn draw = looks[state.range(0)];
+  const bool turned = state.range(1) != 0;
+  const bool wide = state.range(2) != 0;
+  if (wide && !rasteruseavx2) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  maketables();
+  const int32_t savedx = xres, savedy = yres, savedshift = texshift3d;
+  const bool savedwide = rasteruseavx2;
+  xres = 3840;
+  yres = 2160;
+  settexturesize3d(2048);
+  rasteruseavx2 = wide;
+  std::vector<uint32_t> frame(size_t(xres) * yres, 0x00406080u);
+  std::vector<uint32_t> tex(size_t(2048) * 2048);
+  for (uint32_t i = 0; i < tex.size(); i++) tex[i] = i * 2654435761u;
+  // About 0.7 texels a pixel, receding slightly, the shade climbing across the face.
+  const float corners[3][3] = {{100.5f, 80.5f, 300}, {3700.5f, 300.5f, 360}, {600.5f, 2100.5f, 330}};
+  facesetup f{};
+  for (int i = 0; i < 3; i++) {
+    f.x[i] = corners[i][0];
+    f.y[i] = corners[i][1];
+    f.z[i] = corners[i][2];
+    const float along = corners[i][0] * 0.7f * 65536.0f, across = corners[i][1] * 0.7f * 65536.0f;
+    f.u[i] = turned ? across : along;
+    f.v[i] = turned ? along : across;
+    f.s[i] = (40.0f + 60.0f * i) * 65536.0f;
+  }
+  for (auto _ : state) {
+    draw(frame.data(), tex.data(), f);
+    benchmark::ClobberMemory();
+  }
+  std::fill(frame.begin(), frame.end(), 0xFFFFFFFFu);
+  draw(frame.data(), tex.data(), f);
+  int64_t covered = 0;
+  for (uint32_t p : frame) covered += p != 0xFFFFFFFFu;
+  state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(covered * state.iterations()),
+                                                  benchmark::Counter::kIsRate);
+  rasteruseavx2 = savedwide;
+  settexturesize3d(1 << savedshift);
+  xres = savedx;
+  yres = savedy;
+}
+
+BENCHMARK(BM_largeface)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
+    ->ArgNames({"look", "turned", "wide"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_texface)->DenseRange(0, 3);
 BENCHMARK(BM_shadeface)->DenseRange(0, 3);
 BENCHMARK(BM_glassface)->DenseRange(0, 3);

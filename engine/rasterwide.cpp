@@ -1,0 +1,290 @@
+// rasterwide: the perspective spans and the sprite rows eight pixels at a time (AVX2).
+//
+// Coordinates of eight pixels step together: pixel i of a chunk has u + i * du (mod 2^32), the
+// value the plain loop reaches by adding du i times. Texels come by gather. The light table is
+// not looked up but computed, as maketables builds it:
+//   row i < 128:  (i * j) >> 7
+//   row i >= 128: min(255, ((255 - i) * j >> 7) + 2i - 254)
+// which is min(255, (a * j >> 7) + b) with a = i ^ (i >= 128 ? 255 : 0), b = i >= 128 ? 2i - 254 : 0;
+// a * j stays under 2^15, so it is one 16-bit multiply per channel.
+#include "engine/rasterwide.h"
+
+#include "engine/raster.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+#define NORDLYS_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+constexpr int chunkpixels = 16;  // the plain loop's chunk (1 << subdivshift)
+
+bool processorhasavx2() {
+  __builtin_cpu_init();  // this runs during static initialisation, before main
+  return __builtin_cpu_supports("avx2");
+}
+
+// Lanes with a pixel: the first count of the eight (count >= 8: all).
+NORDLYS_AVX2 inline __m256i firstlanes(int count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+NORDLYS_AVX2 inline __m256i steps(uint32_t start, uint32_t step) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                          _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step))));
+}
+
+// Eight texels: tex[index[i]]. Eight loads put together beat vpgatherdd on processors whose
+// microcode slows gathers down (as on many servers since 2023), and are as quick elsewhere.
+NORDLYS_AVX2 inline __m256i fetch8(const uint32_t* tex, __m256i index) {
+  const __m128i low = _mm256_castsi256_si128(index), high = _mm256_extracti128_si256(index, 1);
+  const uint64_t i01 = static_cast<uint64_t>(_mm_cvtsi128_si64(low));
+  const uint64_t i23 = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+  const uint64_t i45 = static_cast<uint64_t>(_mm_cvtsi128_si64(high));
+  const uint64_t i67 = static_cast<uint64_t>(_mm_extract_epi64(high, 1));
+  auto at = [tex](uint64_t i) { return static_cast<int>(tex[static_cast<uint32_t>(i)]); };
+  __m128i a = _mm_cvtsi32_si128(at(i01));
+  a = _mm_insert_epi32(a, at(i01 >> 32), 1);
+  a = _mm_insert_epi32(a, at(i23), 2);
+  a = _mm_insert_epi32(a, at(i23 >> 32), 3);
+  __m128i b = _mm_cvtsi32_si128(at(i45));
+  b = _mm_insert_epi32(b, at(i45 >> 32), 1);
+  b = _mm_insert_epi32(b, at(i67), 2);
+  b = _mm_insert_epi32(b, at(i67 >> 32), 3);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+// Eight texels through their light rows (bits 16-23 of s); the top bytes stay the texels'.
+NORDLYS_AVX2 inline __m256i shade8(__m256i t, __m256i s) {
+  const __m256i row = _mm256_and_si256(_mm256_srli_epi32(s, 16), _mm256_set1_epi32(0xFF));
+  const __m256i bright = _mm256_cmpgt_epi32(row, _mm256_set1_epi32(127));
+  const __m256i a = _mm256_xor_si256(row, _mm256_and_si256(bright, _mm256_set1_epi32(0xFF)));
+  const __m256i b = _mm256_and_si256(bright, _mm256_sub_epi32(_mm256_add_epi32(row, row),
+                                                             _mm256_set1_epi32(254)));
+  // Each value in both 16-bit halves of its pixel, then doubled to the four channels' places that
+  // unpacking the texel's bytes gives (pixels 0, 1 | 4, 5 low; 2, 3 | 6, 7 high).
+  const __m256i a2 = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+  const __m256i b2 = _mm256_or_si256(b, _mm256_slli_epi32(b, 16));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i white = _mm256_set1_epi16(255);
+  const __m256i lo = _mm256_min_epi16(
+      _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero),
+                                                            _mm256_unpacklo_epi32(a2, a2)),
+                                         7),
+                       _mm256_unpacklo_epi32(b2, b2)),
+      white);
+  const __m256i hi = _mm256_min_epi16(
+      _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero),
+                                                            _mm256_unpackhi_epi32(a2, a2)),
+                                         7),
+                       _mm256_unpackhi_epi32(b2, b2)),
+      white);
+  const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm256_or_si256(_mm256_andnot_si256(top, _mm256_packus_epi16(lo, hi)),
+                         _mm256_and_si256(top, t));
+}
+
+template <persplook look>
+NORDLYS_AVX2 inline void perspchunks(uint32_t* dst, int n, const perspchunk* chunks, texture3d tex,
+                                  const rastertexels& layout) {
+  const __m128i vshift = _mm_cvtsi32_si128(static_cast<int>(layout.vshift));
+  const __m256i vmask = _mm256_set1_epi32(static_cast<int>(layout.vmask));
+  const __m256i umask = _mm256_set1_epi32(static_cast<int>(layout.umask));
+  const __m256i half = _mm256_set1_epi32(0x7F7F7F);
+  const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; n > 0; chunks++) {
+    __m256i u = steps(chunks->u, chunks->du), v = steps(chunks->v, chunks->dv);
+    __m256i s = look == persplook::copy ? _mm256_setzero_si256() : steps(chunks->s, chunks->ds);
+    const __m256i du8 = _mm256_set1_epi32(static_cast<int>(chunks->du << 3));
+    const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(chunks->dv << 3));
+    const __m256i ds8 = _mm256_set1_epi32(static_cast<int>(chunks->ds << 3));
+    for (int part = 0; part < 2 && n > 0; part++) {
+      const __m256i index =
+          _mm256_or_si256(_mm256_and_si256(_mm256_srl_epi32(v, vshift), vmask),
+                          _mm256_and_si256(_mm256_srli_epi32(u, 16), umask));
+      const __m256i t = fetch8(tex, index);
+      __m256i out;
+      if constexpr (look == persplook::copy) {
+        out = t;
+      } else {
+        out = shade8(t, s);
+      }
+      __m256i* p = reinterpret_cast<__m256i*>(dst);
+      if (n >= 8) {
+        if constexpr (look == persplook::glass) {
+          const __m256i was = _mm256_loadu_si256(p);
+          out = _mm256_add_epi32(
+              _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(out, 1), half),
+                               _mm256_and_si256(_mm256_srli_epi32(was, 1), half)),
+              _mm256_and_si256(t, top));
+        }
+        _mm256_storeu_si256(p, out);
+      } else {
+        const __m256i lanes = firstlanes(n);
+        int* q = reinterpret_cast<int*>(dst);
+        if constexpr (look == persplook::glass) {
+          const __m256i was = _mm256_maskload_epi32(q, lanes);
+          out = _mm256_add_epi32(
+              _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(out, 1), half),
+                               _mm256_and_si256(_mm256_srli_epi32(was, 1), half)),
+              _mm256_and_si256(t, top));
+        }
+        _mm256_maskstore_epi32(q, lanes, out);
+      }
+      u = _mm256_add_epi32(u, du8);
+      v = _mm256_add_epi32(v, dv8);
+      if constexpr (look != persplook::copy) s = _mm256_add_epi32(s, ds8);
+      dst += 8;
+      n -= 8;
+    }
+  }
+}
+
+// A float as rasterfixed makes it: rounded to nearest, ties to even (the processor's rounding),
+// and 0 outside the 32-bit range or for NaN.
+NORDLYS_AVX2 inline __m256i fixed8(__m256 f) {
+  const __m256 inrange = _mm256_and_ps(_mm256_cmp_ps(f, _mm256_set1_ps(-2147483648.0f), _CMP_GE_OQ),
+                                       _mm256_cmp_ps(f, _mm256_set1_ps(2147483648.0f), _CMP_LT_OQ));
+  return _mm256_and_si256(_mm256_cvtps_epi32(f), _mm256_castps_si256(inrange));
+}
+
+// A whole span: the chunk ends are stepped one after the other as the plain loop steps them (the
+// same float sums), then eight chunks at a time get their division, their values and 16.16 steps
+// together, and are drawn.
+template <persplook look>
+NORDLYS_AVX2 inline void perspspan(uint32_t* dst, int n, const float* start, const float* g,
+                                   const float* g16, texture3d tex, const rastertexels& layout) {
+  constexpr bool shaded = look != persplook::copy;
+  constexpr int sk = shaded ? 3 : 0;
+  float q = start[0], uover = start[1], vover = start[2], sover = shaded ? start[sk] : 0.0f;
+  const float reciprocal = 1.0f / q;
+  float ua = uover * reciprocal, va = vover * reciprocal, sa = sover * reciprocal;
+  while (n > 0) {
+    alignas(32) float qend[8] = {1, 1, 1, 1, 1, 1, 1, 1}, uend[8] = {}, vend[8] = {}, send[8] = {};
+    int count = 0, pixels = 0, lastlength = chunkpixels;
+    for (; count < 8 && pixels < n; count++) {
+      const int c = n - pixels >= chunkpixels ? chunkpixels : n - pixels;
+      if (c == chunkpixels) {
+        q += g16[0];
+        uover += g16[1];
+        vover += g16[2];
+        if (shaded) sover += g16[sk];
+      } else {
+        const float fc = static_cast<float>(c);
+        q = q + fc * g[0];
+        uover = uover + fc * g[1];
+        vover = vover + fc * g[2];
+        if (shaded) sover = sover + fc * g[sk];
+      }
+      qend[count] = q;
+      uend[count] = uover;
+      vend[count] = vover;
+      send[count] = sover;
+      pixels += c;
+      lastlength = c;
+    }
+    const __m256 r = _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_load_ps(qend));
+    // The exact values at the chunks' ends, and at their starts (the end before, ua first).
+    alignas(32) float ue[9], ve[9], se[9];
+    ue[0] = ua;
+    ve[0] = va;
+    se[0] = sa;
+    _mm256_storeu_ps(ue + 1, _mm256_mul_ps(_mm256_load_ps(uend), r));
+    _mm256_storeu_ps(ve + 1, _mm256_mul_ps(_mm256_load_ps(vend), r));
+    if (shaded) _mm256_storeu_ps(se + 1, _mm256_mul_ps(_mm256_load_ps(send), r));
+    const __m256 ub = _mm256_loadu_ps(ue + 1), us = _mm256_loadu_ps(ue);
+    const __m256 vb = _mm256_loadu_ps(ve + 1), vs = _mm256_loadu_ps(ve);
+    alignas(32) uint32_t u0[8], v0[8], s0[8] = {}, du[8], dv[8], ds[8] = {};
+    _mm256_store_si256(reinterpret_cast<__m256i*>(u0), fixed8(us));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v0), fixed8(vs));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(du), _mm256_srai_epi32(fixed8(_mm256_sub_ps(ub, us)), 4));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(dv), _mm256_srai_epi32(fixed8(_mm256_sub_ps(vb, vs)), 4));
+    if (shaded) {
+      const __m256 sb = _mm256_loadu_ps(se + 1), ss = _mm256_loadu_ps(se);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(s0), fixed8(ss));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(ds), _mm256_srai_epi32(fixed8(_mm256_sub_ps(sb, ss)), 4));
+    }
+    const int last = count - 1;
+    if (lastlength != chunkpixels) {
+      // A short last chunk divides by its length.
+      const float fc = static_cast<float>(lastlength);
+      du[last] = static_cast<uint32_t>(rasterfixed((ue[count] - ue[last]) / fc));
+      dv[last] = static_cast<uint32_t>(rasterfixed((ve[count] - ve[last]) / fc));
+      if (shaded) ds[last] = static_cast<uint32_t>(rasterfixed((se[count] - se[last]) / fc));
+    }
+    perspchunk chunks[8];
+    for (int k = 0; k < count; k++) chunks[k] = {u0[k], v0[k], s0[k], du[k], dv[k], ds[k]};
+    perspchunks<look>(dst, pixels, chunks, tex, layout);
+    ua = ue[count];
+    va = ve[count];
+    sa = se[count];
+    dst += pixels;
+    n -= pixels;
+  }
+}
+
+}  // namespace
+
+bool rasteruseavx2 = processorhasavx2();
+
+NORDLYS_AVX2 void perspspancopyavx2(uint32_t* dst, int n, const float* start, const float* g,
+                                    const float* g16, texture3d tex, const rastertexels& layout) {
+  perspspan<persplook::copy>(dst, n, start, g, g16, tex, layout);
+}
+NORDLYS_AVX2 void perspspanshadeavx2(uint32_t* dst, int n, const float* start, const float* g,
+                                     const float* g16, texture3d tex, const rastertexels& layout) {
+  perspspan<persplook::shade>(dst, n, start, g, g16, tex, layout);
+}
+NORDLYS_AVX2 void perspspanglassavx2(uint32_t* dst, int n, const float* start, const float* g,
+                                     const float* g16, texture3d tex, const rastertexels& layout) {
+  perspspan<persplook::glass>(dst, n, start, g, g16, tex, layout);
+}
+
+NORDLYS_AVX2 void perspchunkshadeavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3d tex,
+                                      const rastertexels& layout) {
+  perspchunks<persplook::shade>(dst, n, &chunk, tex, layout);
+}
+NORDLYS_AVX2 void perspchunkglassavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3d tex,
+                                      const rastertexels& layout) {
+  perspchunks<persplook::glass>(dst, n, &chunk, tex, layout);
+}
+
+NORDLYS_AVX2 void spriterowavx2(uint32_t* dst, const uint32_t* texrow, int32_t first, int32_t end,
+                                uint32_t u, uint32_t du) {
+  const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
+  const __m256i step8 = _mm256_set1_epi32(static_cast<int>(du << 3));
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  __m256i lanes = steps(u, du);
+  for (int32_t j = first; j < end; j += 8) {
+    const __m256i t = fetch8(texrow, _mm256_and_si256(_mm256_srli_epi32(lanes, 16), byte));
+    int* q = reinterpret_cast<int*>(dst + j);
+    if (end - j >= 8) {
+      const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(q),
+                          _mm256_and_si256(_mm256_adds_epu8(was, t), colours));
+    } else {
+      const __m256i mask = firstlanes(end - j);
+      const __m256i was = _mm256_maskload_epi32(q, mask);
+      _mm256_maskstore_epi32(q, mask, _mm256_and_si256(_mm256_adds_epu8(was, t), colours));
+    }
+    lanes = _mm256_add_epi32(lanes, step8);
+  }
+}
+
+#else  // no AVX2 on this architecture: rasteruseavx2 is always false and these are never called
+
+bool rasteruseavx2 = false;
+
+void perspspancopyavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
+                       const rastertexels&) {}
+void perspspanshadeavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
+                        const rastertexels&) {}
+void perspspanglassavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
+                        const rastertexels&) {}
+void perspchunkshadeavx2(uint32_t*, int, const perspchunk&, texture3d, const rastertexels&) {}
+void perspchunkglassavx2(uint32_t*, int, const perspchunk&, texture3d, const rastertexels&) {}
+void spriterowavx2(uint32_t*, const uint32_t*, int32_t, int32_t, uint32_t, uint32_t) {}
+
+#endif

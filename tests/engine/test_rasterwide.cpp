@@ -1,0 +1,150 @@
+// Tests that the eight-pixel (AVX2) perspective spans and sprite rows write the bytes of the plain
+// loops: random faces of every perspective look at the show's and at large texture sizes, spans
+// short and thousands of pixels long, every light row, glass over a patterned frame, and glows
+// clipped at every edge.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/flares.h"
+#include "engine/raster.h"
+#include "engine/store.h"
+#include "fx/tables.h"
+#include "tests/engine/rastertest.h"
+#include "video/vmode.h"
+
+namespace {
+
+using rasterfn = void (*)(uint32_t*, texture3d, const facesetup&);
+
+struct rasterwide : ::testing::Test {
+  bool savedwide = rasteruseavx2;
+  int32_t savedx = xres, savedy = yres, savedshift = texshift3d;
+  void SetUp() override {
+    if (!rasteruseavx2) GTEST_SKIP() << "no AVX2 on this processor";
+    maketables();
+  }
+  void TearDown() override {
+    rasteruseavx2 = savedwide;
+    xres = savedx;
+    yres = savedy;
+    texshift3d = savedshift;
+  }
+};
+
+std::vector<uint32_t> noisetexture(int32_t texels, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint32_t> tex(static_cast<size_t>(texels) * texels);
+  for (uint32_t& t : tex) t = static_cast<uint32_t>(random());
+  return tex;
+}
+
+// The frame the face leaves over a patterned frame, drawn by the plain or the wide loops.
+std::vector<uint32_t> drawn(rasterfn draw, bool wide, const std::vector<uint32_t>& tex,
+                            const facesetup& face, int w, int h) {
+  rasterframe frame(w, h);
+  for (int i = 0; i < w * h; i++) frame.pixels()[i] = static_cast<uint32_t>(i) * 2246822519u;
+  rasteruseavx2 = wide;
+  draw(frame.pixels(), tex.data(), face);
+  EXPECT_TRUE(frame.guardsintact());
+  return frame.memory;
+}
+
+// Corners anywhere over the frame and a little past it, at depths near and far, with texture
+// coordinates and shades over their whole range (and past it, where they wrap).
+facesetup randomface(std::mt19937& random, int w, int h) {
+  std::uniform_real_distribution<float> column(-0.2f * w, 1.2f * w), row(-0.2f * h, 1.2f * h),
+      depth(40.0f, 4000.0f), texel(-300.0f * 65536.0f, 600.0f * 65536.0f),
+      shade(0.0f, 300.0f * 65536.0f);
+  facesetup f{};
+  for (int i = 0; i < 3; i++) {
+    f.x[i] = column(random);
+    f.y[i] = row(random);
+    f.z[i] = depth(random);
+    f.u[i] = texel(random);
+    f.v[i] = texel(random);
+    f.s[i] = shade(random);
+  }
+  return f;
+}
+
+TEST_F(rasterwide, randomFacesOfEveryLookMatchThePlainLoops) {
+  const struct {
+    const char* name;
+    rasterfn draw;
+  } looks[] = {{"tex", texface}, {"shade", shadeface}, {"glass", glassface}};
+  const struct {
+    int w, h, texels;
+  } sizes[] = {{320, 200, 256}, {1280, 720, 1024}, {3840, 240, 2048}};
+  std::mt19937 random(20261218);
+  for (const auto& size : sizes) {
+    ASSERT_TRUE(settexturesize3d(size.texels));
+    const std::vector<uint32_t> tex = noisetexture(size.texels, size.texels);
+    for (const auto& look : looks) {
+      for (int k = 0; k < 8; k++) {
+        const facesetup face = randomface(random, size.w, size.h);
+        ASSERT_EQ(drawn(look.draw, false, tex, face, size.w, size.h),
+                  drawn(look.draw, true, tex, face, size.w, size.h))
+            << look.name << " at " << size.w << "x" << size.h << ", face " << k;
+      }
+    }
+  }
+}
+
+TEST_F(rasterwide, everyLightRowAndChannelValueIsTheTables) {
+  // Texel (c, r) holds c in every channel; the shade climbs through all 256 rows and past them
+  // down the face, so every row meets every channel value.
+  std::vector<uint32_t> tex(256 * 256);
+  for (uint32_t r = 0; r < 256; r++)
+    for (uint32_t c = 0; c < 256; c++) tex[r * 256 + c] = (r << 24) | c * 0x010101u;
+  texshift3d = 8;
+  const facesetup face = makeface({{0.0f, 0.0f, 100.0f, 0.0f, 0.0f, 0.0f},
+                                   {300.0f, 0.0f, 100.0f, 256.0f * 65536.0f, 0.0f, 0.0f},
+                                   {0.0f, 199.0f, 100.0f, 0.0f, 0.0f, 300.0f * 65536.0f}});
+  for (rasterfn draw : {rasterfn{shadeface}, rasterfn{glassface}}) {
+    EXPECT_EQ(drawn(draw, false, tex, face, 320, 200), drawn(draw, true, tex, face, 320, 200));
+  }
+}
+
+TEST_F(rasterwide, spanLengthsAroundTheChunksAndBatchesMatch) {
+  // One-row-high slivers of 1 to 40 pixels and up past eight chunks (128) and more, each starting
+  // at a column of its own.
+  texshift3d = 8;
+  const std::vector<uint32_t> tex = noisetexture(256, 7);
+  for (int length : {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40, 127, 128, 129, 144, 513, 1500}) {
+    for (float left : {0.0f, 3.25f, 17.5f}) {
+      const facesetup face = makeface({{left, 10.0f, 200.0f, 0.0f, 0.0f, 0.0f},
+                                       {left + length, 10.0f, 900.0f, 5000.0f * 65536.0f, 0.0f, 0.0f},
+                                       {left, 10.9f, 200.0f, 0.0f, 999.0f * 65536.0f, 200.0f * 65536.0f}});
+      for (rasterfn draw : {rasterfn{texface}, rasterfn{shadeface}, rasterfn{glassface}}) {
+        ASSERT_EQ(drawn(draw, false, tex, face, 1600, 20), drawn(draw, true, tex, face, 1600, 20))
+            << "length " << length << " from " << left;
+      }
+    }
+  }
+}
+
+TEST_F(rasterwide, spritesClippedAndWholeMatchThePlainRows) {
+  const std::vector<uint32_t> tex = noisetexture(256, 9);
+  const struct {
+    float x, y, w, h;
+  } sprites[] = {{160.0f, 100.0f, 40.0f, 30.0f},   {3.3f, 7.7f, 50.5f, 21.0f},
+                 {317.0f, 198.0f, 90.0f, 90.0f},   {160.0f, 100.0f, 700.0f, 500.0f},
+                 {100.5f, 50.5f, 7.0f, 3.0f},      {200.0f, 20.0f, 1.5f, 300.0f}};
+  for (const auto& s : sprites) {
+    std::vector<uint32_t> frames[2];
+    for (int wide = 0; wide < 2; wide++) {
+      rasterframe frame(320, 200);
+      for (int i = 0; i < 320 * 200; i++) frame.pixels()[i] = static_cast<uint32_t>(i) * 2654435761u;
+      rasteruseavx2 = wide != 0;
+      addsprite(tex.data(), frame.pixels(), s.x, s.y, s.w, s.h);
+      EXPECT_TRUE(frame.guardsintact());
+      frames[wide] = frame.memory;
+    }
+    EXPECT_EQ(frames[0], frames[1]) << "sprite at " << s.x << ", " << s.y;
+  }
+}
+
+}  // namespace
