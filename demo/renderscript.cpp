@@ -15,6 +15,7 @@
 #include "fx/effects.h"
 #include "music/music.h"
 #include "pc/clock.h"
+#include "pc/host.h"
 #include "pc/memory.h"
 #include "pc/workers.h"
 #include "video/present.h"
@@ -258,6 +259,7 @@ int32_t renderdown(int32_t designpixels) {
 int32_t renderslide(int32_t designoffset) { return int32_t(std::lround(double(designoffset) * xres / 320.0)); }
 
 void renderstart(int32_t width, int32_t height) {
+  hostkeepframe();
   xres = width;
   yres = height;
   presentdirect = true;
@@ -267,6 +269,8 @@ void renderstart(int32_t width, int32_t height) {
 }
 
 void renderstop() {
+  // The host shows the last frame from its buffer until the next present: keep a copy first.
+  hostkeepframe();
   renderend();
   settexturesize3d(256);
   projxscale = 0.0f;
@@ -283,6 +287,9 @@ void renderscenebegin(int32_t scene) {
 const uint32_t* renderinterlude() { return pic(renderjen1); }
 
 void renderleavescene() {
+  // The next scene redraws or drops the buffer the last frame was shown from, while the idle slot
+  // before its first frame shows that frame again.
+  hostkeepframe();
   // Scene 1's pictures go with its set: its last skipped frame is drawn while they are there.
   if (chain.titlelogged) titleframe(chain.titlejitter);
   chain.titlelogged = false;

@@ -17,6 +17,7 @@
 #include "pc/display.h"
 #include "pc/keyboard.h"
 #include "pc/playstats.h"
+#include "pc/workers.h"
 
 namespace {
 
@@ -34,8 +35,12 @@ struct hoststate {
   uint64_t presents = 0;
   bool presentedsincekeytest = true;
   uint64_t lastboundary = 0;     // index of the 1/fpslimit s period of the last present
-  std::vector<uint32_t> frame;   // the render mode's last frame, framewidth x frameheight
+  // The render mode's last frame, framewidth x frameheight: the presenter's own buffer until it
+  // lets go of it (hostkeepframe), then the copy in kept.
+  const uint32_t* frame = nullptr;
+  std::vector<uint32_t> kept;
   bool hasframe = false;
+  bool textureshows = false;     // the window's texture holds the last frame
   uint64_t skipbefore = 0;       // fast-forward: presents landing before this tick skip the picture
 };
 
@@ -73,7 +78,8 @@ void showtexture(SDL_Rect dst, int ow, int oh) {
   SDL_RenderPresent(host.renderer);
 }
 
-// The render mode's frame in the window: square pixels, as large as fits, centred.
+// The render mode's frame in the window: square pixels, as large as fits, centred. The texture
+// takes the frame once per present; a redraw or an idle slot shows the texture again.
 void renderframe() {
   if (!host.renderer || !host.hasframe) return;
   const int32_t width = host.options.framewidth, height = host.options.frameheight;
@@ -85,9 +91,11 @@ void renderframe() {
                                      width, height);
     host.texwidth = width;
     host.texheight = height;
+    host.textureshows = false;
   }
   if (!host.texture) return;
-  SDL_UpdateTexture(host.texture, nullptr, host.frame.data(), width * 4);
+  if (!host.textureshows) SDL_UpdateTexture(host.texture, nullptr, host.frame, width * 4);
+  host.textureshows = true;
   int ow = 0, oh = 0;
   SDL_GetRendererOutputSize(host.renderer, &ow, &oh);
   SDL_Rect dst{0, 0, ow, oh};
@@ -220,7 +228,7 @@ void showslot(uint64_t slot, bool wanted) {
   if (framemode()) {
     if (!host.hasframe) return;
     renderframe();
-    if (host.hook) host.hook(host.frame.data(), host.options.framewidth, host.options.frameheight, slot);
+    if (host.hook) host.hook(host.frame, host.options.framewidth, host.options.frameheight, slot);
     return;
   }
   const pcdisplaystate& d = pcdisplay();
@@ -325,7 +333,9 @@ void hostclose() {
   host.texwidth = host.texheight = 0;
   host.fullscreen = false;
   host.hasframe = false;
-  host.frame = {};
+  host.textureshows = false;
+  host.frame = nullptr;
+  host.kept = {};
 }
 
 bool hostpicturewanted() {
@@ -354,11 +364,28 @@ uint64_t hostpresentcount() { return host.presents; }
 
 void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height) {
   if (!framemode() || width != host.options.framewidth || height != host.options.frameheight) return;
-  const size_t n = size_t(width) * size_t(height);
-  if (host.frame.size() != n) host.frame.assign(n, 0);
-  std::memcpy(host.frame.data(), rgb, n * 4);
+  // Shown and handed on from the presenter's buffer: no copy unless it is let go (hostkeepframe).
+  host.frame = rgb;
   host.hasframe = true;
+  host.textureshows = false;
   hostpresent();
+}
+
+void hostkeepframe() {
+  if (!host.hasframe || host.frame == host.kept.data()) return;
+  const size_t n = size_t(host.options.framewidth) * size_t(host.options.frameheight);
+  if (host.kept.size() != n) host.kept.assign(n, 0);
+  // A copy at most once a scene, in bands over the pool like every full-frame pass.
+  const uint32_t* from = host.frame;
+  uint32_t* to = host.kept.data();
+  const int32_t bands = workerthreads();
+  runworkers(bands, [&](int32_t band) {
+    int32_t first = 0, end = 0;
+    bandrange(band, bands, host.options.frameheight, first, end);
+    const size_t row = size_t(host.options.framewidth);
+    std::memcpy(to + size_t(first) * row, from + size_t(first) * row, size_t(end - first) * row * 4);
+  });
+  host.frame = host.kept.data();
 }
 
 bool hostscreensize(int32_t& width, int32_t& height) {

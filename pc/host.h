@@ -40,9 +40,14 @@ bool hostkeyscancome();
 
 void hostpresent();
 
-// The render mode's present: shows a width x height frame of 0x00RRGGBB pixels as it is (a copy is
-// kept for the idle slots), paced as hostpresent, handed to the present hook.
+// The render mode's present: shows a width x height frame of 0x00RRGGBB pixels as it is, paced as
+// hostpresent, handed to the present hook. The frame is not copied: the idle slots that follow
+// until the next present show it again from the caller's buffer, so the caller keeps that buffer
+// unchanged and alive until its next present, or calls hostkeepframe first.
 void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height);
+// Takes a copy of the last presented frame, for a caller about to change or free its buffer while
+// idle slots may still show it. Nothing to do when no frame was presented or it is copied already.
+void hostkeepframe();
 
 // The size of the screen the window is on (or the first screen's when none is open); false when
 // there is no desktop to ask.

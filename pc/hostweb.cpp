@@ -305,6 +305,9 @@ void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height) {
   afterslot();
 }
 
+// The page keeps no render-mode frame for its idle slots: nothing to copy.
+void hostkeepframe() {}
+
 // The page has no screen to ask: its canvas fits the window.
 bool hostscreensize(int32_t&, int32_t&) { return false; }
 
