@@ -62,7 +62,11 @@ void inbands(passfn&& pass) {
   });
 }
 
-void clear(uint32_t* frame) { std::memset(frame, 0, size_t(pixels()) * 4); }
+void clear(uint32_t* frame) {
+  inbands([&](int32_t first, int32_t end) {
+    std::memset(frame + int64_t(first) * xres, 0, size_t(end - first) * size_t(xres) * 4);
+  });
+}
 
 // Whole steps begun since the last frame of the scene (1 for its first frame).
 int64_t newsteps() {
@@ -139,8 +143,12 @@ void ballframe() {
 }
 
 void titleframe(int32_t jitter) {
-  smearscaled(pic(rendersos4), pic(renderwork), jitter);
-  addsat(pic(renderdekor), pic(renderwork));
+  // The smear and the decoration's saturating add, in one pass over the frame.
+  const uint32_t* source = pic(rendersos4);
+  const uint32_t* dekor = pic(renderdekor);
+  uint32_t* work = pic(renderwork);
+  const int32_t dx = renderacross(jitter), dy = renderdown(1);
+  inbands([&](int32_t first, int32_t end) { smearaddsized(source, dekor, work, xres, yres, dx, dy, first, end); });
 }
 
 // A fast-forward's skipped frames of scene 1 (the last one's jitter) and scene 2 (their inputs)
@@ -183,11 +191,12 @@ void flowsceneframe() {
   // 5 a step, in 1/256: the phase the exact scene reaches frame by frame, between its frames too.
   const double phase = (rendersteps() - steps.begin) * 5.0 * 256.0;
   flow.phase = uint32_t(int64_t(std::floor(phase)) & 0xFFFF);
-  uint32_t* scratch = pic(renderscratch);
+  // The lookup, its cross-fade with nogsf32 and grimmy's add in the first half of each pattern
+  // row, in one pass.
   uint32_t* out = pic(renderflow);
-  inbands([&](int32_t first, int32_t end) { flowsized(flow, scratch, first, end); });
-  crossfade(scratch, pic(rendernogsf32), out, pixels(), 90);
-  if (row() < 32) addsat(pic(rendergrimmy), out);
+  const uint32_t* nogsf32 = pic(rendernogsf32);
+  const uint32_t* grimmy = row() < 32 ? pic(rendergrimmy) : nullptr;
+  inbands([&](int32_t first, int32_t end) { flowmixsized(flow, nogsf32, 90, grimmy, out, first, end); });
   showframe(out);
 }
 

@@ -2,6 +2,7 @@
 #include "fx/anysize.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "fx/effects.h"
@@ -39,19 +40,11 @@ void makeflowsine() {
   flowsineready = true;
 }
 
-}  // namespace
-
-void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
-                int32_t dx, int32_t dy, int32_t row0, int32_t row1) {
-  if (width <= 0 || height <= 0) return;
-  row0 = std::max(row0, 0);
-  row1 = std::min(row1, height);
-  if (row0 >= row1) return;
-  const int64_t n = int64_t(width) * height;
-  const int64_t h = std::clamp<int64_t>(dx < 0 ? -int64_t(dx) : dx, 0, n - 1);
-  const int64_t v = std::clamp<int64_t>(int64_t(dy < 0 ? -dy : dy) * width, 0, n - 1);
+// Pixels first .. end - 1 of the smear over the whole frame of n pixels, neighbours h and v
+// pixels away by index (both at most n - 1).
+void smearpixels(const uint32_t* source, uint32_t* destination, int64_t n, int64_t h, int64_t v,
+                 int64_t first, int64_t end) {
   const int64_t reach = std::max(h, v);
-  const int64_t first = int64_t(row0) * width, end = int64_t(row1) * width;
   auto at = [&](int64_t k) { return source[std::clamp<int64_t>(k, 0, n - 1)]; };
   auto one = [&](int64_t k) {
     const uint32_t avg = average4(at(k + h), at(k - v), at(k + v), at(k - h));
@@ -61,6 +54,10 @@ void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, in
   const int64_t inner0 = std::clamp(reach, first, end), inner1 = std::clamp(n - reach, inner0, end);
   for (int64_t k = first; k < inner0; k++) one(k);
   int64_t k = inner0;
+  // The eight-pixel body indexes in 32 bits: frames up to 2^31 pixels, far above the largest.
+  if (fxuseavx2 && n <= INT32_MAX) {
+    k += smearavx2(source, destination, int32_t(k), int32_t(inner1 - k), int32_t(h), int32_t(v));
+  }
 #if defined(__SSE2__)
   // Four pixels a step, channels widened to 16 bits (four values of 255 sum to 1020).
   const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi32(int32_t(0xFF000000u));
@@ -83,6 +80,43 @@ void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, in
     destination[k] = (destination[k] & 0xFF000000u) | avg;
   }
   for (int64_t k = inner1; k < end; k++) one(k);
+}
+
+// The smear of rows row0 .. row1 - 1, and with add given, the saturating add of add over each run
+// of pixels as soon as it is smeared, while the run is still in the cache: the bytes of the two
+// passes one after the other, with one trip through memory.
+void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
+               int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1) {
+  if (width <= 0 || height <= 0) return;
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, height);
+  if (row0 >= row1) return;
+  const int64_t n = int64_t(width) * height;
+  const int64_t h = std::clamp<int64_t>(dx < 0 ? -int64_t(dx) : dx, 0, n - 1);
+  const int64_t v = std::clamp<int64_t>(int64_t(dy < 0 ? -dy : dy) * width, 0, n - 1);
+  const int64_t first = int64_t(row0) * width, end = int64_t(row1) * width;
+  if (!add) {
+    smearpixels(source, destination, n, h, v, first, end);
+    return;
+  }
+  constexpr int64_t run = 2048;
+  for (int64_t k = first; k < end; k += run) {
+    const int64_t e = std::min(k + run, end);
+    smearpixels(source, destination, n, h, v, k, e);
+    addsatpixels(add + k, destination + k, int32_t(e - k));
+  }
+}
+
+}  // namespace
+
+void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
+                int32_t dx, int32_t dy, int32_t row0, int32_t row1) {
+  smearrows(source, nullptr, destination, width, height, dx, dy, row0, row1);
+}
+
+void smearaddsized(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
+                   int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1) {
+  smearrows(source, add, destination, width, height, dx, dy, row0, row1);
 }
 
 void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
@@ -126,45 +160,71 @@ void mulmasksteps(const uint32_t* mask, uint32_t* destination, int64_t first, in
   }
 }
 
-void flowsized(const flowsource& flow, uint32_t* destination, int32_t row0, int32_t row1) {
-  if (!flowsineready) makeflowsine();
-  row0 = std::max(row0, 0);
-  row1 = std::min(row1, flow.height);
+namespace {
+
+// Pixels x0 .. x1 - 1 of row y of the flow into out[0 ..].
+void flowrun(const flowsource& flow, int32_t y, int32_t x0, int32_t x1, uint32_t* out) {
   const int32_t shift = std::clamp(flow.texshift, 8, 14);
   const uint32_t side = 1u << shift, wrap = side - 1;
   // Phase units (1/256 texel of the design's 256) to the texture's 1/256 texels.
   const int32_t up = shift - 8;
   const uint32_t phase = flow.phase & 0xFFFFu;
   const uint32_t* tex = flow.texture;
-  for (int32_t y = row0; y < row1; y++) {
-    const int64_t base = int64_t(y) * flow.width;
-    const uint16_t* hrow = flow.heimap + base;
-    const uint16_t* yrow = flow.yomap + base;
-    uint32_t* out = destination + base;
-    if (shift >= 10) {
-      // Four or more texels to the design's one: the nearest texel is finer than the design's
-      // texel by that much, and the frame's pixels are no finer than the texels.
-      const int32_t down = 16 - shift;
-      const uint32_t half = 1u << (down - 1);
-      for (int32_t x = 0; x < flow.width; x++) {
-        const uint32_t h = hrow[x];
-        const uint32_t u = (h + uint32_t(flowsine[(h - phase) & 0xFFFFu]) + half) & 0xFFFFu;
-        const uint32_t v = ((uint32_t(yrow[x]) - phase + half) & 0xFFFFu);
-        out[x] = tex[((v >> down) << shift) | (u >> down)];
-      }
-      continue;
-    }
-    for (int32_t x = 0; x < flow.width; x++) {
+  const int64_t base = int64_t(y) * flow.width;
+  const uint16_t* hrow = flow.heimap + base;
+  const uint16_t* yrow = flow.yomap + base;
+  out -= x0;
+  if (shift >= 10) {
+    // Four or more texels to the design's one: the nearest texel is finer than the design's
+    // texel by that much, and the frame's pixels are no finer than the texels.
+    const int32_t down = 16 - shift;
+    const uint32_t half = 1u << (down - 1);
+    for (int32_t x = x0; x < x1; x++) {
       const uint32_t h = hrow[x];
-      const uint32_t k = (h - phase) & 0xFFFFu;
-      const uint32_t u = ((h + uint32_t(flowsine[k])) & 0xFFFFu) << up;
-      const uint32_t v = ((uint32_t(yrow[x]) - phase) & 0xFFFFu) << up;
-      const uint32_t c0 = (u >> 8) & wrap, c1 = (c0 + 1) & wrap;
-      const uint32_t r0 = (v >> 8) & wrap, r1 = (r0 + 1) & wrap;
-      const uint32_t* top = tex + (r0 << shift);
-      const uint32_t* bottom = tex + (r1 << shift);
-      const uint32_t fu = u & 255u, fv = v & 255u;
-      out[x] = lerp(lerp(top[c0], top[c1], fu), lerp(bottom[c0], bottom[c1], fu), fv);
+      const uint32_t u = (h + uint32_t(flowsine[(h - phase) & 0xFFFFu]) + half) & 0xFFFFu;
+      const uint32_t v = ((uint32_t(yrow[x]) - phase + half) & 0xFFFFu);
+      out[x] = tex[((v >> down) << shift) | (u >> down)];
+    }
+    return;
+  }
+  for (int32_t x = x0; x < x1; x++) {
+    const uint32_t h = hrow[x];
+    const uint32_t k = (h - phase) & 0xFFFFu;
+    const uint32_t u = ((h + uint32_t(flowsine[k])) & 0xFFFFu) << up;
+    const uint32_t v = ((uint32_t(yrow[x]) - phase) & 0xFFFFu) << up;
+    const uint32_t c0 = (u >> 8) & wrap, c1 = (c0 + 1) & wrap;
+    const uint32_t r0 = (v >> 8) & wrap, r1 = (r0 + 1) & wrap;
+    const uint32_t* top = tex + (r0 << shift);
+    const uint32_t* bottom = tex + (r1 << shift);
+    const uint32_t fu = u & 255u, fv = v & 255u;
+    out[x] = lerp(lerp(top[c0], top[c1], fu), lerp(bottom[c0], bottom[c1], fu), fv);
+  }
+}
+
+}  // namespace
+
+void flowsized(const flowsource& flow, uint32_t* destination, int32_t row0, int32_t row1) {
+  if (!flowsineready) makeflowsine();
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, flow.height);
+  for (int32_t y = row0; y < row1; y++) flowrun(flow, y, 0, flow.width, destination + int64_t(y) * flow.width);
+}
+
+void flowmixsized(const flowsource& flow, const uint32_t* mix, int32_t weight, const uint32_t* add,
+                  uint32_t* destination, int32_t row0, int32_t row1) {
+  if (!flowsineready) makeflowsine();
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, flow.height);
+  // A run of flow pixels at a time on the stack, cross-faded and added while in the cache.
+  constexpr int32_t run = 1024;
+  uint32_t looked[run];
+  for (int32_t y = row0; y < row1; y++) {
+    for (int32_t x = 0; x < flow.width; x += run) {
+      const int32_t count = std::min(run, flow.width - x);
+      const int64_t k = int64_t(y) * flow.width + x;
+      flowrun(flow, y, x, x + count, looked);
+      crossfadepixels(looked, mix + k, destination + k, count, weight);
+      if (add) addsatpixels(add + k, destination + k, count);
     }
   }
 }

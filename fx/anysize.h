@@ -20,6 +20,11 @@
 void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
                 int32_t dx, int32_t dy, int32_t row0, int32_t row1);
 
+// smearsized, then addsat of add over the same rows (destination = add + smear, each byte
+// saturating, the fourth byte add's plus the destination's), in one pass.
+void smearaddsized(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
+                   int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1);
+
 void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
                   int32_t offset, int32_t row0, int32_t row1);
 
@@ -46,3 +51,8 @@ struct flowsource {
   uint32_t phase = 0;       // 8.8, only its low 16 bits matter
 };
 void flowsized(const flowsource& flow, uint32_t* destination, int32_t row0, int32_t row1);
+// The flow scene's frame in one pass: the flow cross-faded with mix at weight (crossfade's bytes,
+// flow first) and, when add is given, add added to that with saturation (addsat's bytes); the
+// flow's pixels are never stored. mix and add are W x H.
+void flowmixsized(const flowsource& flow, const uint32_t* mix, int32_t weight, const uint32_t* add,
+                  uint32_t* destination, int32_t row0, int32_t row1);

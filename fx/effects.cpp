@@ -326,6 +326,15 @@ void flowlookupframe(const uint8_t* heights, const uint8_t* rows, const float* s
   });
 }
 
+void crossfadepixels(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
+                     int32_t weight) {
+  crossfaderun(a, b, destination, count, std::clamp(weight, 0, 255));
+}
+
+void addsatpixels(const uint32_t* source, uint32_t* destination, int32_t count) {
+  if (count > 0) addsatrun(source, destination, count);
+}
+
 void fillframe(uint32_t* destination, int32_t width, int32_t height, int32_t stride, uint32_t value) {
   inbands(width, height, stride, [&](int32_t first, int32_t count) {
     if (value == 0) {

@@ -1,6 +1,6 @@
 // effectswide: the AVX2 bodies of the effects, eight pixels wide, for processors that have AVX2.
 //
-// Used by effects.cpp only. Each body does the whole multiples of eight pixels of its range and
+// Used by effects.cpp and anysize.cpp only. Each body does the whole multiples of eight pixels of its range and
 // returns how many pixels it did; the caller finishes the rest with its SSE2 and plain loops.
 // Callable only when fxuseavx2 (fx/effects.h) is true. Bit-exact with the plain loops.
 #pragma once

@@ -1,6 +1,8 @@
 // Benchmarks of the render mode's per-pixel passes on one frame at 1920 x 1080 and 3840 x 2160:
 // the sized smear, the keyed overlay, the stepped mask, the flow lookup, and the cross-fade, mask
-// and saturating add that the render mode runs on its frames as they are. Frames a second of each.
+// and saturating add that the render mode runs on its frames as they are, and the scenes' passes
+// done in one trip (smear with add, flow with cross-fade and add), on one thread and in bands on
+// all of the machine's. Frames a second of each.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "fx/anysize.h"
 #include "fx/effects.h"
 #include "fx/tables.h"
+#include "pc/workers.h"
 #include "video/vmode.h"
 
 namespace {
@@ -94,6 +97,41 @@ void BM_flowsized(benchmark::State& state) {
   rate(state);
 }
 
+// Scene 1's frame: the title smeared and the decoration added, one pass; threads 0 = the machine's.
+void BM_smearaddsized(benchmark::State& state) {
+  bigframes& f = frames(state);
+  const int32_t threads = startworkers(state.range(2) > 0 ? int32_t(state.range(2)) : machinethreads());
+  for (auto _ : state) {
+    runworkers(threads, [&](int32_t band) {
+      int32_t first = 0, end = 0;
+      bandrange(band, threads, f.height, first, end);
+      smearaddsized(f.a.data(), f.b.data(), f.out.data(), f.width, f.height, 17 * f.height / 240, f.height / 200,
+                    first, end);
+    });
+    benchmark::ClobberMemory();
+  }
+  rate(state);
+  startworkers(1);
+}
+
+// Scene 3's frame: the flow lookup, its cross-fade and the add, one pass.
+void BM_flowmixsized(benchmark::State& state) {
+  bigframes& f = frames(state);
+  const int32_t threads = startworkers(state.range(2) > 0 ? int32_t(state.range(2)) : machinethreads());
+  flowsource flow{f.hei.data(), f.yo.data(), f.width, f.height, f.texture.data(), 10, 0};
+  for (auto _ : state) {
+    runworkers(threads, [&](int32_t band) {
+      int32_t first = 0, end = 0;
+      bandrange(band, threads, f.height, first, end);
+      flowmixsized(flow, f.a.data(), 90, f.b.data(), f.out.data(), first, end);
+    });
+    flow.phase += 1280;
+    benchmark::ClobberMemory();
+  }
+  rate(state);
+  startworkers(1);
+}
+
 void BM_crossfadeframe(benchmark::State& state) {
   bigframes& f = frames(state);
   for (auto _ : state) {
@@ -126,6 +164,11 @@ BENCHMARK(BM_smearsized) SIZES;
 BENCHMARK(BM_overlaysized) SIZES;
 BENCHMARK(BM_mulmasksteps) SIZES;
 BENCHMARK(BM_flowsized) SIZES;
+#define SIZESTHREADS                                                                                 \
+  ->Args({1920, 1080, 1})->Args({1920, 1080, 0})->Args({3840, 2160, 1})->Args({3840, 2160, 0})            \
+  ->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_smearaddsized) SIZESTHREADS;
+BENCHMARK(BM_flowmixsized) SIZESTHREADS;
 BENCHMARK(BM_crossfadeframe) SIZES;
 BENCHMARK(BM_mulmaskframe) SIZES;
 BENCHMARK(BM_addsatframe) SIZES;

@@ -104,4 +104,55 @@ TEST(anysize, theFlowAtWholePhasesReadsTheDesignsTexelRow) {
   }
 }
 
+// The scene passes done in one trip are the passes one after the other, byte for byte (the fourth
+// byte too), on frames whose runs end inside a row and across rows, in bands of any size, with the
+// wide and the narrow bodies.
+TEST(anysize, theFusedPassesAreThePassesOneAfterTheOther) {
+  constexpr int32_t w = 1500, h = 23;
+  const size_t n = size_t(w) * h;
+  const std::vector<uint32_t> source = randompixels(n, 1), add = randompixels(n, 2), start = randompixels(n, 3);
+  const bool wide = fxuseavx2;
+  maketables();
+  std::vector<uint16_t> hei(n), yo(n);
+  std::mt19937 random(4);
+  for (size_t i = 0; i < n; i++) {
+    hei[i] = uint16_t(i * 37 + random() % 700);
+    yo[i] = uint16_t((i / w) * 611 + random() % 300);
+  }
+  std::vector<uint32_t> texture = randompixels(1024 * 1024, 5);
+  std::vector<uint32_t> narrowsmear;  // the first result: every later one is the same
+  for (const bool avx2 : {false, wide}) {
+    fxuseavx2 = avx2;
+    for (const int32_t bands : {1, 7}) {
+      SCOPED_TRACE(testing::Message() << "avx2 " << avx2 << ", bands " << bands);
+      std::vector<uint32_t> twopasses = start, onepass = start;
+      for (int32_t b = 0; b < bands; b++) {
+        const int32_t row0 = h * b / bands, row1 = h * (b + 1) / bands;
+        smearsized(source.data(), twopasses.data(), w, h, -9, 2, row0, row1);
+        smearaddsized(source.data(), add.data(), onepass.data(), w, h, -9, 2, row0, row1);
+      }
+      addsatframe(add.data(), twopasses.data(), w, h, w);
+      EXPECT_EQ(onepass, twopasses);
+      if (narrowsmear.empty()) narrowsmear = twopasses;
+      EXPECT_EQ(twopasses, narrowsmear);
+      for (const int32_t shift : {8, 10}) {
+        for (const bool adding : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "texels 1 << " << shift << ", add " << adding);
+          const flowsource flow{hei.data(), yo.data(), w, h, texture.data(), shift, 0x9876u};
+          std::vector<uint32_t> looked(n), mixed(n, 0), fused = start;
+          flowsized(flow, looked.data(), 0, h);
+          crossfade(looked.data(), source.data(), mixed.data(), int32_t(n), 90);
+          if (adding) addsatframe(add.data(), mixed.data(), w, h, w);
+          for (int32_t b = 0; b < bands; b++) {
+            flowmixsized(flow, source.data(), 90, adding ? add.data() : nullptr, fused.data(), h * b / bands,
+                         h * (b + 1) / bands);
+          }
+          EXPECT_EQ(fused, mixed);
+        }
+      }
+    }
+  }
+  fxuseavx2 = wide;
+}
+
 }  // namespace
