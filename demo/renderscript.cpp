@@ -1,6 +1,7 @@
 // renderscript: the ten scenes' frames at the render size, stepped by show time.
 #include "demo/renderscript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -51,10 +52,13 @@ int32_t texelshift() {
   return shift;
 }
 
-// A per-pixel pass over the frame's rows, one band per thread of the pool (in order with one).
+// A per-pixel pass over the frame's rows in bands over the pool (in order with one thread): four a
+// thread, so that a thread the system holds up leaves its share to the others instead of making
+// the whole frame wait for it.
 template <typename passfn>
 void inbands(passfn&& pass) {
-  const int32_t bands = workerthreads();
+  const int32_t threads = workerthreads();
+  const int32_t bands = threads > 1 ? std::min(threads * 4, yres) : 1;
   runworkers(bands, [&](int32_t band) {
     int32_t first = 0, end = 0;
     bandrange(band, bands, yres, first, end);
@@ -105,17 +109,27 @@ void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
   drawframe3d(target, frame, modes, textures, lightflaretex);
 }
 
-void masksteps(const uint32_t* mask, uint32_t* destination, int32_t n) {
-  // A few steps are the mask itself applied again; a long stall is one pass through a table.
-  if (n <= 4) {
-    for (int32_t i = 0; i < n; i++) mulmask(mask, destination);
-    return;
-  }
-  if (n != masktablesteps) {
+// Scene 2's trails: the frame darkened by the mask n times (none without a mask) and add added,
+// a run of pixels at a time while it is in the cache. A few steps are the mask itself applied
+// again; a long stall is one pass through a table.
+void fadetrails(const uint32_t* mask, const uint32_t* add, uint32_t* work, int32_t n) {
+  if (mask && n > 4 && n != masktablesteps) {
     maskpower(n, masktable);
     masktablesteps = n;
   }
-  mulmasksteps(mask, destination, 0, pixels(), masktable);
+  inbands([&](int32_t first, int32_t end) {
+    constexpr int64_t run = 2048;
+    const int64_t last = int64_t(end) * xres;
+    for (int64_t k = int64_t(first) * xres; k < last; k += run) {
+      const int32_t count = int32_t(std::min(run, last - k));
+      if (mask && n <= 4) {
+        for (int32_t i = 0; i < n; i++) mulmaskpixels(mask + k, work + k, count);
+      } else if (mask) {
+        mulmasksteps(mask, work, k, count, masktable);
+      }
+      addsatpixels(add + k, work + k, count);
+    }
+  });
 }
 
 // Scene 2's picture over the last one for a camera frame, a music position and the steps begun.
@@ -129,9 +143,9 @@ void ballpicture(int32_t camera, uint16_t p, uint16_t r, int64_t n) {
   // The trails fade once per step of show time, whatever the frame rate.
   if (n > 0) {
     const int32_t k = n > 256 ? 256 : int32_t(n);
-    if (r < 32) masksteps(pic(rendervoxlh), work, k);
-    if (p > 4 && r > 32) masksteps(pic(renderallah), work, k);
-    addsat(pic(renderanus), work);
+    // At most one of the masks: the first half of a pattern row or, from position 5, the second.
+    const uint32_t* mask = r < 32 ? pic(rendervoxlh) : p > 4 && r > 32 ? pic(renderallah) : nullptr;
+    fadetrails(mask, pic(renderanus), work, k);
   }
 }
 

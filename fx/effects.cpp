@@ -335,6 +335,10 @@ void addsatpixels(const uint32_t* source, uint32_t* destination, int32_t count) 
   if (count > 0) addsatrun(source, destination, count);
 }
 
+void mulmaskpixels(const uint32_t* mask, uint32_t* destination, int32_t count) {
+  if (count > 0) mulmaskrun(mask, destination, count);
+}
+
 void fillframe(uint32_t* destination, int32_t width, int32_t height, int32_t stride, uint32_t value) {
   inbands(width, height, stride, [&](int32_t first, int32_t count) {
     if (value == 0) {

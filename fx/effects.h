@@ -68,11 +68,12 @@ void smearframe(const uint32_t* source, uint32_t* destination, int32_t width, in
 void overlayframe(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
                   int32_t stride, int32_t offset);
 
-// The kernels of crossfade and addsat for one run of count pixels on the calling thread, for
+// The kernels of crossfade, addsat and mulmask for one run of count pixels on the calling thread, for
 // passes that run them inside their own bands (fx/anysize.h).
 void crossfadepixels(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
                      int32_t weight);
 void addsatpixels(const uint32_t* source, uint32_t* destination, int32_t count);
+void mulmaskpixels(const uint32_t* mask, uint32_t* destination, int32_t count);
 
 // Every pixel of the rows set to value (a frame cleared before a 3D frame is drawn over it).
 void fillframe(uint32_t* destination, int32_t width, int32_t height, int32_t stride, uint32_t value);
