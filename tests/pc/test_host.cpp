@@ -45,6 +45,27 @@ TEST_F(host, everySlotHasExactlyOnePicture) {
   EXPECT_EQ(hostpresentcount(), 3u);
 }
 
+// The render mode's frames come from the caller's buffer: an idle slot shows the last one again,
+// and once the caller has let go of it (hostkeepframe) a change to the buffer no longer shows.
+TEST_F(host, idleSlotsRepeatTheLastFrameAndKeepItWhenLetGo) {
+  hostopen(hostoptions{.offscreen = true, .framewidth = 4, .frameheight = 2});
+  slots.clear();
+  firstpixels.clear();
+  hostonpresent(recordslot);
+  std::vector<uint32_t> frame(8, 0x112233u);
+  hostkeepframe();  // nothing presented yet: nothing to keep
+  EXPECT_FALSE(pckeypending());
+  hostpresentframe(frame.data(), 4, 2);
+  EXPECT_FALSE(pckeypending());
+  EXPECT_FALSE(pckeypending());  // an idle slot: the frame again
+  hostkeepframe();
+  frame.assign(8, 0x445566u);
+  EXPECT_FALSE(pckeypending());  // still the kept frame
+  hostpresentframe(frame.data(), 4, 2);
+  EXPECT_EQ(slots, (std::vector<uint64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(firstpixels, (std::vector<uint32_t>{0x112233u, 0x112233u, 0x112233u, 0x445566u}));
+}
+
 // On the real clock a loop that only tests the key sleeps into the next refresh slot each time round.
 TEST_F(host, idleKeyTestsOnTheRealClockWaitForTheNextSlot) {
   pcclockinit(pcclockreal);
