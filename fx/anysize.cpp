@@ -216,7 +216,7 @@ void flowmixsized(const flowsource& flow, const uint32_t* mix, int32_t weight, c
   row0 = std::max(row0, 0);
   row1 = std::min(row1, flow.height);
   // A run of flow pixels at a time on the stack, cross-faded and added while in the cache.
-  constexpr int32_t run = 1024;
+  constexpr int32_t run = 4096;
   uint32_t looked[run];
   for (int32_t y = row0; y < row1; y++) {
     for (int32_t x = 0; x < flow.width; x += run) {

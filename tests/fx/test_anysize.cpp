@@ -108,7 +108,7 @@ TEST(anysize, theFlowAtWholePhasesReadsTheDesignsTexelRow) {
 // byte too), on frames whose runs end inside a row and across rows, in bands of any size, with the
 // wide and the narrow bodies.
 TEST(anysize, theFusedPassesAreThePassesOneAfterTheOther) {
-  constexpr int32_t w = 1500, h = 23;
+  constexpr int32_t w = 4200, h = 11;
   const size_t n = size_t(w) * h;
   const std::vector<uint32_t> source = randompixels(n, 1), add = randompixels(n, 2), start = randompixels(n, 3);
   const bool wide = fxuseavx2;
