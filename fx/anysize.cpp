@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
 
 #include "fx/effects.h"
 #include "fx/effectswide.h"
@@ -29,15 +30,15 @@ inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
 }
 
 // 100 + 100 sin(k pi / 128) for k in 8.8 fixed point, itself in 8.8: 65536 steps of the circle.
+// Made once, by whichever band comes first: the others wait for it.
 int32_t flowsine[65536];
-bool flowsineready = false;
+std::once_flag flowsineonce;
 
 void makeflowsine() {
   constexpr double pi = 3.141592653589793;
   for (int32_t k = 0; k < 65536; k++) {
     flowsine[k] = int32_t(std::lround((100.0 + 100.0 * std::sin(double(k) * pi / 32768.0)) * 256.0));
   }
-  flowsineready = true;
 }
 
 // Pixels first .. end - 1 of the smear over the whole frame of n pixels, neighbours h and v
@@ -204,7 +205,7 @@ void flowrun(const flowsource& flow, int32_t y, int32_t x0, int32_t x1, uint32_t
 }  // namespace
 
 void flowsized(const flowsource& flow, uint32_t* destination, int32_t row0, int32_t row1) {
-  if (!flowsineready) makeflowsine();
+  std::call_once(flowsineonce, makeflowsine);
   row0 = std::max(row0, 0);
   row1 = std::min(row1, flow.height);
   for (int32_t y = row0; y < row1; y++) flowrun(flow, y, 0, flow.width, destination + int64_t(y) * flow.width);
@@ -212,7 +213,7 @@ void flowsized(const flowsource& flow, uint32_t* destination, int32_t row0, int3
 
 void flowmixsized(const flowsource& flow, const uint32_t* mix, int32_t weight, const uint32_t* add,
                   uint32_t* destination, int32_t row0, int32_t row1) {
-  if (!flowsineready) makeflowsine();
+  std::call_once(flowsineonce, makeflowsine);
   row0 = std::max(row0, 0);
   row1 = std::min(row1, flow.height);
   // A run of flow pixels at a time on the stack, cross-faded and added while in the cache.
