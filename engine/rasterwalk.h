@@ -28,15 +28,14 @@ inline double rasterroundeven(double d) { return (d + 0x1.8p52) - 0x1.8p52; }
 
 // ceil and floor of |f| < 2^22, sign of zero included, without a library call: the truncation is
 // exact there, and a result of zero takes the sign of f as ceil and floor give it.
+// The step of one is added as a select, not a branch: corners land anywhere.
 inline float rasterceil(float f) {
-  float t = static_cast<float>(static_cast<int32_t>(f));
-  if (t < f) t += 1.0f;
-  return std::copysign(t, f);
+  const float t = static_cast<float>(static_cast<int32_t>(f));
+  return std::copysign(t + (t < f ? 1.0f : 0.0f), f);
 }
 inline float rasterfloor(float f) {
-  float t = static_cast<float>(static_cast<int32_t>(f));
-  if (t > f) t -= 1.0f;
-  return std::copysign(t, f);
+  const float t = static_cast<float>(static_cast<int32_t>(f));
+  return std::copysign(t - (t > f ? 1.0f : 0.0f), f);
 }
 
 // A float value in 1/65536 units as a 16.16 integer, rounded to nearest. Values that do not fit in
@@ -201,10 +200,10 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
           e -= static_cast<float>(cl);
           cl = 0;
         }
-        if (e == 0.0f) {
-          RASTERUNROLL for (int k = 0; k < nattr; k++) start[k] = a[k];
-        } else {
-          RASTERUNROLL for (int k = 0; k < nattr; k++) start[k] = a[k] + grad.g[k] * e;
+        // No step at all where the edge meets the pixel centre (a as it is, its sign of zero too).
+        RASTERUNROLL for (int k = 0; k < nattr; k++) {
+          const float stepped = a[k] + grad.g[k] * e;
+          start[k] = e == 0.0f ? a[k] : stepped;
         }
         if (cr > xres) cr = xres;
         if (cr - cl > 0) {

@@ -121,7 +121,7 @@ void clipface3d(int a, int b, int c) {
 
 // The face a, b, c (valid point numbers, room for one face) through the winding and depth tests
 // into the list.
-static inline void appendface3d(int a, int b, int c) {
+[[gnu::always_inline]] static inline void appendface3d(int a, int b, int c) {
   const float* x = pointx;
   const float* y = pointy;
   const float* z = pointz;
@@ -317,13 +317,13 @@ static void addfaces3d(int obj, int start, bool cut, int written) {
     int points[3];
     for (int k = 0; k < 3; k++) {
       const int64_t point = int64_t{start} + corners[k];
-      if (point < 0 || point >= numpoints) {
+      if (static_cast<uint64_t>(point) >= static_cast<uint64_t>(numpoints)) {  // below 0 too
         badcorner(obj, f, point, start, k == 0);
       }
       points[k] = static_cast<int>(point);
     }
-    // Wholly behind the near plane (nearly every face): straight to the tests, as clipface3d
-    // would send it; the others through the clipping.
+    // No corner nearer than the near plane (nearly every face): straight to the tests, as
+    // clipface3d would send it; the others through the clipping.
     if (!(pointz[points[0]] < nearz) && !(pointz[points[1]] < nearz) && !(pointz[points[2]] < nearz)) {
       if (numfaces < maxnumfaces) appendface3d(points[0], points[1], points[2]);
     } else {
