@@ -73,12 +73,13 @@ void facerows(const int32_t (&corner)[3], int32_t& top, int32_t& bottom) {
     low = std::min(low, y);
     high = std::max(high, y);
   }
-  top = static_cast<int32_t>(std::floor(low)) - 1;
-  bottom = static_cast<int32_t>(std::ceil(high)) + 1;
+  top = static_cast<int32_t>(rasterfloor(low)) - 1;
+  bottom = static_cast<int32_t>(rasterceil(high)) + 1;
 }
 
-// What list position k draws: its face and entry and the rows it can reach, or face -1.
-inline drawitem3d prepareitem(int32_t k) {
+// What list position k draws: its face and entry and the rows it can reach (every row unless
+// withrows: one band over the whole frame needs no bound), or face -1.
+inline drawitem3d prepareitem(int32_t k, bool withrows) {
   drawitem3d item = {-1, 0, 0, 0};
   const int32_t f = faceorder[k];
   if (f < 0 || f >= numfaces) return item;
@@ -89,22 +90,28 @@ inline drawitem3d prepareitem(int32_t k) {
   const int32_t corner[3] = {facea[f], faceb[f], facec[f]};
   if (!validpoint(corner[0]) || !validpoint(corner[1]) || !validpoint(corner[2])) return item;
   if (mode == drawmodelight) return {f, e, INT32_MIN, INT32_MAX};  // addsprite finds the rows
-  bool allleft = true, allright = true;
-  for (int i = 0; i < 3; i++) {
-    const float column = roundcolumn(pointx[corner[i]]);
-    allleft = allleft && column < 0.0f;
-    allright = allright && column >= static_cast<float>(xres);
-  }
-  if (allleft || allright) return item;
+  // Every corner's column (rounded to nearest, ties to even) left of 0 or at xres and beyond:
+  // x < -0.5, and x at or past xres - 0.5 (past it for an odd xres, whose tie rounds down).
+  const float x0 = pointx[corner[0]], x1 = pointx[corner[1]], x2 = pointx[corner[2]];
+  if (x0 < -0.5f && x1 < -0.5f && x2 < -0.5f) return item;
+  const float rightedge = static_cast<float>(xres) - 0.5f;
+  if ((xres & 1) == 0 ? (x0 >= rightedge && x1 >= rightedge && x2 >= rightedge)
+                      : (x0 > rightedge && x1 > rightedge && x2 > rightedge))
+    return item;
   if (mode != drawmodedots && !drawtex[e]) return item;
   item.face = f;
   item.entry = e;
-  facerows(corner, item.top, item.bottom);
+  if (withrows) {
+    facerows(corner, item.top, item.bottom);
+  } else {
+    item.top = INT32_MIN;
+    item.bottom = INT32_MAX;
+  }
   return item;
 }
 
 void prepareitems(int32_t firstpos, int32_t endpos) {
-  for (int32_t k = firstpos; k < endpos; k++) drawitems[k] = prepareitem(k);
+  for (int32_t k = firstpos; k < endpos; k++) drawitems[k] = prepareitem(k, true);
 }
 
 // Mode 9: corners a and c are p0 (screen position, glow width), b is p1 (light number, height).
@@ -141,7 +148,7 @@ void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bo
   const float texscale = std::ldexp(1.0f, texshift3d - 8);
   facesetup face;
   for (int32_t k = 0; k < numfaces; k++) {
-    const drawitem3d item = prepared ? drawitems[k] : prepareitem(k);
+    const drawitem3d item = prepared ? drawitems[k] : prepareitem(k, false);
     if (item.face < 0 || item.bottom < first || item.top >= end) continue;
     const int32_t f = item.face, e = item.entry;
     const texture3d tex = drawtex[e];
@@ -153,18 +160,28 @@ void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bo
     }
     // Coordinates are made for 256 texels; a texture of another size gets them scaled to its own
     // (a power of two: exact in float, and 1.0 leaves the show's values as they are).
+    // Only what the mode's rasterizer reads: texface has no shade.
     for (int i = 0; i < 3; i++) {
       const int32_t p = corner[i];
       face.x[i] = pointx[p];
       face.y[i] = static_cast<float>(yres) - pointy[p];
       face.z[i] = pointz[p] == 0.0f ? 1.0f : pointz[p];
-      if (mode == drawmodeenv || mode == drawmodedots) {
-        face.u[i] = pointshade[p] * texscale;
-        face.v[i] = pointenvv[p] * texscale;
-      } else {
-        face.u[i] = pointu[p] * texscale;
-        face.v[i] = pointv[p] * texscale;
-        face.s[i] = pointshade[p] < 0.0f ? 0.0f : pointshade[p];
+    }
+    if (mode == drawmodeenv || mode == drawmodedots) {
+      for (int i = 0; i < 3; i++) {
+        face.u[i] = pointshade[corner[i]] * texscale;
+        face.v[i] = pointenvv[corner[i]] * texscale;
+      }
+    } else {
+      for (int i = 0; i < 3; i++) {
+        face.u[i] = pointu[corner[i]] * texscale;
+        face.v[i] = pointv[corner[i]] * texscale;
+      }
+      if (mode != drawmodetex) {
+        for (int i = 0; i < 3; i++) {
+          const float shade = pointshade[corner[i]];
+          face.s[i] = shade < 0.0f ? 0.0f : shade;
+        }
       }
     }
     switch (mode) {

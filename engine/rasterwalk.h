@@ -26,6 +26,18 @@ inline constexpr float rastercoordlimit = 4194304.0f;  // 2^22
 // Round to nearest, ties to even, of any |d| < 2^51: adding 1.5 x 2^52 leaves no fraction bits.
 inline double rasterroundeven(double d) { return (d + 0x1.8p52) - 0x1.8p52; }
 
+// ceil and floor of |f| < 2^22, sign of zero included, without a library call: the truncation is
+// exact there, and a result of zero takes the sign of f as ceil and floor give it.
+// The step of one is added as a select, not a branch: corners land anywhere.
+inline float rasterceil(float f) {
+  const float t = static_cast<float>(static_cast<int32_t>(f));
+  return std::copysign(t + (t < f ? 1.0f : 0.0f), f);
+}
+inline float rasterfloor(float f) {
+  const float t = static_cast<float>(static_cast<int32_t>(f));
+  return std::copysign(t - (t > f ? 1.0f : 0.0f), f);
+}
+
 // A float value in 1/65536 units as a 16.16 integer, rounded to nearest. Values that do not fit in
 // 32 bits (and NaN) come out as 0: they only arise from 1/z extrapolated past zero, where the
 // texel drawn is meaningless anyway.
@@ -49,6 +61,9 @@ inline rastertexels rastertexelsnow() {
 inline uint32_t rastertexel(texture3d tex, const rastertexels& layout, uint32_t u, uint32_t v) {
   return tex[((v >> layout.vshift) & layout.vmask) | ((u >> 16) & layout.umask)];
 }
+
+// The attribute loops run over 3 or 4 values: unrolled whole, the same operations in the same order.
+#define RASTERUNROLL _Pragma("GCC unroll 4")
 
 template <int nattr>
 struct rastergradients {
@@ -74,8 +89,8 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
   if (y[m] > y[b]) std::swap(m, b);
 
   // Rejections, in this order: one column, one row, wholly above, below, left, right.
-  const float cx0 = std::ceil(x[0]), cx1 = std::ceil(x[1]), cx2 = std::ceil(x[2]);
-  const float cyt = std::ceil(y[t]), cym = std::ceil(y[m]), cyb = std::ceil(y[b]);
+  const float cx0 = rasterceil(x[0]), cx1 = rasterceil(x[1]), cx2 = rasterceil(x[2]);
+  const float cyt = rasterceil(y[t]), cym = rasterceil(y[m]), cyb = rasterceil(y[b]);
   const float fxres = static_cast<float>(xres), fyres = static_cast<float>(yres);
   if (cx0 == cx1 && cx1 == cx2) return;
   if (cyt == cyb) return;
@@ -109,7 +124,7 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
   // Long edge t -> b, and the triangle's width at the middle row in 1/65536 pixel.
   const int64_t dxlong = columnstep(cornerx[t], cornerx[b], htb);
   float dalong[nattr];
-  for (int k = 0; k < nattr; k++) dalong[k] = (attr[k][b] - attr[k][t]) / htb;
+  RASTERUNROLL for (int k = 0; k < nattr; k++) dalong[k] = (attr[k][b] - attr[k][t]) / htb;
   const double width = static_cast<double>(cornerx[m]) -
                        (static_cast<double>(cornerx[t]) + static_cast<double>(dxlong) * htm);
   if (width == 0.0) return;
@@ -118,7 +133,7 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
   // Per-pixel gradients from the middle row, the widest: attribute difference across it / width.
   rastergradients<nattr> grad;
   const float perpixel = static_cast<float>(65536.0 / width);
-  for (int k = 0; k < nattr; k++) {
+  RASTERUNROLL for (int k = 0; k < nattr; k++) {
     grad.g[k] = (attr[k][m] - (attr[k][t] + dalong[k] * htm)) * perpixel;
     grad.g16[k] = grad.g[k] * 16.0f;
   }
@@ -134,14 +149,14 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
   } else {
     xl = longx;
     dxl = dxlong;
-    for (int k = 0; k < nattr; k++) {
+    RASTERUNROLL for (int k = 0; k < nattr; k++) {
       dal[k] = dalong[k];
       al[k] = attr[k][t] + dalong[k] * ptop;
     }
   }
 
   float start[nattr];
-  auto walkrows = [&](int row, int rowend) {
+  auto walkrows = [&](int row, int rowend) __attribute__((always_inline)) {
     // Rows more than farrows above the screen are passed in one stride: a corner thrown far off
     // by a point next to the near plane would otherwise cost a turn of the loop per row, up to
     // billions. Nearer rows are stepped one by one as designed, which covers every face the show
@@ -160,14 +175,14 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
       };
       xl = stride(xl, dxl);
       xr = stride(xr, dxr);
-      for (int k = 0; k < nattr; k++) al[k] += dal[k] * static_cast<float>(n);
+      RASTERUNROLL for (int k = 0; k < nattr; k++) al[k] += dal[k] * static_cast<float>(n);
       row = last;
     }
     // The edges step in locals: kept in registers across the span calls, not stored every row.
     int64_t left = xl, right = xr;
     const int64_t dleft = dxl, dright = dxr;
     float a[nattr], da[nattr];
-    for (int k = 0; k < nattr; k++) {
+    RASTERUNROLL for (int k = 0; k < nattr; k++) {
       a[k] = al[k];
       da[k] = dal[k];
     }
@@ -185,10 +200,10 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
           e -= static_cast<float>(cl);
           cl = 0;
         }
-        if (e == 0.0f) {
-          for (int k = 0; k < nattr; k++) start[k] = a[k];
-        } else {
-          for (int k = 0; k < nattr; k++) start[k] = a[k] + grad.g[k] * e;
+        // No step at all where the edge meets the pixel centre (a as it is, its sign of zero too).
+        RASTERUNROLL for (int k = 0; k < nattr; k++) {
+          const float stepped = a[k] + grad.g[k] * e;
+          start[k] = e == 0.0f ? a[k] : stepped;
         }
         if (cr > xres) cr = xres;
         if (cr - cl > 0) {
@@ -198,11 +213,11 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
       }
       left += dleft;
       right += dright;
-      for (int k = 0; k < nattr; k++) a[k] += da[k];
+      RASTERUNROLL for (int k = 0; k < nattr; k++) a[k] += da[k];
     }
     xl = left;
     xr = right;
-    for (int k = 0; k < nattr; k++) al[k] = a[k];
+    RASTERUNROLL for (int k = 0; k < nattr; k++) al[k] = a[k];
     return inband;
   };
 
@@ -213,7 +228,7 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
     if (middleleft) {
       dxl = columnstep(cornerx[t], cornerx[m], htm);
       xl = shortx;
-      for (int k = 0; k < nattr; k++) {
+      RASTERUNROLL for (int k = 0; k < nattr; k++) {
         dal[k] = (attr[k][m] - attr[k][t]) / htm;
         al[k] = attr[k][t] + dal[k] * ptop;
       }
@@ -230,7 +245,7 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
     if (middleleft) {
       dxl = step;
       xl = shortx;
-      for (int k = 0; k < nattr; k++) {
+      RASTERUNROLL for (int k = 0; k < nattr; k++) {
         dal[k] = (attr[k][b] - attr[k][m]) / hmb;
         al[k] = attr[k][m] + dal[k] * pmid;
       }

@@ -3,10 +3,15 @@
 // The keys are gathered next to their face numbers first, so that the partition loops compare
 // neighbouring memory instead of reading facedepth through faceorder; the comparisons and
 // exchanges are exactly those of the quicksort on faceorder, so the permutation is the same.
+// Parts of up to four faces take their order from a table made by the procedure itself, and the
+// scans compare four keys at a time: both only spare the processor's wrong guesses at branches.
 #include "engine/sort.h"
 
 #include <cstdint>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/store.h"
 
@@ -15,6 +20,131 @@ void sortlist3d() {
     quicksort3d(0, numfaces - 1);
   }
 }
+
+namespace {
+
+// A part of two to four faces is put in order by a table instead of partitions. The quicksort
+// only compares keys with each other, so what it does to a few faces depends on nothing but how
+// their keys compare: the table, made at compile time by running the procedure itself on every
+// pattern of keys, gives the same order at once, without the branches of the small partitions.
+constexpr int32_t smallpart = 4;
+
+// The procedure as designed, recursion and all, on order[lo .. hi] with keys[order[k]].
+constexpr void designquicksort(const int32_t* keys, int32_t* order, int lo, int hi) {
+  const int32_t pivot = keys[order[(lo + hi) / 2]];
+  int i = lo, j = hi;
+  while (i <= j) {
+    while (keys[order[i]] > pivot) i++;
+    while (keys[order[j]] < pivot) j--;
+    if (i <= j) {
+      const int32_t swap = order[i];
+      order[i] = order[j];
+      order[j] = swap;
+      i++;
+      j--;
+    }
+  }
+  if (lo < j) designquicksort(keys, order, lo, j);
+  if (i < hi) designquicksort(keys, order, i, hi);
+}
+
+// How key a compares with key b: 0 below, 1 equal, 2 above.
+constexpr uint32_t compared(int32_t a, int32_t b) {
+  return static_cast<uint32_t>(a > b) + static_cast<uint32_t>(a >= b);
+}
+
+// The pattern of n keys: how every pair compares, in base 3.
+constexpr uint32_t keypattern(const int32_t* key, int n) {
+  uint32_t code = 0, weight = 1;
+  for (int a = 0; a < n; a++) {
+    for (int b = a + 1; b < n; b++) {
+      code += compared(key[a], key[b]) * weight;
+      weight *= 3;
+    }
+  }
+  return code;
+}
+
+// For n faces (2 .. 4) and each pattern: where each place takes its entry from, two bits a place.
+struct smallorders3d {
+  uint8_t from[smallpart + 1][729];
+};
+
+constexpr smallorders3d makesmallorders() {
+  smallorders3d table{};
+  for (int n = 2; n <= smallpart; n++) {
+    int combinations = 1;
+    for (int k = 0; k < n; k++) combinations *= n;
+    for (int c = 0; c < combinations; c++) {
+      int32_t keys[smallpart] = {}, order[smallpart] = {};
+      for (int k = 0, rest = c; k < n; k++, rest /= n) {
+        keys[k] = rest % n;
+        order[k] = k;
+      }
+      designquicksort(keys, order, 0, n - 1);
+      uint8_t from = 0;
+      for (int k = 0; k < n; k++) from = static_cast<uint8_t>(from | (order[k] << (2 * k)));
+      table.from[n][keypattern(keys, n)] = from;
+    }
+  }
+  return table;
+}
+
+constexpr smallorders3d smallorders = makesmallorders();
+
+inline void ordersmallpart(sortentry3d* entry, int lo, int n) {
+  int32_t keys[smallpart];
+  sortentry3d held[smallpart];
+  for (int k = 0; k < n; k++) {
+    held[k] = entry[lo + k];
+    keys[k] = held[k].key;
+  }
+  const uint8_t from = smallorders.from[n][keypattern(keys, n)];
+  for (int k = 0; k < n; k++) entry[lo + k] = held[(from >> (2 * k)) & 3];
+}
+
+// The scans of the partition: the first place from i on whose key is not above the pivot, and
+// the last from j down whose key is not below it. Four keys at a time where the processor has
+// SSE2: the scans are short, so one comparison of four mostly finds the stop without a loop
+// whose end the processor would guess wrong. The partition never scans past its own range, and
+// the entries read beyond it (inside the padding at the list's ends) only follow the stop.
+#if defined(__SSE2__)
+inline __m128i fourkeys(const sortentry3d* from) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 2));
+  return _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(a), _mm_castsi128_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+inline int scanabove(const sortentry3d* entry, int i, int32_t pivot) {
+  const __m128i p = _mm_set1_epi32(pivot);
+  for (;;) {
+    const int above = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fourkeys(entry + i), p)));
+    if (above != 0xF) return i + __builtin_ctz(static_cast<unsigned>(~above));
+    i += 4;
+  }
+}
+
+inline int scanbelow(const sortentry3d* entry, int j, int32_t pivot) {
+  const __m128i p = _mm_set1_epi32(pivot);
+  for (;;) {
+    const int below = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(fourkeys(entry + j - 3), p)));
+    if (below != 0xF) return j - 3 + (31 - __builtin_clz(static_cast<unsigned>(~below & 0xF)));
+    j -= 4;
+  }
+}
+#else
+inline int scanabove(const sortentry3d* entry, int i, int32_t pivot) {
+  while (entry[i].key > pivot) i += 1;
+  return i;
+}
+
+inline int scanbelow(const sortentry3d* entry, int j, int32_t pivot) {
+  while (entry[j].key < pivot) j -= 1;
+  return j;
+}
+#endif
+
+}  // namespace
 
 // The two parts left by a partition are disjoint, so the order in which they are sorted does not
 // change the result: the smaller one is sorted first and the larger one waits on the stack, which
@@ -37,12 +167,16 @@ void quicksort3d(int lo, int hi) {
     lo = r.lo;
     hi = r.hi;
     while (lo < hi) {
+      if (hi - lo < smallpart) {
+        ordersmallpart(entry, lo, hi - lo + 1);
+        break;
+      }
       const int32_t pivot = entry[lo + (hi - lo) / 2].key;
       int i = lo;
       int j = hi;
       while (i <= j) {
-        while (entry[i].key > pivot) i += 1;
-        while (entry[j].key < pivot) j -= 1;
+        i = scanabove(entry, i, pivot);
+        j = scanbelow(entry, j, pivot);
         if (i <= j) {
           const sortentry3d swap = entry[i];
           entry[i] = entry[j];

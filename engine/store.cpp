@@ -107,7 +107,7 @@ drawitem3d* drawitems = nullptr;
 int32_t* faceentry = nullptr;
 
 static void freeworklists3d() {
-  std::free(sortentries);
+  if (sortentries) std::free(sortentries - sortpadding3d);
   std::free(drawitems);
   std::free(faceentry);
   sortentries = nullptr;
@@ -121,8 +121,9 @@ static void allocworklists3d(int32_t facecount) {
   drawitems = static_cast<drawitem3d*>(std::calloc(n, sizeof(drawitem3d)));
   faceentry = static_cast<int32_t*>(std::calloc(n, sizeof(int32_t)));
   if (!drawitems || !faceentry) memerror(36);
-  sortentries = static_cast<sortentry3d*>(std::calloc(n, sizeof(sortentry3d)));
-  if (!sortentries) memerror(37);
+  sortentry3d* sorted = static_cast<sortentry3d*>(std::calloc(n + 2 * sortpadding3d, sizeof(sortentry3d)));
+  if (!sorted) memerror(37);
+  sortentries = sorted + sortpadding3d;
 }
 
 void initlist3d(int facecount, int pointcount, int objcount) {

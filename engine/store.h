@@ -180,6 +180,9 @@ struct drawitem3d {  // one position of the sorted list, ready for the row bands
   int32_t top;
   int32_t bottom;
 };
+// sortentries has sortpadding3d readable entries before its first and after its last, so that the
+// sort may read a few keys at a time wherever it scans.
+constexpr int32_t sortpadding3d = 4;
 extern sortentry3d* sortentries;
 extern drawitem3d* drawitems;
 extern int32_t* faceentry;  // owning entry of every face number, -1 for none

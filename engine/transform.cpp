@@ -119,11 +119,9 @@ void clipface3d(int a, int b, int c) {
   }
 }
 
-void addface3d(int a, int b, int c) {
-  if (a < 0 || b < 0 || c < 0 || a >= numpoints || b >= numpoints || c >= numpoints ||
-      numfaces >= maxnumfaces) {
-    return;
-  }
+// The face a, b, c (valid point numbers, room for one face) through the winding and depth tests
+// into the list.
+[[gnu::always_inline]] static inline void appendface3d(int a, int b, int c) {
   const float* x = pointx;
   const float* y = pointy;
   const float* z = pointz;
@@ -144,11 +142,22 @@ void addface3d(int a, int b, int c) {
   }
   const int n = numfaces;
   faceorder[n] = n;
-  facedepth[n] = static_cast<int32_t>(std::nearbyint(zmax));  // halves to even
+  // Halves to even: adding and taking away 1.5 x 2^52 in double leaves no fraction bits, exactly
+  // as nearbyint rounds in the default mode (the window keeps |zmax| far below 2^51).
+  const double rounded = (static_cast<double>(zmax) + 0x1.8p52) - 0x1.8p52;
+  facedepth[n] = static_cast<int32_t>(rounded);
   facea[n] = a;
   faceb[n] = b;
   facec[n] = c;
   numfaces += 1;
+}
+
+void addface3d(int a, int b, int c) {
+  if (a < 0 || b < 0 || c < 0 || a >= numpoints || b >= numpoints || c >= numpoints ||
+      numfaces >= maxnumfaces) {
+    return;
+  }
+  appendface3d(a, b, c);
 }
 
 // The brightest light on point i: 2 N (length 252 x 65536) towards each light, fading linearly
@@ -308,12 +317,18 @@ static void addfaces3d(int obj, int start, bool cut, int written) {
     int points[3];
     for (int k = 0; k < 3; k++) {
       const int64_t point = int64_t{start} + corners[k];
-      if (point < 0 || point >= numpoints) {
+      if (static_cast<uint64_t>(point) >= static_cast<uint64_t>(numpoints)) {  // below 0 too
         badcorner(obj, f, point, start, k == 0);
       }
       points[k] = static_cast<int>(point);
     }
-    clipface3d(points[0], points[1], points[2]);
+    // No corner nearer than the near plane (nearly every face): straight to the tests, as
+    // clipface3d would send it; the others through the clipping.
+    if (!(pointz[points[0]] < nearz) && !(pointz[points[1]] < nearz) && !(pointz[points[2]] < nearz)) {
+      if (numfaces < maxnumfaces) appendface3d(points[0], points[1], points[2]);
+    } else {
+      clipface3d(points[0], points[1], points[2]);
+    }
   }
 }
 

@@ -154,12 +154,15 @@ void BM_nordlys(benchmark::State& state) {
   frame.assign(size_t(xres) * yres, 0u);
   const uint8_t modes[1] = {drawmodetex};
   int32_t f = 0;
+  int64_t faces = 0;
   for (auto _ : state) {
     fillframe(frame.data(), xres, yres, xres, 0);
     drawframe3d(frame.data(), f, modes, loaded.textures(), nullptr);
+    faces += numfaces;
     f = (f + 7) % (loaded.frames > 0 ? loaded.frames : 1);
     benchmark::ClobberMemory();
   }
+  state.counters["faces"] = double(faces) / double(state.iterations() > 0 ? state.iterations() : 1);
   state.SetLabel(setnames[set]);
   state.counters["threads"] = threads;
   state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

@@ -83,6 +83,48 @@ TEST_F(sorttest, samePermutationAsTheRecursiveProcedure) {
   }
 }
 
+// Every pattern of up to seven keys (all that the procedure can tell apart: how each pair
+// compares), and runs of equal keys, saw-teeth and lone keys among equals at frame-like sizes.
+TEST_F(sorttest, samePermutationOnEveryPatternOfFewKeysAndOnAdversarialRuns) {
+  for (int n = 1; n <= 7; n++) {
+    int combinations = 1;
+    for (int k = 0; k < n; k++) combinations *= n;
+    for (int c = 0; c < combinations; c++) {
+      std::vector<int32_t> keys(n);
+      for (int k = 0, rest = c; k < n; k++, rest /= n) keys[k] = rest % n;
+      setkeys(keys);
+      sortlist3d();
+      std::vector<int32_t> expected(n);
+      for (int k = 0; k < n; k++) expected[k] = k;
+      referencesort(expected, keys, 0, n - 1);
+      ASSERT_EQ(order(), expected) << ::testing::PrintToString(keys);
+    }
+  }
+  struct run {
+    const char* name;
+    int count;
+    int32_t (*key)(int n);
+  };
+  const run runs[] = {
+      {"organ pipe", 4001, [](int n) { return n < 2000 ? n : 4000 - n; }},
+      {"runs of nine", 4000, [](int n) { return n / 9; }},
+      {"runs of nine falling", 4000, [](int n) { return -(n / 9); }},
+      {"saw-tooth of five", 4003, [](int n) { return n % 5; }},
+      {"two values alternating", 999, [](int n) { return n & 1; }},
+      {"one far key in equals", 1000, [](int n) { return n == 500 ? 1 << 30 : 7; }},
+  };
+  for (const run& r : runs) {
+    std::vector<int32_t> keys(r.count);
+    for (int n = 0; n < r.count; n++) keys[n] = r.key(n);
+    setkeys(keys);
+    sortlist3d();
+    std::vector<int32_t> expected(r.count);
+    for (int n = 0; n < r.count; n++) expected[n] = n;
+    referencesort(expected, keys, 0, r.count - 1);
+    ASSERT_EQ(order(), expected) << r.name;
+  }
+}
+
 // Already ordered either way, and a saw-tooth: the stack stays bounded and the order is right.
 TEST_F(sorttest, orderedInputsOfAFullFrame) {
   for (int kind = 0; kind < 3; kind++) {
