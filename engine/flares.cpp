@@ -101,9 +101,13 @@ void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, f
   if (c0 + cols >= xres) cols = xres - c0 - 1;  // a clipped sprite stops short of the last column
   if (cols <= 0 || rows <= 0) return;  // negative sizes, and anything under 1/128 pixel
 
-  // 16.16 texels per pixel: 256 texels across the rectangle.
-  const int32_t du = static_cast<int32_t>(std::nearbyint(16777216.0f / w));
-  const int32_t dv = static_cast<int32_t>(std::nearbyint(16777216.0f / h));
+  // 16.16 texels per pixel: the image's side (256 texels unless setspritesize3d said otherwise)
+  // across the rectangle.
+  const int32_t shift = spriteshift3d;
+  const uint32_t mask = (uint32_t{1} << shift) - 1u;
+  const float side = std::ldexp(65536.0f, shift);
+  const int32_t du = static_cast<int32_t>(std::nearbyint(side / w));
+  const int32_t dv = static_cast<int32_t>(std::nearbyint(side / h));
   const int32_t ustart = static_cast<int32_t>(static_cast<float>(du) * leftgap);
   const int32_t vstart = static_cast<int32_t>(static_cast<float>(dv) * topgap);
 
@@ -116,7 +120,7 @@ void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, f
   const int32_t firstcol = c0 < 0 ? -c0 : 0;
   uint32_t v = static_cast<uint32_t>(vstart) + static_cast<uint32_t>(dv) * static_cast<uint32_t>(firstrow);
   for (int32_t i = firstrow; i < endrow; i++, v += static_cast<uint32_t>(dv)) {
-    const uint32_t* texrow = tex + ((v >> 8) & 0xFF00u);
+    const uint32_t* texrow = tex + (((v >> 16) & mask) << shift);
     uint32_t* dst = workbuffer + static_cast<int64_t>(r0 + i) * xres + c0;
     uint32_t u = static_cast<uint32_t>(ustart) + static_cast<uint32_t>(du) * static_cast<uint32_t>(firstcol);
     if (rasteruseavx2) {
@@ -124,7 +128,7 @@ void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, f
       continue;
     }
     for (int32_t j = firstcol; j < cols; j++, u += static_cast<uint32_t>(du)) {
-      const uint32_t t = texrow[(u >> 16) & 0xFFu];
+      const uint32_t t = texrow[(u >> 16) & mask];
       const uint32_t d = dst[j];
       uint32_t b = (d & 0xFFu) + (t & 0xFFu);
       uint32_t g = ((d >> 8) & 0xFFu) + ((t >> 8) & 0xFFu);

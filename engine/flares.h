@@ -18,8 +18,9 @@
 
 void addlight3d(int light, float ox, float oy, float oz);
 
-// Adds the whole texture, scaled to w x h pixels and centred on (x, y) (drawing coordinates, row
-// growing downward), onto the xres x yres workbuffer: each channel saturates at 255, top byte 0.
+// Adds the whole texture (1 << spriteshift3d texels a side), scaled to w x h pixels and centred
+// on (x, y) (drawing coordinates, row growing downward), onto the xres x yres workbuffer: each
+// channel saturates at 255, top byte 0.
 // Columns from ceil(x - w / 2) on, never reaching the last column of the buffer.
 void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, float h);
 // The same for the rows bandfirst .. bandend - 1 only: the pixels the whole sprite has there.

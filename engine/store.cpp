@@ -25,16 +25,24 @@ float projxscale = 0.0f;
 texture3d lenstex1 = nullptr;
 texture3d lenstex2 = nullptr;
 int32_t texshift3d = 8;
+int32_t spriteshift3d = 8;
 
-bool settexturesize3d(int32_t texels) {
+namespace {
+
+bool setsize(int32_t texels, int32_t& shiftout) {
   for (int32_t shift = mintexshift3d; shift <= maxtexshift3d; shift++) {
     if (texels == (int32_t{1} << shift)) {
-      texshift3d = shift;
+      shiftout = shift;
       return true;
     }
   }
   return false;
 }
+
+}  // namespace
+
+bool settexturesize3d(int32_t texels) { return setsize(texels, texshift3d); }
+bool setspritesize3d(int32_t texels) { return setsize(texels, spriteshift3d); }
 
 float cammatrix[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 float projmatrix[3][3] = {};
@@ -271,6 +279,7 @@ void resetstore3d() {
   lenstex1 = nullptr;
   lenstex2 = nullptr;
   texshift3d = 8;
+  spriteshift3d = 8;
   for (int r = 0; r < 3; r++) {
     for (int c = 0; c < 3; c++) {
       cammatrix[r][c] = r == c ? 1.0f : 0.0f;

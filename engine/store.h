@@ -28,13 +28,19 @@ using texture3d = const uint32_t*;
 // other size drawfaces scales the texture and environment coordinates of every face by the size over
 // 256 as it sets the face up, so an object covers the same part of its texture at every size (and
 // the environment map's centre texel is the texture's centre). Glows and lens images (addsprite)
-// stay 256 x 256. Set it with settexturesize3d, between frames.
+// have a size of their own: spriteshift3d. Set it with settexturesize3d, between frames.
 constexpr int32_t mintexshift3d = 0;
 constexpr int32_t maxtexshift3d = 12;  // 4096 x 4096
 extern int32_t texshift3d;
 // Sets texshift3d for textures of texels x texels; false (and nothing changed) unless texels is a
 // power of two from 1 to 4096.
 bool settexturesize3d(int32_t texels);
+// Size of the glow and lens images addsprite reads: 1 << spriteshift3d texels a side, row-major
+// with that stride; 8 (256 x 256) is the start value and the show's. Whatever the size, the whole
+// image spreads over the sprite's rectangle. Set it with setspritesize3d (the same powers of two as
+// settexturesize3d; false and nothing changed otherwise), between frames.
+extern int32_t spriteshift3d;
+bool setspritesize3d(int32_t texels);
 
 constexpr int maxobjs = 260;    // objtab capacity; the 261st object of a file is refused
 constexpr int maxlights = 10;   // lighttab capacity
@@ -115,7 +121,7 @@ extern float lightrange;    // 10000.0: range of every scene light
 // non-square pixels). Any other value is that scale itself: the render mode's square pixels set it
 // to yres, which keeps the vertical field of view and widens the horizontal one with the frame.
 extern float projxscale;
-extern texture3d lenstex1;  // first lens-flare image, set once at start-up
+extern texture3d lenstex1;  // first lens-flare image, set at start-up (per frame in the render mode)
 extern texture3d lenstex2;  // the image of the other three lens flares
 
 // Camera and projection, row r = x, y, z component; columns = right, up, forward.

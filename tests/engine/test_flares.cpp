@@ -100,6 +100,25 @@ TEST_F(flaretest, spriteSpreadsTheWholeTextureOverTheRectangle) {
   for (int y : {1, 50, 127}) EXPECT_EQ(frame.at(0, y), static_cast<uint32_t>(2 * y) << 8) << y;
 }
 
+TEST_F(flaretest, imagesOfAnyPowerOfTwoSideSpreadWholeOverTheRectangle) {
+  // The same 256 x 128 sprite: T / 256 texels a pixel across, T / 128 rows a pixel down.
+  for (const int32_t texels : {1, 2, 256, 512, 2048}) {
+    SCOPED_TRACE(texels);
+    ASSERT_TRUE(setspritesize3d(texels));
+    std::vector<uint32_t> tex(size_t(texels) * size_t(texels));
+    for (int32_t r = 0; r < texels; r++)
+      for (int32_t c = 0; c < texels; c++) tex[size_t(r) * size_t(texels) + size_t(c)] = uint32_t(r) << 12 | uint32_t(c);
+    rasterframe frame(320, 200, 0u);
+    addsprite(tex.data(), frame.pixels(), 128.0f, 64.0f, 256.0f, 128.0f);
+    for (int x : {0, 1, 100, 255}) EXPECT_EQ(frame.at(x, 0), uint32_t(x * texels / 256)) << x;
+    for (int y : {1, 50, 127}) EXPECT_EQ(frame.at(0, y), uint32_t(y * texels / 128) << 12) << y;
+    EXPECT_TRUE(frame.guardsintact());
+  }
+  // Sizes that are not a power of two up to 4096 are refused and change nothing.
+  for (const int32_t texels : {0, -256, 300, 8192}) EXPECT_FALSE(setspritesize3d(texels)) << texels;
+  EXPECT_EQ(spriteshift3d, 11);
+}
+
 TEST_F(flaretest, addlightAppendsAOneFaceEntryWithTheGlowSize) {
   // Identity camera, 320 x 200, focal 1: the light at (10, 5, 100) lands at (184, 110).
   const uint32_t glow = 0;
