@@ -102,11 +102,18 @@ void overlay(const uint32_t* picture, uint32_t* destination, int32_t offset) {
   inbands([&](int32_t first, int32_t end) { overlaysized(picture, destination, xres, yres, offset, first, end); });
 }
 
+// The 3D frame with the glow and lens images of the render size.
+void draw3dwith(uint32_t* target, int32_t frame, std::span<const uint8_t> modes, std::span<const texture3d> textures) {
+  lenstex1 = pic(renderflare32);
+  lenstex2 = pic(renderflare);
+  drawframe3d(target, frame, modes, textures, pic(renderflare2));
+}
+
 void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
   // The first object texture is metal1 until the first module switch, then bah.
   const texture3d first = pic(rendermetal1) ? pic(rendermetal1) : pic(renderbah);
   const texture3d textures[3] = {first, pic(rendercaltex5), pic(rendernogsf)};
-  drawframe3d(target, frame, modes, textures, lightflaretex);
+  draw3dwith(target, frame, modes, textures);
 }
 
 // Scene 2's trails: the frame darkened by the mask n times (none without a mask) and add added,
@@ -237,7 +244,7 @@ void yoframe() {
   uint32_t* render = pic(renderrender);
   clear(render);
   const texture3d blured[1] = {pic(renderblured)};
-  drawframe3d(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured, lightflaretex);
+  draw3dwith(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured);
   crossfade(pic(rendernogsf32), render, pic(renderscratch), pixels(), 160);
   smearscaled(pic(renderscratch), pic(renderwork), jitter(20));
   loveoverlay();
@@ -289,12 +296,17 @@ void renderstart(int32_t width, int32_t height) {
   projxscale = static_cast<float>(height);
   renderbegin(width, height);
   settexturesize3d(rendertexels());
+  setspritesize3d(rendertexels());
 }
 
 void renderstop() {
   // The host shows the last frame from its buffer until the next present: keep a copy first.
   hostkeepframe();
   renderend();
+  // The exact show's lens images, which start-up set.
+  lenstex1 = flare32tex;
+  lenstex2 = flaretex;
+  setspritesize3d(256);
   settexturesize3d(256);
   projxscale = 0.0f;
   presentdirect = false;

@@ -54,6 +54,9 @@ const renderrow rows[renderpicturecount] = {
     {"bah", texture, in(6) | in(8)},
     {"blured", texture, in(5)},
     {"lava2", texture, in(3)},
+    {"flare2", texture, in(2) | in(5) | in(6) | in(8)},
+    {"flare32", texture, in(2) | in(5) | in(6) | in(8)},
+    {"flare", texture, in(2) | in(5) | in(6) | in(8)},
 };
 
 struct renderstate {

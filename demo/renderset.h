@@ -24,6 +24,8 @@ enum renderpicture : uint8_t {
   renderdhcp2, renderballe, renderballe4, renderballe3f, renderjen3,
   // Textures, rendertexels() a side.
   rendermetal1, rendercaltex5, rendernogsf, renderbah, renderblured, renderlava2,
+  // The light's glow and the two lens images (engine/flares.h), rendertexels() a side too.
+  renderflare2, renderflare32, renderflare,
   renderpicturecount
 };
 
