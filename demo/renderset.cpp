@@ -1,10 +1,12 @@
-// renderset: the render-size buffers, read per scene from the set the forge makes for the size.
+// renderset: the render-size buffers, read per scene from the set the forge makes for the size,
+// the next scene's on a thread of their own.
 #include "demo/renderset.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "forge/gen/renderset.h"
 #include "image/renderpic.h"
@@ -59,14 +61,43 @@ const renderrow rows[renderpicturecount] = {
     {"flare", texture, in(2) | in(5) | in(6) | in(8)},
 };
 
+// What stopped the making of a set: a buffer the heap refused (its name and size), or the line
+// that says why an item's file could not be read.
+struct makeproblem {
+  const char* refused = nullptr;
+  size_t refusedbytes = 0;
+  std::string unreadable;
+  bool any() const { return refused || !unreadable.empty(); }
+};
+
+// What one scene holds beyond another, and what went wrong making it (the first problem stops it).
+struct itemset {
+  uint32_t* pictures[renderpicturecount] = {};
+  uint16_t* maps[2] = {};  // the flow scene's heimap and yomap
+  makeproblem problem;
+};
+
 struct renderstate {
   int32_t width = 0, height = 0, texels = 256;
   std::string dir;
-  uint32_t* pictures[renderpicturecount] = {};
-  uint16_t* heimap = nullptr;
-  uint16_t* yomap = nullptr;
+  itemset held;
 };
 renderstate state;
+
+// The next scene's items, made on their own thread while the current scene plays. Only the
+// thread touches ahead.items until it is joined; the thread is the last member, so that a
+// process ending during a fetch waits for it before the rest goes.
+struct fetch {
+  int32_t scene = -1;  // the scene fetched; -1: none
+  itemset items;
+  std::jthread thread;
+};
+fetch ahead;
+
+constexpr const char* mapnames[2] = {"heimap", "yomap"};
+constexpr int32_t flowscene = 3;
+
+uint16_t scenebit(int32_t scene) { return scene >= 0 && scene < 16 ? uint16_t(1u << scene) : 0; }
 
 size_t framepixels() { return size_t(state.width) * size_t(state.height); }
 // Frames and pictures carry the frames' 1024 bytes of slack after their pixels.
@@ -76,15 +107,6 @@ size_t slotbytes(slotkind kind) {
 }
 size_t mapbytes() { return framepixels() * 2; }
 
-void* take(size_t bytes, const char* name) {
-  void* block = std::calloc(bytes, 1);
-  if (!block) {
-    std::printf("Not enough memory for the %ix%i %s (%zu bytes).\n", state.width, state.height, name, bytes);
-    pcexit(1);
-  }
-  return block;
-}
-
 template <typename T>
 void drop(T*& block) {
   if (!block) return;
@@ -92,31 +114,115 @@ void drop(T*& block) {
   block = nullptr;
 }
 
-const renderitem& itemnamed(const char* name) {
-  const renderitem* item = findrenderitem(name);
-  if (!item) {
-    std::printf("The render set has no %s.\n", name);
-    pcexit(1);
-  }
-  return *item;
+void dropall(itemset& set) {
+  for (uint32_t*& p : set.pictures) drop(p);
+  for (uint16_t*& m : set.maps) drop(m);
+  set.problem = {};
 }
 
-// The reader has said what is wrong with the file; the run cannot go on without it.
-void readfailed() {
-  std::printf("The render set in %s cannot be read; remove the folder to make it again.\n", state.dir.c_str());
+// A zeroed buffer in set, or null with the refusal noted there.
+void* take(itemset& set, size_t bytes, const char* name) {
+  void* block = std::calloc(bytes, 1);
+  if (!block) {
+    set.problem.refused = name;
+    set.problem.refusedbytes = bytes;
+  }
+  return block;
+}
+
+// A fresh working frame is written before it is read; its pages are taken now, off the frame's
+// time, by writing one byte of each (a zero, as calloc left it).
+void touch(void* block, size_t bytes) {
+  volatile uint8_t* at = static_cast<volatile uint8_t*>(block);
+  for (size_t i = 0; i < bytes; i += 4096) at[i] = 0;
+}
+
+// The run cannot go on without what a set failed to make: one line (a file's problem on stderr
+// before it), status 1. Printed here, on the show's thread, whichever thread met the problem.
+[[noreturn]] void endfor(const makeproblem& p) {
+  if (p.refused) {
+    std::printf("Not enough memory for the %ix%i %s (%zu bytes).\n", state.width, state.height, p.refused,
+                p.refusedbytes);
+  } else {
+    std::fflush(stdout);
+    std::fputs(p.unreadable.c_str(), stderr);
+    std::printf("The render set in %s cannot be read; remove the folder to make it again.\n", state.dir.c_str());
+  }
   pcexit(1);
 }
 
-void readpicture(const renderrow& row, uint32_t* out) {
-  const renderitem& item = itemnamed(row.name);
+// The item's file into out; false, with the line that says why, when it cannot be read.
+bool readpicture(const renderrow& row, uint32_t* out, std::string& why) {
+  const renderitem* item = findrenderitem(row.name);
+  if (!item) {
+    why = std::string("nordlys: the render set has no ") + row.name + "\n";
+    return false;
+  }
   int32_t w = 0, h = 0;
-  renderitemsize(item, state.width, state.height, w, h);
-  if (!readrenderpic(renderitempath(state.dir, item).c_str(), out, w, h)) readfailed();
+  renderitemsize(*item, state.width, state.height, w, h);
+  return readrenderpic(renderitempath(state.dir, *item).c_str(), out, w, h, &why);
 }
 
-void readmap(const char* name, uint16_t* out) {
-  const renderitem& item = itemnamed(name);
-  if (!readrendermap(renderitempath(state.dir, item).c_str(), out, state.width, state.height)) readfailed();
+bool readmap(const char* name, uint16_t* out, std::string& why) {
+  const renderitem* item = findrenderitem(name);
+  if (!item) {
+    why = std::string("nordlys: the render set has no ") + name + "\n";
+    return false;
+  }
+  return readrendermap(renderitempath(state.dir, *item).c_str(), out, state.width, state.height, &why);
+}
+
+// Makes into into what scene holds and have does not: working frames touched, pictures and maps
+// read. Stops at the first problem, which it notes in into.
+void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchframes) {
+  const uint16_t bit = scenebit(scene);
+  for (int32_t i = 0; i < renderpicturecount; i++) {
+    const renderrow& row = rows[i];
+    if (!(row.scenes & bit) || have.pictures[i] || into.pictures[i]) continue;
+    const size_t bytes = slotbytes(row.kind);
+    uint32_t* block = static_cast<uint32_t*>(take(into, bytes, row.name));
+    if (!block) return;
+    into.pictures[i] = block;
+    if (row.kind == workframe) {
+      if (touchframes) touch(block, bytes);
+    } else if (!readpicture(row, block, into.problem.unreadable)) {
+      return;
+    }
+  }
+  for (int32_t m = 0; m < 2 && scene == flowscene; m++) {
+    if (have.maps[m] || into.maps[m]) continue;
+    into.maps[m] = static_cast<uint16_t*>(take(into, mapbytes(), mapnames[m]));
+    if (!into.maps[m] || !readmap(mapnames[m], into.maps[m], into.problem.unreadable)) return;
+  }
+}
+
+// Moves every buffer of from into to where to has none, and frees the rest of from.
+void adopt(itemset& to, itemset& from) {
+  for (int32_t i = 0; i < renderpicturecount; i++) {
+    if (!to.pictures[i]) std::swap(to.pictures[i], from.pictures[i]);
+  }
+  for (int32_t m = 0; m < 2; m++) {
+    if (!to.maps[m]) std::swap(to.maps[m], from.maps[m]);
+  }
+  dropall(from);
+}
+
+// Waits for the fetch in flight, if any, and gives its items to the caller.
+int32_t finishfetch(itemset& into) {
+  if (ahead.thread.joinable()) ahead.thread.join();
+  const int32_t scene = ahead.scene;
+  into = ahead.items;
+  ahead.items = {};
+  ahead.scene = -1;
+  return scene;
+}
+
+// Starts making what scene holds beyond what is held now. The held set does not change until the
+// next renderprepare, which joins the thread first.
+void startfetch(int32_t scene) {
+  ahead.scene = scene;
+  ahead.items = {};
+  ahead.thread = std::jthread([scene] { makemissing(scene, state.held, ahead.items, true); });
 }
 
 }  // namespace
@@ -132,36 +238,42 @@ void renderbegin(int32_t width, int32_t height) {
 }
 
 void renderprepare(int32_t scene) {
-  const uint16_t bit = scene >= 0 && scene < 16 ? uint16_t(1u << scene) : 0;
-  // Drop first, so that a scene's set never stands beside the last one's.
+  const uint16_t bit = scenebit(scene);
+  itemset fetched;
+  if (finishfetch(fetched) != scene) {
+    // Fetched for another scene: of no use here, whatever went wrong making it.
+    dropall(fetched);
+  } else if (fetched.problem.any()) {
+    // The fetch stopped at its first problem: the run ends here, as it would reading it now.
+    const makeproblem problem = fetched.problem;
+    dropall(fetched);
+    endfor(problem);
+  }
+  // Drop what this scene does not hold, then take over what the fetch made.
   for (int32_t i = 0; i < renderpicturecount; i++) {
-    if (!(rows[i].scenes & bit)) drop(state.pictures[i]);
+    if (!(rows[i].scenes & bit)) drop(state.held.pictures[i]);
   }
-  if (scene != 3) {
-    drop(state.heimap);
-    drop(state.yomap);
+  if (scene != flowscene) {
+    for (uint16_t*& m : state.held.maps) drop(m);
   }
-  for (int32_t i = 0; i < renderpicturecount; i++) {
-    const renderrow& row = rows[i];
-    if (!(row.scenes & bit) || state.pictures[i]) continue;
-    state.pictures[i] = static_cast<uint32_t*>(take(slotbytes(row.kind), row.name));
-    if (row.kind != workframe) readpicture(row, state.pictures[i]);
-  }
-  if (scene == 3 && !state.heimap) {
-    state.heimap = static_cast<uint16_t*>(take(mapbytes(), "heimap"));
-    state.yomap = static_cast<uint16_t*>(take(mapbytes(), "yomap"));
-    readmap("heimap", state.heimap);
-    readmap("yomap", state.yomap);
-  }
+  adopt(state.held, fetched);
+  // Whatever the fetch did not make is made here, on the scene's own time.
+  itemset now;
+  makemissing(scene, state.held, now, false);
+  const makeproblem problem = now.problem;
+  adopt(state.held, now);
+  if (problem.any()) endfor(problem);
+  if (scene >= 1 && scene < 10) startfetch(scene + 1);
 }
 
 void renderend() {
-  for (int32_t i = 0; i < renderpicturecount; i++) drop(state.pictures[i]);
-  drop(state.heimap);
-  drop(state.yomap);
+  itemset fetched;
+  finishfetch(fetched);
+  dropall(fetched);
+  dropall(state.held);
 }
 
-uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.pictures[which] : nullptr; }
-const uint16_t* renderheimap() { return state.heimap; }
-const uint16_t* renderyomap() { return state.yomap; }
+uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.held.pictures[which] : nullptr; }
+const uint16_t* renderheimap() { return state.held.maps[0]; }
+const uint16_t* renderyomap() { return state.held.maps[1]; }
 int32_t rendertexels() { return state.texels; }

@@ -1,8 +1,8 @@
-// renderset: the render mode's frames, pictures and flow maps, all at the render size W x H, made
-// when the show comes to the scene that needs them and dropped after it.
+// renderset: the render mode's frames, pictures and flow maps, all at the render size W x H, read
+// ahead of the scene that needs them and dropped after it.
 //
 //   renderbegin(w, h);         // after start-up has read the exact set
-//   renderprepare(scene);      // at the start of each scene: makes what it needs, drops the rest
+//   renderprepare(scene);      // at the start of each scene: holds what it needs, drops the rest
 //   renderpic(renderjen1)      // a W x H picture (null when the scene does not hold it)
 //   renderend();               // at shutdown: releases everything
 //
@@ -12,6 +12,16 @@
 // set for a size is made once into the data folder (renderbegin makes it when missing, with a
 // progress line) and read back a scene at a time. A set that cannot be made or read, or a buffer
 // the heap refuses, ends the run with one line and status 1.
+//
+// Fetching ahead: renderprepare(scene) hands over to one thread of its own the reading of what
+// scene + 1 holds and scene does not (its new working frames are created and touched there too),
+// so that the next scene change only takes what is already in memory. The next renderprepare
+// waits for that thread before it hands anything over: a scene never starts without its items,
+// whatever the thread's timing, so the frames are the same. A call for another scene than the one
+// fetched (tests, which take the scenes in any order) drops the fetched items and reads what it
+// needs itself. At most two scenes' items are held at once (about 500 MB at 3840 x 2160). The
+// thread's errors (a file that cannot be read, a buffer refused) end the run at that renderprepare,
+// from the show's own thread.
 #pragma once
 #include <cstdint>
 

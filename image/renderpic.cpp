@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -10,15 +11,17 @@ int32_t get32(const uint8_t* at) {
   return static_cast<int32_t>(at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24);
 }
 
-bool problem(const char* path, const char* what) {
-  std::fprintf(stderr, "nordlys: %s: %s\n", path, what);
+bool problem(const char* path, const char* what, std::string* line) {
+  const std::string text = std::string("nordlys: ") + path + ": " + what + "\n";
+  if (line) *line = text;
+  else std::fputs(text.c_str(), stderr);
   return false;
 }
 
-bool readvalues(const char* path, void* dst, int32_t w, int32_t h, int32_t bytesper) {
-  if (w <= 0 || h <= 0) return problem(path, "no size to read");
+bool readvalues(const char* path, void* dst, int32_t w, int32_t h, int32_t bytesper, std::string* line) {
+  if (w <= 0 || h <= 0) return problem(path, "no size to read", line);
   std::FILE* f = std::fopen(path, "rb");
-  if (!f) return problem(path, "cannot open the file");
+  if (!f) return problem(path, "cannot open the file", line);
   uint8_t header[renderpicheaderbytes];
   const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
   const char* wrong = nullptr;
@@ -33,11 +36,15 @@ bool readvalues(const char* path, void* dst, int32_t w, int32_t h, int32_t bytes
   else if (std::fgetc(f) != EOF)
     wrong = "longer than its header says";
   std::fclose(f);
-  return wrong ? problem(path, wrong) : true;
+  return wrong ? problem(path, wrong, line) : true;
 }
 
 }  // namespace
 
-bool readrenderpic(const char* path, uint32_t* pixels, int32_t w, int32_t h) { return readvalues(path, pixels, w, h, 4); }
+bool readrenderpic(const char* path, uint32_t* pixels, int32_t w, int32_t h, std::string* problemline) {
+  return readvalues(path, pixels, w, h, 4, problemline);
+}
 
-bool readrendermap(const char* path, uint16_t* phases, int32_t w, int32_t h) { return readvalues(path, phases, w, h, 2); }
+bool readrendermap(const char* path, uint16_t* phases, int32_t w, int32_t h, std::string* problemline) {
+  return readvalues(path, phases, w, h, 2, problemline);
+}

@@ -14,12 +14,15 @@
 //
 // The reader checks everything the header says against what the caller expects and the file's
 // length, and never writes more than w x h values. A problem prints one line naming the file and
-// what is wrong on stderr and returns false; the caller decides how the run ends.
+// what is wrong on stderr and returns false; the caller decides how the run ends. Given a line to
+// fill, the reader puts that line there instead of printing it (for a reader on a thread of its
+// own, whose caller prints it when the show needs the file).
 #pragma once
 #include <cstdint>
+#include <string>
 
 constexpr char renderpicmagic[4] = {'N', 'L', 'R', 'P'};
 constexpr int32_t renderpicheaderbytes = 16;
 
-bool readrenderpic(const char* path, uint32_t* pixels, int32_t w, int32_t h);
-bool readrendermap(const char* path, uint16_t* phases, int32_t w, int32_t h);
+bool readrenderpic(const char* path, uint32_t* pixels, int32_t w, int32_t h, std::string* problemline = nullptr);
+bool readrendermap(const char* path, uint16_t* phases, int32_t w, int32_t h, std::string* problemline = nullptr);

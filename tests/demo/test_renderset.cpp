@@ -1,0 +1,173 @@
+// Tests of the render set the show holds scene by scene, the next scene's read ahead on a thread of
+// its own: every scene holds its items as their files have them, whatever the order of the scenes;
+// working frames carry over or start black as before; a file that cannot be read ends the run at
+// the scene that needs it, with its line, never from the reading thread.
+#include "demo/renderset.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "forge/gen/renderset.h"
+#include "image/renderpic.h"
+#include "tests/support/runcapture.h"
+
+namespace {
+
+constexpr int32_t width = 268, height = 200;
+
+struct named {
+  renderpicture picture;
+  const char* file;  // the set's item it is read from
+};
+
+// Per scene: pictures it draws from, and one a neighbouring scene draws from that it does not hold.
+struct scenerow {
+  int32_t scene;
+  named holds[3];
+  renderpicture notheld;
+  bool maps;
+};
+const scenerow scenes[] = {
+    {1, {{rendersos4, "sos4"}, {renderdekor, "dekor"}, {rendersos4, "sos4"}}, renderrender, false},
+    {2, {{rendervoxlh, "voxlh"}, {renderflare2, "flare2"}, {rendermetal1, "metal1"}}, rendersos4, false},
+    {3, {{rendergrimmy, "grimmy"}, {renderlava2, "lava2"}, {rendernogsf32, "nogsf32"}}, renderanus, true},
+    {4, {{renderquis, "quis"}, {renderquis, "quis"}, {renderquis, "quis"}}, rendernogsf32, false},
+    {5, {{renderlove3, "love3"}, {renderjen1, "jen1"}, {renderflare32, "flare32"}}, renderquis, false},
+    {6, {{renderjen2, "jen2"}, {renderbah, "bah"}, {renderflare, "flare"}}, renderblured, false},
+    {7, {{renderdhcp1, "dhcp1"}, {renderdhcp2, "dhcp2"}, {renderdhcp1, "dhcp1"}}, renderflare2, false},
+    {8, {{renderballe3f, "balle3f"}, {rendercaltex5, "caltex5"}, {renderbah, "bah"}}, renderdhcp1, false},
+    {9, {{renderdhcp2, "dhcp2"}, {renderdhcp1, "dhcp1"}, {renderdhcp2, "dhcp2"}}, renderballe, false},
+    {10, {{renderjen3, "jen3"}, {renderjen3, "jen3"}, {renderjen3, "jen3"}}, renderdhcp1, false},
+};
+
+std::string setfolder() {
+  return (std::filesystem::temp_directory_path() / ("nordlys-" + std::to_string(getpid()) + "-renderset")).string();
+}
+
+std::string itemfile(const char* name) {
+  return renderitempath(rendersetdir(setfolder(), width, height), *findrenderitem(name));
+}
+
+class renderset : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::filesystem::remove_all(setfolder());
+    std::filesystem::create_directories(setfolder());
+    ASSERT_TRUE(makerenderset(setfolder(), width, height, nullptr));
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(setfolder()); }
+
+  void SetUp() override {
+    home = std::filesystem::current_path();
+    std::filesystem::current_path(setfolder());
+    const capturedrun r = runcapturing([] { renderbegin(width, height); });
+    ASSERT_FALSE(r.exited) << r.out;
+  }
+  void TearDown() override {
+    renderend();
+    std::filesystem::current_path(home);
+  }
+
+  // What the scene holds, against the files, right after renderprepare.
+  static void expectscene(int32_t scene) {
+    const scenerow& row = scenes[scene - 1];
+    ASSERT_NE(renderpic(renderwork), nullptr);
+    EXPECT_EQ(renderpic(row.notheld), nullptr);
+    EXPECT_EQ(renderheimap() != nullptr, row.maps);
+    EXPECT_EQ(renderyomap() != nullptr, row.maps);
+    for (const named& n : row.holds) {
+      const renderitem& item = *findrenderitem(n.file);
+      int32_t w = 0, h = 0;
+      renderitemsize(item, width, height, w, h);
+      std::vector<uint32_t> want(size_t(w) * size_t(h));
+      ASSERT_TRUE(readrenderpic(itemfile(n.file).c_str(), want.data(), w, h));
+      const uint32_t* got = renderpic(n.picture);
+      ASSERT_NE(got, nullptr) << n.file;
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), got)) << n.file;
+    }
+    if (row.maps) {
+      std::vector<uint16_t> want(size_t(width) * size_t(height));
+      ASSERT_TRUE(readrendermap(itemfile("yomap").c_str(), want.data(), width, height));
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), renderyomap()));
+    }
+  }
+
+  std::filesystem::path home;
+};
+
+TEST_F(renderset, everySceneHoldsItsItemsAsReadWhateverTheOrder) {
+  const std::vector<int32_t> orders[] = {
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},  // the show's: every scene but the first was read ahead
+      {5, 5, 2, 8, 3, 10, 1, 4},        // the tests': a fetch for another scene is dropped
+  };
+  for (const std::vector<int32_t>& order : orders) {
+    for (const int32_t scene : order) {
+      SCOPED_TRACE("scene " + std::to_string(scene));
+      const capturedrun r = runcapturing([scene] { renderprepare(scene); });
+      ASSERT_FALSE(r.exited) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      expectscene(scene);
+    }
+  }
+}
+
+TEST_F(renderset, workingFramesCarryOverOrStartBlack) {
+  const size_t pixels = size_t(width) * size_t(height);
+  const capturedrun r = runcapturing([&] {
+    renderprepare(1);
+    std::fill_n(renderpic(renderwork), pixels, 0x00123456u);
+    renderprepare(2);
+    // Scene 2 draws over scene 1's last frame.
+    EXPECT_TRUE(std::all_of(renderpic(renderwork), renderpic(renderwork) + pixels, [](uint32_t p) { return p == 0x00123456u; }));
+    std::fill_n(renderpic(renderrender), pixels, 0x00FFFFFFu);
+    for (const int32_t scene : {3, 4, 5}) renderprepare(scene);
+    // Scenes 3 and 4 do not hold it: scene 5's, read ahead in scene 4, is a new one.
+    EXPECT_TRUE(std::all_of(renderpic(renderrender), renderpic(renderrender) + pixels, [](uint32_t p) { return p == 0; }));
+  });
+  ASSERT_FALSE(r.exited) << r.out << r.err;
+}
+
+TEST_F(renderset, aFileThatCannotBeReadEndsTheRunAtTheSceneThatNeedsIt) {
+  const struct {
+    const char* file;
+    int32_t scene;  // the first scene that holds it
+  } cases[] = {
+      {"sos4", 1},    // read as the show starts
+      {"voxlh", 2},   // read ahead while scene 1 plays
+      {"yomap", 3},   // the second map, read ahead
+      {"jen3", 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = itemfile(c.file);
+    std::ifstream in(path, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_TRUE(writefilebytes(path, whole.substr(0, whole.size() / 2)));
+    for (int32_t scene = 1; scene < c.scene; scene++) {
+      const capturedrun before = runcapturing([scene] { renderprepare(scene); });
+      EXPECT_FALSE(before.exited) << before.out << before.err;
+      // Nothing is said while the show does not need the file, not even from the reading thread.
+      EXPECT_EQ(before.err, "");
+    }
+    const capturedrun r = runcapturing([&] { renderprepare(c.scene); });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    // The show reads the set through the current folder, the data folder.
+    const std::string dir = rendersetdir(".", width, height);
+    EXPECT_EQ(r.err, "nordlys: " + renderitempath(dir, *findrenderitem(c.file)) + ": cut short\n");
+    EXPECT_EQ(r.out, "The render set in " + dir + " cannot be read; remove the folder to make it again.\n");
+    renderend();
+    ASSERT_TRUE(writefilebytes(path, whole));
+  }
+}
+
+}  // namespace
