@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -173,12 +174,13 @@ bool readmap(const char* name, uint16_t* out, std::string& why) {
 }
 
 // Makes into into what scene holds and have does not: working frames touched, pictures and maps
-// read. Stops at the first problem, which it notes in into.
-void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchframes) {
+// read. Stops at the first problem, which it notes in into, or between two items when asked to.
+void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchframes, std::stop_token stop = {}) {
   const uint16_t bit = scenebit(scene);
   for (int32_t i = 0; i < renderpicturecount; i++) {
     const renderrow& row = rows[i];
     if (!(row.scenes & bit) || have.pictures[i] || into.pictures[i]) continue;
+    if (stop.stop_requested()) return;
     const size_t bytes = slotbytes(row.kind);
     uint32_t* block = static_cast<uint32_t*>(take(into, bytes, row.name));
     if (!block) return;
@@ -191,6 +193,7 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
   }
   for (int32_t m = 0; m < 2 && scene == flowscene; m++) {
     if (have.maps[m] || into.maps[m]) continue;
+    if (stop.stop_requested()) return;
     into.maps[m] = static_cast<uint16_t*>(take(into, mapbytes(), mapnames[m]));
     if (!into.maps[m] || !readmap(mapnames[m], into.maps[m], into.problem.unreadable)) return;
   }
@@ -207,8 +210,10 @@ void adopt(itemset& to, itemset& from) {
   dropall(from);
 }
 
-// Waits for the fetch in flight, if any, and gives its items to the caller.
-int32_t finishfetch(itemset& into) {
+// Waits for the fetch in flight, if any, and gives its items to the caller: all of them, or what
+// it had made when told to stop (of a fetch whose items will not be used).
+int32_t finishfetch(itemset& into, bool stop) {
+  if (stop) ahead.thread.request_stop();
   if (ahead.thread.joinable()) ahead.thread.join();
   const int32_t scene = ahead.scene;
   into = ahead.items;
@@ -222,7 +227,7 @@ int32_t finishfetch(itemset& into) {
 void startfetch(int32_t scene) {
   ahead.scene = scene;
   ahead.items = {};
-  ahead.thread = std::jthread([scene] { makemissing(scene, state.held, ahead.items, true); });
+  ahead.thread = std::jthread([scene](std::stop_token stop) { makemissing(scene, state.held, ahead.items, true, stop); });
 }
 
 }  // namespace
@@ -240,7 +245,7 @@ void renderbegin(int32_t width, int32_t height) {
 void renderprepare(int32_t scene) {
   const uint16_t bit = scenebit(scene);
   itemset fetched;
-  if (finishfetch(fetched) != scene) {
+  if (finishfetch(fetched, ahead.scene != scene) != scene) {
     // Fetched for another scene: of no use here, whatever went wrong making it.
     dropall(fetched);
   } else if (fetched.problem.any()) {
@@ -268,7 +273,7 @@ void renderprepare(int32_t scene) {
 
 void renderend() {
   itemset fetched;
-  finishfetch(fetched);
+  finishfetch(fetched, true);
   dropall(fetched);
   dropall(state.held);
 }
