@@ -124,7 +124,7 @@ void addsprite(texture3d tex, uint32_t* workbuffer, float x, float y, float w, f
     uint32_t* dst = workbuffer + static_cast<int64_t>(r0 + i) * xres + c0;
     uint32_t u = static_cast<uint32_t>(ustart) + static_cast<uint32_t>(du) * static_cast<uint32_t>(firstcol);
     if (rasteruseavx2) {
-      spriterowavx2(dst, texrow, firstcol, cols, u, static_cast<uint32_t>(du));
+      spriterowavx2(dst, texrow, firstcol, cols, u, static_cast<uint32_t>(du), mask);
       continue;
     }
     for (int32_t j = firstcol; j < cols; j++, u += static_cast<uint32_t>(du)) {

@@ -252,13 +252,13 @@ NORDLYS_AVX2 void perspchunkglassavx2(uint32_t* dst, int n, const perspchunk& ch
 }
 
 NORDLYS_AVX2 void spriterowavx2(uint32_t* dst, const uint32_t* texrow, int32_t first, int32_t end,
-                                uint32_t u, uint32_t du) {
+                                uint32_t u, uint32_t du, uint32_t mask) {
   const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i step8 = _mm256_set1_epi32(static_cast<int>(du << 3));
-  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i texels = _mm256_set1_epi32(static_cast<int>(mask));
   __m256i lanes = steps(u, du);
   for (int32_t j = first; j < end; j += 8) {
-    const __m256i t = fetch8(texrow, _mm256_and_si256(_mm256_srli_epi32(lanes, 16), byte));
+    const __m256i t = fetch8(texrow, _mm256_and_si256(_mm256_srli_epi32(lanes, 16), texels));
     int* q = reinterpret_cast<int*>(dst + j);
     if (end - j >= 8) {
       const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
@@ -285,6 +285,6 @@ void perspspanglassavx2(uint32_t*, int, const float*, const float*, const float*
                         const rastertexels&) {}
 void perspchunkshadeavx2(uint32_t*, int, const perspchunk&, texture3d, const rastertexels&) {}
 void perspchunkglassavx2(uint32_t*, int, const perspchunk&, texture3d, const rastertexels&) {}
-void spriterowavx2(uint32_t*, const uint32_t*, int32_t, int32_t, uint32_t, uint32_t) {}
+void spriterowavx2(uint32_t*, const uint32_t*, int32_t, int32_t, uint32_t, uint32_t, uint32_t) {}
 
 #endif

@@ -30,7 +30,8 @@ void perspchunkshadeavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3
 void perspchunkglassavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3d tex,
                          const rastertexels& layout);
 
-// addsprite's row: dst[j] for j in first .. end - 1 gets texrow[(u >> 16) & 255] added per channel
-// with saturation, top byte 0; u steps by du from ustart at column first.
+// addsprite's row: dst[j] for j in first .. end - 1 gets texrow[(u >> 16) & mask] added per channel
+// with saturation, top byte 0; u steps by du from ustart at column first. mask is the image's side
+// less one (255 for 256 texels).
 void spriterowavx2(uint32_t* dst, const uint32_t* texrow, int32_t first, int32_t end, uint32_t u,
-                   uint32_t du);
+                   uint32_t du, uint32_t mask);
