@@ -30,7 +30,7 @@ constexpr uint16_t in(int s) { return uint16_t(1u << s); }
 const renderrow rows[renderpicturecount] = {
     {"workbuffer", workframe, 0x7FE},
     {"renderbuffer", workframe, in(2) | in(5) | in(6) | in(8)},
-    {"scratchframe", workframe, in(3) | in(5)},
+    {"scratchframe", workframe, in(5)},
     {"flowframe", workframe, in(3)},
     {"sos4", pictureframe, in(1)},
     {"dekor", pictureframe, in(1)},
