@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "pc/wholefile.h"
+#include "pc/workers.h"
 #include "record/process.h"
 
 namespace {
@@ -117,13 +118,11 @@ size_t yuv420bytes(int32_t width, int32_t height) {
 #define NORDLYS_VECTORISED
 #endif
 
-// Integer BT.601 at video levels (Y 16..235, U and V 16..240 around 128), the colours H.264
-// players assume for a stream that names none; each chroma sample is the mean of its 2x2 pixels
-// (a pixel of the last row or column stands in for its missing neighbour).
-NORDLYS_VECTORISED void rgbtoyuv420(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* yuv) {
-  if (width <= 0 || height <= 0) return;
+// Chroma rows cy0 .. cy1 - 1 and their luma rows of rgbtoyuv420's picture.
+NORDLYS_VECTORISED void yuv420rows(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* yuv, int32_t cy0,
+                                   int32_t cy1) {
   const int32_t cw = (width + 1) / 2, ch = (height + 1) / 2;
-  for (int32_t y = 0; y < height; y++) {
+  for (int32_t y = 2 * cy0; y < std::min(2 * cy1, height); y++) {
     const uint32_t* __restrict row = pixels + size_t(y) * size_t(width);
     uint8_t* __restrict out = yuv + size_t(y) * size_t(width);
     for (int32_t x = 0; x < width; x++) {
@@ -134,7 +133,7 @@ NORDLYS_VECTORISED void rgbtoyuv420(const uint32_t* pixels, int32_t width, int32
   uint8_t* const us = yuv + size_t(width) * size_t(height);
   uint8_t* const vs = us + size_t(cw) * size_t(ch);
   const int32_t pairs = width / 2;
-  for (int32_t cy = 0; cy < ch; cy++) {
+  for (int32_t cy = cy0; cy < cy1; cy++) {
     const uint32_t* __restrict row0 = pixels + size_t(2 * cy) * size_t(width);
     const uint32_t* __restrict row1 = 2 * cy + 1 < height ? row0 + width : row0;
     uint8_t* __restrict u = us + size_t(cy) * size_t(cw);
@@ -151,6 +150,19 @@ NORDLYS_VECTORISED void rgbtoyuv420(const uint32_t* pixels, int32_t width, int32
       v[cx] = uint8_t((112 * r - 94 * g - 18 * bl + (128 << 10) + 512) >> 10);
     }
   }
+}
+
+// Integer BT.601 at video levels (Y 16..235, U and V 16..240 around 128), the colours H.264
+// players assume for a stream that names none; each chroma sample is the mean of its 2x2 pixels
+// (a pixel of the last row or column stands in for its missing neighbour). Bands of chroma rows
+// (with their luma rows) go over the pool: the conversion runs for every recorded frame.
+void rgbtoyuv420(const uint32_t* pixels, int32_t width, int32_t height, uint8_t* yuv) {
+  if (width <= 0 || height <= 0) return;
+  const int32_t ch = (height + 1) / 2;
+  const int32_t bands = std::clamp(ch / 16, 1, 4 * workerthreads());
+  runworkers(bands, [&](int32_t band) {
+    yuv420rows(pixels, width, height, yuv, int32_t(int64_t(ch) * band / bands), int32_t(int64_t(ch) * (band + 1) / bands));
+  });
 }
 
 bool encodeframe(encoder& enc, const uint32_t* pixels) {
