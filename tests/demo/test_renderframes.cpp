@@ -18,6 +18,7 @@
 #include "demo/renderscript.h"
 #include "demo/renderset.h"
 #include "demo/script.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "fx/tables.h"
 #include "music/music.h"
@@ -161,8 +162,8 @@ class renderframes : public pcfixture {
     const capturedrun setup = runcapturing([] {
       createmapbuffers();
       createpicturebuffers();
-      initlist3d(40000, 40000, 260);
-      loadscale = 3.0f;
+      initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
+      loadscale = showobjsets[0].loadscale;
       loadtextures();
       initvideo("vmode.cfg");
       loadpictures();
@@ -171,8 +172,8 @@ class renderframes : public pcfixture {
       rescalepictures();
       lenstex1 = flare32tex;
       lenstex2 = flaretex;
-      focal = 0.74f;
-      zoffset = 0.0f;
+      focal = showfocal;
+      zoffset = showzoffset;
     });
     ASSERT_FALSE(setup.exited) << setup.out;
     ready = true;
