@@ -294,6 +294,8 @@ void renderstart(int32_t width, int32_t height) {
   yres = height;
   presentdirect = true;
   projxscale = static_cast<float>(height);
+  // Tiled face textures: their texels lie close together along every direction a span walks.
+  settexturelayout3d(texlayout3d::tiled);
   renderbegin(width, height);
   settexturesize3d(rendertexels());
   setspritesize3d(rendertexels());
@@ -308,6 +310,7 @@ void renderstop() {
   lenstex2 = flaretex;
   setspritesize3d(256);
   settexturesize3d(256);
+  settexturelayout3d(texlayout3d::rowmajor);
   projxscale = 0.0f;
   presentdirect = false;
   xres = 320;

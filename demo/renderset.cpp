@@ -9,13 +9,16 @@
 #include <string>
 #include <thread>
 
+#include "engine/store.h"
 #include "forge/gen/renderset.h"
 #include "image/renderpic.h"
 #include "pc/pcexit.h"
 
 namespace {
 
-enum slotkind : uint8_t { workframe, pictureframe, texture };
+// facetexture: a texture the face rasterizers read, laid out as the engine reads it; texture: an
+// image read row-major (glows, lens images, the flow's texture).
+enum slotkind : uint8_t { workframe, pictureframe, texture, facetexture };
 
 struct renderrow {
   const char* name;   // the render set's item, or the working frame's name
@@ -51,11 +54,11 @@ const renderrow rows[renderpicturecount] = {
     {"balle4", pictureframe, in(8)},
     {"balle3f", pictureframe, in(8)},
     {"jen3", pictureframe, in(10)},
-    {"metal1", texture, in(2)},
-    {"caltex5", texture, in(2) | in(6) | in(8)},
-    {"nogsf", texture, in(2) | in(6) | in(8)},
-    {"bah", texture, in(6) | in(8)},
-    {"blured", texture, in(5)},
+    {"metal1", facetexture, in(2)},
+    {"caltex5", facetexture, in(2) | in(6) | in(8)},
+    {"nogsf", facetexture, in(2) | in(6) | in(8)},
+    {"bah", facetexture, in(6) | in(8)},
+    {"blured", facetexture, in(5)},
     {"lava2", texture, in(3)},
     {"flare2", texture, in(2) | in(5) | in(6) | in(8)},
     {"flare32", texture, in(2) | in(5) | in(6) | in(8)},
@@ -80,6 +83,7 @@ struct itemset {
 
 struct renderstate {
   int32_t width = 0, height = 0, texels = 256;
+  texlayout3d layout = texlayout3d::rowmajor;  // of the face textures
   std::string dir;
   itemset held;
 };
@@ -103,7 +107,7 @@ uint16_t scenebit(int32_t scene) { return scene >= 0 && scene < 16 ? uint16_t(1u
 size_t framepixels() { return size_t(state.width) * size_t(state.height); }
 // Frames and pictures carry the frames' 1024 bytes of slack after their pixels.
 size_t slotbytes(slotkind kind) {
-  if (kind == texture) return size_t(state.texels) * size_t(state.texels) * 4;
+  if (kind == texture || kind == facetexture) return size_t(state.texels) * size_t(state.texels) * 4;
   return framepixels() * 4 + 1024;
 }
 size_t mapbytes() { return framepixels() * 2; }
@@ -189,6 +193,12 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
       if (touchframes) touch(block, bytes);
     } else if (!readpicture(row, block, into.problem.unreadable)) {
       return;
+    } else if (row.kind == facetexture && state.layout == texlayout3d::tiled) {
+      uint32_t* tiled = static_cast<uint32_t*>(take(into, bytes, row.name));
+      if (!tiled) return;
+      tiletexture3d(block, tiled, state.texels);
+      std::free(block);
+      into.pictures[i] = tiled;
     }
   }
   for (int32_t m = 0; m < 2 && scene == flowscene; m++) {
@@ -237,6 +247,7 @@ void renderbegin(int32_t width, int32_t height) {
   state.width = width;
   state.height = height;
   state.texels = rendertexturesize(height);
+  state.layout = texturelayout3d;
   // Made once per size and generator version; a set already made is only looked at.
   if (!makerenderset(".", width, height, stdout)) pcexit(1);
   state.dir = rendersetdir(".", width, height);

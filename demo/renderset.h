@@ -22,6 +22,9 @@
 // needs itself. At most two scenes' items are held at once (about 500 MB at 3840 x 2160). The
 // thread's errors (a file that cannot be read, a buffer refused) end the run at that renderprepare,
 // from the show's own thread.
+// Face textures (the objects', rendermetal1 .. renderblured) are laid out as the engine's
+// texturelayout3d is when renderbegin runs (engine/store.h): tiled in the render mode, which sets it
+// first; every other item is held as its file has it.
 #pragma once
 #include <cstdint>
 

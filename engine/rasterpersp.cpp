@@ -26,11 +26,11 @@ constexpr int chunk = 1 << subdivshift;
 
 // One span of n pixels from dst[0], attribute values at dst[0] in start (q, U, V[, S]).
 // Stepping is in uint32 so that coordinates wrap every 2^32 as well as every 256 texels.
-// anysize: the texture's size is read from texshift3d (layout) instead of being 256 x 256.
-// widepixels: the chunks' pixels are drawn by the AVX2 chunk bodies (shade and glass only).
+// anysize: the texture's size and layout are read from layout instead of being 256 x 256 row-major.
+// widepixels: the chunks go to queue, whose AVX2 bodies draw them.
 template <persplook look, int nattr, bool anysize, bool widepixels = false>
 inline void perspspan(uint32_t* dst, int n, const float* start, const rastergradients<nattr>& grad,
-                      texture3d tex, const rastertexels& layout) {
+                      texture3d tex, const rastertexels& layout, perspqueue* queue = nullptr) {
   auto texel = [tex, &layout](uint32_t u, uint32_t v) {
     return rastertexel(tex, anysize ? layout : rastertexels256, u, v);
   };
@@ -73,10 +73,8 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
       if (shaded) ds = static_cast<uint32_t>(rasterfixed((sb - sa) / fc));
     }
 
-    if constexpr (widepixels && look == persplook::shade) {
-      perspchunkshadeavx2(dst, c, {u, v, s, du, dv, ds}, tex, layout);
-    } else if constexpr (widepixels && look == persplook::glass) {
-      perspchunkglassavx2(dst, c, {u, v, s, du, dv, ds}, tex, layout);
+    if constexpr (widepixels) {
+      perspchunkavx2<look>(*queue, dst, c, {u, v, s, du, dv, ds});
     } else if constexpr (look == persplook::copy) {
       uint32_t* p = dst;
       for (int i = c >> 1; i > 0; i--) {  // two pixels an iteration
@@ -140,26 +138,24 @@ void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
   const rastertexels layout = rastertexelsnow();
   auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
   // The wide loops compute the light table's values, so they wait for maketables as well. A copy
-  // from the show's 256-texel texture is as quick in the plain loop, whose masks are constants.
-  const bool wide = rasteruseavx2 && (look == persplook::copy ? texshift3d != 8 : subdivlength == chunk);
+  // from the show's 256-texel row-major texture is as quick in the plain loop, whose masks are constants.
+  const bool wide = rasteruseavx2 && (look == persplook::copy ? !rastertexels256now() : subdivlength == chunk);
   if (wide) {
+    perspqueue queue;
+    queue.tex = tex;
+    queue.layout = layout;
     rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
-                      [tex, &layout](uint32_t* row, int cl, int n, const float* start,
-                                     const rastergradients<nattr>& grad) {
+                      [tex, &layout, &queue](uint32_t* row, int cl, int n, const float* start,
+                                             const rastergradients<nattr>& grad) {
                         // A span of one chunk gains nothing from eight lanes of set-up.
                         if (n <= chunk) {
-                          perspspan<look, nattr, true, look != persplook::copy>(row + cl, n, start,
-                                                                                grad, tex, layout);
-                          return;
+                          perspspan<look, nattr, true, true>(row + cl, n, start, grad, tex, layout, &queue);
+                        } else {
+                          perspspanavx2<look>(queue, row + cl, n, start, grad.g, grad.g16);
                         }
-                        if constexpr (look == persplook::copy)
-                          perspspancopyavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
-                        if constexpr (look == persplook::shade)
-                          perspspanshadeavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
-                        if constexpr (look == persplook::glass)
-                          perspspanglassavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
                       });
-  } else if (texshift3d == 8) {
+    perspdrainavx2<look>(queue);
+  } else if (rastertexels256now()) {
     rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
                       [tex, &layout](uint32_t* row, int cl, int n, const float* start,
                                      const rastergradients<nattr>& grad) {

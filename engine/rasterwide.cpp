@@ -86,60 +86,103 @@ NORDLYS_AVX2 inline __m256i shade8(__m256i t, __m256i s) {
                          _mm256_and_si256(top, t));
 }
 
+// The elements of eight texels in the layout (rastertexelindex, eight lanes at a time).
+NORDLYS_AVX2 inline __m256i index8(const rastertexels& layout, __m256i u, __m256i v) {
+  __m256i index = _mm256_setzero_si256();
+  for (int i = 0; i < 3; i++) {
+    const __m256i fromu = _mm256_and_si256(_mm256_srl_epi32(u, _mm_cvtsi32_si128(static_cast<int>(layout.ushift[i]))),
+                                           _mm256_set1_epi32(static_cast<int>(layout.umask[i])));
+    const __m256i fromv = _mm256_and_si256(_mm256_srl_epi32(v, _mm_cvtsi32_si128(static_cast<int>(layout.vshift[i]))),
+                                           _mm256_set1_epi32(static_cast<int>(layout.vmask[i])));
+    index = _mm256_or_si256(index, _mm256_or_si256(fromu, fromv));
+  }
+  return index;
+}
+
+// Eight texels: tex[index[i]], the elements read from memory.
+NORDLYS_AVX2 inline __m256i load8(const uint32_t* tex, const uint32_t* index) {
+  auto at = [tex, index](int i) { return static_cast<int>(tex[index[i]]); };
+  __m128i a = _mm_cvtsi32_si128(at(0));
+  a = _mm_insert_epi32(a, at(1), 1);
+  a = _mm_insert_epi32(a, at(2), 2);
+  a = _mm_insert_epi32(a, at(3), 3);
+  __m128i b = _mm_cvtsi32_si128(at(4));
+  b = _mm_insert_epi32(b, at(5), 1);
+  b = _mm_insert_epi32(b, at(6), 2);
+  b = _mm_insert_epi32(b, at(7), 3);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+}
+
+// The pixels of one queued chunk.
 template <persplook look>
-NORDLYS_AVX2 inline void perspchunks(uint32_t* dst, int n, const perspchunk* chunks, texture3d tex,
-                                  const rastertexels& layout) {
-  const __m128i vshift = _mm_cvtsi32_si128(static_cast<int>(layout.vshift));
-  const __m256i vmask = _mm256_set1_epi32(static_cast<int>(layout.vmask));
-  const __m256i umask = _mm256_set1_epi32(static_cast<int>(layout.umask));
+NORDLYS_AVX2 inline void drawchunk(const perspqueued& chunk, texture3d tex) {
   const __m256i half = _mm256_set1_epi32(0x7F7F7F);
   const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  for (; n > 0; chunks++) {
-    __m256i u = steps(chunks->u, chunks->du), v = steps(chunks->v, chunks->dv);
-    __m256i s = look == persplook::copy ? _mm256_setzero_si256() : steps(chunks->s, chunks->ds);
-    const __m256i du8 = _mm256_set1_epi32(static_cast<int>(chunks->du << 3));
-    const __m256i dv8 = _mm256_set1_epi32(static_cast<int>(chunks->dv << 3));
-    const __m256i ds8 = _mm256_set1_epi32(static_cast<int>(chunks->ds << 3));
-    for (int part = 0; part < 2 && n > 0; part++) {
-      const __m256i index =
-          _mm256_or_si256(_mm256_and_si256(_mm256_srl_epi32(v, vshift), vmask),
-                          _mm256_and_si256(_mm256_srli_epi32(u, 16), umask));
-      const __m256i t = fetch8(tex, index);
-      __m256i out;
-      if constexpr (look == persplook::copy) {
-        out = t;
-      } else {
-        out = shade8(t, s);
-      }
-      __m256i* p = reinterpret_cast<__m256i*>(dst);
-      if (n >= 8) {
-        if constexpr (look == persplook::glass) {
-          const __m256i was = _mm256_loadu_si256(p);
-          out = _mm256_add_epi32(
-              _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(out, 1), half),
-                               _mm256_and_si256(_mm256_srli_epi32(was, 1), half)),
-              _mm256_and_si256(t, top));
-        }
-        _mm256_storeu_si256(p, out);
-      } else {
-        const __m256i lanes = firstlanes(n);
-        int* q = reinterpret_cast<int*>(dst);
-        if constexpr (look == persplook::glass) {
-          const __m256i was = _mm256_maskload_epi32(q, lanes);
-          out = _mm256_add_epi32(
-              _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(out, 1), half),
-                               _mm256_and_si256(_mm256_srli_epi32(was, 1), half)),
-              _mm256_and_si256(t, top));
-        }
-        _mm256_maskstore_epi32(q, lanes, out);
-      }
-      u = _mm256_add_epi32(u, du8);
-      v = _mm256_add_epi32(v, dv8);
-      if constexpr (look != persplook::copy) s = _mm256_add_epi32(s, ds8);
-      dst += 8;
-      n -= 8;
+  __m256i s = look == persplook::copy ? _mm256_setzero_si256() : steps(chunk.s, chunk.ds);
+  const __m256i ds8 = _mm256_set1_epi32(static_cast<int>(chunk.ds << 3));
+  uint32_t* dst = chunk.dst;
+  int n = chunk.n;
+  for (int part = 0; part < 2 && n > 0; part++) {
+    const __m256i t = load8(tex, chunk.index + part * 8);
+    __m256i out;
+    if constexpr (look == persplook::copy) {
+      out = t;
+    } else {
+      out = shade8(t, s);
     }
+    __m256i* p = reinterpret_cast<__m256i*>(dst);
+    if (n >= 8) {
+      if constexpr (look == persplook::glass) {
+        const __m256i was = _mm256_loadu_si256(p);
+        out = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(out, 1), half),
+                             _mm256_and_si256(_mm256_srli_epi32(was, 1), half)),
+            _mm256_and_si256(t, top));
+      }
+      _mm256_storeu_si256(p, out);
+    } else {
+      const __m256i lanes = firstlanes(n);
+      int* q = reinterpret_cast<int*>(dst);
+      if constexpr (look == persplook::glass) {
+        const __m256i was = _mm256_maskload_epi32(q, lanes);
+        out = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(out, 1), half),
+                             _mm256_and_si256(_mm256_srli_epi32(was, 1), half)),
+            _mm256_and_si256(t, top));
+      }
+      _mm256_maskstore_epi32(q, lanes, out);
+    }
+    if constexpr (look != persplook::copy) s = _mm256_add_epi32(s, ds8);
+    dst += 8;
+    n -= 8;
   }
+}
+
+// Queues a chunk of n <= 16 pixels from dst: its texels' elements worked out and the lines they
+// and the destination lie on asked for, the oldest queued chunk drawn when no slot is free.
+template <persplook look>
+NORDLYS_AVX2 inline void queuechunk(perspqueue& queue, uint32_t* dst, int n, const perspchunk& chunk) {
+  perspqueued& slot = queue.slot[queue.at];
+  if (queue.filled == perspqueuedepth) {
+    drawchunk<look>(slot, queue.tex);
+  } else {
+    queue.filled++;
+  }
+  queue.at = (queue.at + 1) & (perspqueuedepth - 1);
+  const __m256i u = steps(chunk.u, chunk.du), v = steps(chunk.v, chunk.dv);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot.index), index8(queue.layout, u, v));
+  if (n > 8) {
+    const __m256i u8 = _mm256_add_epi32(u, _mm256_set1_epi32(static_cast<int>(chunk.du << 3)));
+    const __m256i v8 = _mm256_add_epi32(v, _mm256_set1_epi32(static_cast<int>(chunk.dv << 3)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot.index + 8), index8(queue.layout, u8, v8));
+  }
+  for (int i = 0; i < n; i++) _mm_prefetch(reinterpret_cast<const char*>(queue.tex + slot.index[i]), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(dst), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(dst + n - 1), _MM_HINT_T0);
+  slot.dst = dst;
+  slot.n = n;
+  slot.s = chunk.s;
+  slot.ds = chunk.ds;
 }
 
 // A float as rasterfixed makes it: rounded to nearest, ties to even (the processor's rounding),
@@ -154,8 +197,8 @@ NORDLYS_AVX2 inline __m256i fixed8(__m256 f) {
 // same float sums), then eight chunks at a time get their division, their values and 16.16 steps
 // together, and are drawn.
 template <persplook look>
-NORDLYS_AVX2 inline void perspspan(uint32_t* dst, int n, const float* start, const float* g,
-                                   const float* g16, texture3d tex, const rastertexels& layout) {
+NORDLYS_AVX2 inline void queuespan(perspqueue& queue, uint32_t* dst, int n, const float* start, const float* g,
+                                   const float* g16) {
   constexpr bool shaded = look != persplook::copy;
   constexpr int sk = shaded ? 3 : 0;
   float q = start[0], uover = start[1], vover = start[2], sover = shaded ? start[sk] : 0.0f;
@@ -214,9 +257,10 @@ NORDLYS_AVX2 inline void perspspan(uint32_t* dst, int n, const float* start, con
       dv[last] = static_cast<uint32_t>(rasterfixed((ve[count] - ve[last]) / fc));
       if (shaded) ds[last] = static_cast<uint32_t>(rasterfixed((se[count] - se[last]) / fc));
     }
-    perspchunk chunks[8];
-    for (int k = 0; k < count; k++) chunks[k] = {u0[k], v0[k], s0[k], du[k], dv[k], ds[k]};
-    perspchunks<look>(dst, pixels, chunks, tex, layout);
+    for (int k = 0; k < count; k++) {
+      queuechunk<look>(queue, dst + k * chunkpixels, k == last ? lastlength : chunkpixels,
+                       {u0[k], v0[k], s0[k], du[k], dv[k], ds[k]});
+    }
     ua = ue[count];
     va = ve[count];
     sa = se[count];
@@ -229,26 +273,22 @@ NORDLYS_AVX2 inline void perspspan(uint32_t* dst, int n, const float* start, con
 
 bool rasteruseavx2 = processorhasavx2();
 
-NORDLYS_AVX2 void perspspancopyavx2(uint32_t* dst, int n, const float* start, const float* g,
-                                    const float* g16, texture3d tex, const rastertexels& layout) {
-  perspspan<persplook::copy>(dst, n, start, g, g16, tex, layout);
+template <persplook look>
+NORDLYS_AVX2 void perspspanavx2(perspqueue& queue, uint32_t* dst, int n, const float* start, const float* g,
+                                const float* g16) {
+  queuespan<look>(queue, dst, n, start, g, g16);
 }
-NORDLYS_AVX2 void perspspanshadeavx2(uint32_t* dst, int n, const float* start, const float* g,
-                                     const float* g16, texture3d tex, const rastertexels& layout) {
-  perspspan<persplook::shade>(dst, n, start, g, g16, tex, layout);
+template <persplook look>
+NORDLYS_AVX2 void perspchunkavx2(perspqueue& queue, uint32_t* dst, int n, const perspchunk& chunk) {
+  queuechunk<look>(queue, dst, n, chunk);
 }
-NORDLYS_AVX2 void perspspanglassavx2(uint32_t* dst, int n, const float* start, const float* g,
-                                     const float* g16, texture3d tex, const rastertexels& layout) {
-  perspspan<persplook::glass>(dst, n, start, g, g16, tex, layout);
-}
-
-NORDLYS_AVX2 void perspchunkshadeavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3d tex,
-                                      const rastertexels& layout) {
-  perspchunks<persplook::shade>(dst, n, &chunk, tex, layout);
-}
-NORDLYS_AVX2 void perspchunkglassavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3d tex,
-                                      const rastertexels& layout) {
-  perspchunks<persplook::glass>(dst, n, &chunk, tex, layout);
+template <persplook look>
+NORDLYS_AVX2 void perspdrainavx2(perspqueue& queue) {
+  const int32_t oldest = queue.at - queue.filled;
+  for (int32_t i = 0; i < queue.filled; i++) {
+    drawchunk<look>(queue.slot[(oldest + i) & (perspqueuedepth - 1)], queue.tex);
+  }
+  queue.filled = 0;
 }
 
 NORDLYS_AVX2 void spriterowavx2(uint32_t* dst, const uint32_t* texrow, int32_t first, int32_t end,
@@ -277,14 +317,22 @@ NORDLYS_AVX2 void spriterowavx2(uint32_t* dst, const uint32_t* texrow, int32_t f
 
 bool rasteruseavx2 = false;
 
-void perspspancopyavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
-                       const rastertexels&) {}
-void perspspanshadeavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
-                        const rastertexels&) {}
-void perspspanglassavx2(uint32_t*, int, const float*, const float*, const float*, texture3d,
-                        const rastertexels&) {}
-void perspchunkshadeavx2(uint32_t*, int, const perspchunk&, texture3d, const rastertexels&) {}
-void perspchunkglassavx2(uint32_t*, int, const perspchunk&, texture3d, const rastertexels&) {}
+template <persplook look>
+void perspspanavx2(perspqueue&, uint32_t*, int, const float*, const float*, const float*) {}
+template <persplook look>
+void perspchunkavx2(perspqueue&, uint32_t*, int, const perspchunk&) {}
+template <persplook look>
+void perspdrainavx2(perspqueue&) {}
 void spriterowavx2(uint32_t*, const uint32_t*, int32_t, int32_t, uint32_t, uint32_t, uint32_t) {}
 
 #endif
+
+template void perspspanavx2<persplook::copy>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
+template void perspspanavx2<persplook::shade>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
+template void perspspanavx2<persplook::glass>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
+template void perspchunkavx2<persplook::copy>(perspqueue&, uint32_t*, int, const perspchunk&);
+template void perspchunkavx2<persplook::shade>(perspqueue&, uint32_t*, int, const perspchunk&);
+template void perspchunkavx2<persplook::glass>(perspqueue&, uint32_t*, int, const perspchunk&);
+template void perspdrainavx2<persplook::copy>(perspqueue&);
+template void perspdrainavx2<persplook::shade>(perspqueue&);
+template void perspdrainavx2<persplook::glass>(perspqueue&);

@@ -8,27 +8,42 @@
 
 enum class persplook { copy, shade, glass };
 
-// A whole span of the three looks, as perspspan in engine/rasterpersp.cpp draws it: n pixels
-// from dst[0] with q, U, V (and S) at dst[0] in start, their per-pixel change in g and their change
-// per 16 pixels in g16 (the shade at index 3).
-void perspspancopyavx2(uint32_t* dst, int n, const float* start, const float* g, const float* g16,
-                       texture3d tex, const rastertexels& layout);
-void perspspanshadeavx2(uint32_t* dst, int n, const float* start, const float* g, const float* g16,
-                        texture3d tex, const rastertexels& layout);
-void perspspanglassavx2(uint32_t* dst, int n, const float* start, const float* g, const float* g16,
-                        texture3d tex, const rastertexels& layout);
-
 // One chunk of a span, stepped linearly in 16.16 from u, v, s by du, dv, ds.
 struct perspchunk {
   uint32_t u, v, s, du, dv, ds;
 };
 
-// The pixels of one chunk of n <= 16 pixels from dst[0], shaded, or shaded and averaged as glass:
-// for a span that is only one chunk, whose set-up the plain loop makes.
-void perspchunkshadeavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3d tex,
-                         const rastertexels& layout);
-void perspchunkglassavx2(uint32_t* dst, int n, const perspchunk& chunk, texture3d tex,
-                         const rastertexels& layout);
+// A face's chunks are set up ahead of their drawing: a queued chunk's texels and destination
+// pixels are on their way into the cache while the chunks queued before it draw. Chunks draw in
+// the order they were queued, and perspdrainavx2 draws what is left: a face that queues its
+// chunks and drains at its end writes the bytes that drawing each chunk at once writes.
+inline constexpr int32_t perspqueuedepth = 8;  // chunks queued ahead, a power of two
+struct perspqueued {
+  uint32_t index[16];  // the element of each pixel's texel
+  uint32_t* dst;
+  int32_t n;
+  uint32_t s, ds;
+};
+struct perspqueue {
+  texture3d tex;
+  rastertexels layout;
+  int32_t at = 0;      // the slot queued next: the oldest chunk's once all are filled
+  int32_t filled = 0;  // slots holding a chunk
+  perspqueued slot[perspqueuedepth];
+};
+
+// Queues a whole span, as perspspan in engine/rasterpersp.cpp draws it: n pixels from dst[0] with
+// q, U, V (and S) at dst[0] in start, their per-pixel change in g and their change per 16 pixels
+// in g16 (the shade at index 3).
+template <persplook look>
+void perspspanavx2(perspqueue& queue, uint32_t* dst, int n, const float* start, const float* g, const float* g16);
+// Queues one chunk of n <= 16 pixels from dst[0], for a span that is only one chunk, whose set-up
+// the plain loop makes.
+template <persplook look>
+void perspchunkavx2(perspqueue& queue, uint32_t* dst, int n, const perspchunk& chunk);
+// Draws every chunk still queued, oldest first; the queue is empty after.
+template <persplook look>
+void perspdrainavx2(perspqueue& queue);
 
 // addsprite's row: dst[j] for j in first .. end - 1 gets texrow[(u >> 16) & mask] added per channel
 // with saturation, top byte 0; u steps by du from ustart at column first. mask is the image's side

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/fatal.h"
+#include "engine/rasterwalk.h"
 
 obj3d objtab[maxobjs];
 light3d lighttab[maxlights];
@@ -26,6 +27,7 @@ texture3d lenstex1 = nullptr;
 texture3d lenstex2 = nullptr;
 int32_t texshift3d = 8;
 int32_t spriteshift3d = 8;
+texlayout3d texturelayout3d = texlayout3d::rowmajor;
 
 namespace {
 
@@ -43,6 +45,19 @@ bool setsize(int32_t texels, int32_t& shiftout) {
 
 bool settexturesize3d(int32_t texels) { return setsize(texels, texshift3d); }
 bool setspritesize3d(int32_t texels) { return setsize(texels, spriteshift3d); }
+void settexturelayout3d(texlayout3d layout) { texturelayout3d = layout; }
+
+bool tiletexture3d(const uint32_t* from, uint32_t* to, int32_t texels) {
+  int32_t shift = 0;
+  if (!setsize(texels, shift)) return false;
+  // Through the rasterizers' own index, so that every u, v finds the texel it finds row-major.
+  const rastertexels tiled = rastertexelsfor(shift, texlayout3d::tiled);
+  const uint32_t side = static_cast<uint32_t>(texels);
+  for (uint32_t r = 0; r < side; r++) {
+    for (uint32_t c = 0; c < side; c++) to[rastertexelindex(tiled, c << 16, r << 16)] = from[r * side + c];
+  }
+  return true;
+}
 
 float cammatrix[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 float projmatrix[3][3] = {};
@@ -280,6 +295,7 @@ void resetstore3d() {
   lenstex2 = nullptr;
   texshift3d = 8;
   spriteshift3d = 8;
+  texturelayout3d = texlayout3d::rowmajor;
   for (int r = 0; r < 3; r++) {
     for (int c = 0; c < 3; c++) {
       cammatrix[r][c] = r == c ? 1.0f : 0.0f;

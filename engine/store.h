@@ -23,8 +23,8 @@
 // The faces' textures may be of another power-of-two size: see texshift3d.
 using texture3d = const uint32_t*;
 
-// Size of the textures the face rasterizers read: 1 << texshift3d texels a side, row-major with that
-// stride, coordinates wrapping at that size. 8 (256 x 256) is the start value and the show's. At any
+// Size of the textures the face rasterizers read: 1 << texshift3d texels a side, laid out as
+// texturelayout3d says (below, row-major unless told otherwise), coordinates wrapping at that size. 8 (256 x 256) is the start value and the show's. At any
 // other size drawfaces scales the texture and environment coordinates of every face by the size over
 // 256 as it sets the face up, so an object covers the same part of its texture at every size (and
 // the environment map's centre texel is the texture's centre). Glows and lens images (addsprite)
@@ -35,6 +35,20 @@ extern int32_t texshift3d;
 // Sets texshift3d for textures of texels x texels; false (and nothing changed) unless texels is a
 // power of two from 1 to 4096.
 bool settexturesize3d(int32_t texels);
+// How the face rasterizers find a texel in memory, at any texshift3d. rowmajor (the start value,
+// the show's, and what the viewer, the forge and the benches hand over): texel (c, r) is element
+// r * side + c. tiled: 4 x 4-texel blocks, each one 64-byte cache line, 8 x 8 blocks to a 32 x 32
+// tile of 4 KB (one page), blocks and tiles each row-major (a side under a block or a tile is one
+// block or tile). Spans that walk down the texture then touch a quarter of the lines and a 32nd of
+// the pages they touch row-major; the texel drawn at every u, v is the same. The render mode sets
+// tiled and lays its face textures out so as it reads them (tiletexture3d). Glows and lens images
+// (addsprite) are always row-major. Set it with settexturelayout3d, between frames.
+enum class texlayout3d : uint8_t { rowmajor, tiled };
+extern texlayout3d texturelayout3d;
+void settexturelayout3d(texlayout3d layout);
+// Copies the row-major texture from, texels x texels, to to (as large, not overlapping it) in the
+// tiled layout. texels is a power of two from 1 to 4096 (false and nothing written otherwise).
+bool tiletexture3d(const uint32_t* from, uint32_t* to, int32_t texels);
 // Size of the glow and lens images addsprite reads: 1 << spriteshift3d texels a side, row-major
 // with that stride; 8 (256 x 256) is the start value and the show's. Whatever the size, the whole
 // image spreads over the sprite's rectangle. Set it with setspritesize3d (the same powers of two as
