@@ -27,10 +27,9 @@ constexpr int chunk = 1 << subdivshift;
 // One span of n pixels from dst[0], attribute values at dst[0] in start (q, U, V[, S]).
 // Stepping is in uint32 so that coordinates wrap every 2^32 as well as every 256 texels.
 // anysize: the texture's size and layout are read from layout instead of being 256 x 256 row-major.
-// widepixels: the chunks go to queue, whose AVX2 bodies draw them.
-template <persplook look, int nattr, bool anysize, bool widepixels = false>
+template <persplook look, int nattr, bool anysize>
 inline void perspspan(uint32_t* dst, int n, const float* start, const rastergradients<nattr>& grad,
-                      texture3d tex, const rastertexels& layout, perspqueue* queue = nullptr) {
+                      texture3d tex, const rastertexels& layout) {
   auto texel = [tex, &layout](uint32_t u, uint32_t v) {
     return rastertexel(tex, anysize ? layout : rastertexels256, u, v);
   };
@@ -73,9 +72,7 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
       if (shaded) ds = static_cast<uint32_t>(rasterfixed((sb - sa) / fc));
     }
 
-    if constexpr (widepixels) {
-      perspchunkavx2<look>(*queue, dst, c, {u, v, s, du, dv, ds});
-    } else if constexpr (look == persplook::copy) {
+    if constexpr (look == persplook::copy) {
       uint32_t* p = dst;
       for (int i = c >> 1; i > 0; i--) {  // two pixels an iteration
         p[0] = texel(u, v);
@@ -145,11 +142,11 @@ void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
     queue.tex = tex;
     queue.layout = layout;
     rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
-                      [tex, &layout, &queue](uint32_t* row, int cl, int n, const float* start,
-                                             const rastergradients<nattr>& grad) {
-                        // A span of one chunk gains nothing from eight lanes of set-up.
+                      [&queue](uint32_t* row, int cl, int n, const float* start,
+                               const rastergradients<nattr>& grad) {
+                        // Spans of one chunk are set up eight at a time, each longer one by itself.
                         if (n <= chunk) {
-                          perspspan<look, nattr, true, true>(row + cl, n, start, grad, tex, layout, &queue);
+                          perspshortavx2<look>(queue, row + cl, n, start, grad.g, grad.g16);
                         } else {
                           perspspanavx2<look>(queue, row + cl, n, start, grad.g, grad.g16);
                         }

@@ -269,6 +269,52 @@ NORDLYS_AVX2 inline void queuespan(perspqueue& queue, uint32_t* dst, int n, cons
   }
 }
 
+// The spans of one chunk waiting in queue, set up together as perspspan in engine/rasterpersp.cpp
+// sets each up (the same operations on the same values, eight lanes at a time), and queued.
+template <persplook look>
+NORDLYS_AVX2 inline void queueshorts(perspqueue& queue) {
+  constexpr bool shaded = look != persplook::copy;
+  const int count = queue.waiting;
+  for (int k = count; k < 8; k++) {  // lanes without a span: any finite values
+    queue.waitn[k] = chunkpixels;
+    queue.waitstart[0][k] = 1.0f;
+    queue.waitstart[1][k] = queue.waitstart[2][k] = queue.waitstart[3][k] = 0.0f;
+  }
+  const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(queue.waitn));
+  const __m256 fc = _mm256_cvtepi32_ps(n);
+  const __m256 whole = _mm256_castsi256_ps(_mm256_cmpeq_epi32(n, _mm256_set1_epi32(chunkpixels)));
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 qa = _mm256_load_ps(queue.waitstart[0]);
+  const __m256 ra = _mm256_div_ps(one, qa);
+  // Attribute a over z at the chunk's end: 16 pixels on, or its length.
+  auto endover = [&](int a) NORDLYS_AVX2 {
+    const __m256 start = _mm256_load_ps(queue.waitstart[a]);
+    return _mm256_blendv_ps(_mm256_add_ps(start, _mm256_mul_ps(fc, _mm256_set1_ps(queue.g[a]))),
+                            _mm256_add_ps(start, _mm256_set1_ps(queue.g16[a])), whole);
+  };
+  const __m256 rb = _mm256_div_ps(one, endover(0));
+  // Start value and 16.16 step of u, v (and s): a whole chunk divides by 16 with a shift, a
+  // shorter one by its length.
+  alignas(32) uint32_t start[3][8], step[3][8] = {};
+  for (int a = 1; a <= (shaded ? 3 : 2); a++) {
+    const __m256 at = _mm256_mul_ps(_mm256_load_ps(queue.waitstart[a]), ra);
+    const __m256 end = _mm256_mul_ps(endover(a), rb), change = _mm256_sub_ps(end, at);
+    const __m256i wholestep = _mm256_srai_epi32(fixed8(change), 4);
+    const __m256i shortstep = fixed8(_mm256_div_ps(change, fc));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(start[a - 1]), fixed8(at));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(step[a - 1]),
+                       _mm256_blendv_epi8(shortstep, wholestep, _mm256_castps_si256(whole)));
+  }
+  if (!shaded) {
+    for (int k = 0; k < 8; k++) start[2][k] = 0;
+  }
+  for (int k = 0; k < count; k++) {
+    queuechunk<look>(queue, queue.waitdst[k], queue.waitn[k],
+                     {start[0][k], start[1][k], start[2][k], step[0][k], step[1][k], step[2][k]});
+  }
+  queue.waiting = 0;
+}
+
 }  // namespace
 
 bool rasteruseavx2 = processorhasavx2();
@@ -279,11 +325,25 @@ NORDLYS_AVX2 void perspspanavx2(perspqueue& queue, uint32_t* dst, int n, const f
   queuespan<look>(queue, dst, n, start, g, g16);
 }
 template <persplook look>
-NORDLYS_AVX2 void perspchunkavx2(perspqueue& queue, uint32_t* dst, int n, const perspchunk& chunk) {
-  queuechunk<look>(queue, dst, n, chunk);
+NORDLYS_AVX2 void perspshortavx2(perspqueue& queue, uint32_t* dst, int n, const float* start, const float* g,
+                                 const float* g16) {
+  constexpr int nattr = look == persplook::copy ? 3 : 4;
+  const int k = queue.waiting;
+  if (k == 0) {
+    for (int a = 0; a < nattr; a++) {
+      queue.g[a] = g[a];
+      queue.g16[a] = g16[a];
+    }
+  }
+  queue.waitdst[k] = dst;
+  queue.waitn[k] = n;
+  for (int a = 0; a < nattr; a++) queue.waitstart[a][k] = start[a];
+  queue.waiting = k + 1;
+  if (k + 1 == 8) queueshorts<look>(queue);
 }
 template <persplook look>
 NORDLYS_AVX2 void perspdrainavx2(perspqueue& queue) {
+  if (queue.waiting > 0) queueshorts<look>(queue);
   const int32_t oldest = queue.at - queue.filled;
   for (int32_t i = 0; i < queue.filled; i++) {
     drawchunk<look>(queue.slot[(oldest + i) & (perspqueuedepth - 1)], queue.tex);
@@ -296,9 +356,24 @@ NORDLYS_AVX2 void spriterowavx2(uint32_t* dst, const uint32_t* texrow, int32_t f
   const __m256i colours = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i step8 = _mm256_set1_epi32(static_cast<int>(du << 3));
   const __m256i texels = _mm256_set1_epi32(static_cast<int>(mask));
+  const __m256i fifteen = _mm256_set1_epi32(15), seven = _mm256_set1_epi32(7);
   __m256i lanes = steps(u, du);
   for (int32_t j = first; j < end; j += 8) {
-    const __m256i t = fetch8(texrow, _mm256_and_si256(_mm256_srli_epi32(lanes, 16), texels));
+    const __m256i index = _mm256_and_si256(_mm256_srli_epi32(lanes, 16), texels);
+    // Eight texels within sixteen of the first (a glow spread wide, its texels a pixel apart or
+    // less) come from two loads of the row, put in place by lane; others one by one.
+    const uint32_t base = static_cast<uint32_t>(_mm256_cvtsi256_si32(index));
+    const __m256i offset = _mm256_sub_epi32(index, _mm256_set1_epi32(static_cast<int>(base)));
+    __m256i t;
+    const __m256i near = _mm256_cmpeq_epi32(_mm256_max_epu32(offset, fifteen), fifteen);
+    if (base + 15 <= mask && _mm256_movemask_epi8(near) == -1) {
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texrow + base));
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texrow + base + 8));
+      t = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, offset), _mm256_permutevar8x32_epi32(high, offset),
+                             _mm256_cmpgt_epi32(offset, seven));
+    } else {
+      t = fetch8(texrow, index);
+    }
     int* q = reinterpret_cast<int*>(dst + j);
     if (end - j >= 8) {
       const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
@@ -320,7 +395,7 @@ bool rasteruseavx2 = false;
 template <persplook look>
 void perspspanavx2(perspqueue&, uint32_t*, int, const float*, const float*, const float*) {}
 template <persplook look>
-void perspchunkavx2(perspqueue&, uint32_t*, int, const perspchunk&) {}
+void perspshortavx2(perspqueue&, uint32_t*, int, const float*, const float*, const float*) {}
 template <persplook look>
 void perspdrainavx2(perspqueue&) {}
 void spriterowavx2(uint32_t*, const uint32_t*, int32_t, int32_t, uint32_t, uint32_t, uint32_t) {}
@@ -330,9 +405,9 @@ void spriterowavx2(uint32_t*, const uint32_t*, int32_t, int32_t, uint32_t, uint3
 template void perspspanavx2<persplook::copy>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
 template void perspspanavx2<persplook::shade>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
 template void perspspanavx2<persplook::glass>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
-template void perspchunkavx2<persplook::copy>(perspqueue&, uint32_t*, int, const perspchunk&);
-template void perspchunkavx2<persplook::shade>(perspqueue&, uint32_t*, int, const perspchunk&);
-template void perspchunkavx2<persplook::glass>(perspqueue&, uint32_t*, int, const perspchunk&);
+template void perspshortavx2<persplook::copy>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
+template void perspshortavx2<persplook::shade>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
+template void perspshortavx2<persplook::glass>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
 template void perspdrainavx2<persplook::copy>(perspqueue&);
 template void perspdrainavx2<persplook::shade>(perspqueue&);
 template void perspdrainavx2<persplook::glass>(perspqueue&);

@@ -30,6 +30,13 @@ struct perspqueue {
   int32_t at = 0;      // the slot queued next: the oldest chunk's once all are filled
   int32_t filled = 0;  // slots holding a chunk
   perspqueued slot[perspqueuedepth];
+  // Spans of one chunk wait for their set-up until eight are there (or the face ends), which
+  // then runs for the eight together.
+  int32_t waiting = 0;
+  uint32_t* waitdst[8];
+  int32_t waitn[8];
+  alignas(32) float waitstart[4][8];  // q, U, V (and S) at each one's first pixel
+  float g[4], g16[4];                 // the face's change per pixel and per 16 pixels
 };
 
 // Queues a whole span, as perspspan in engine/rasterpersp.cpp draws it: n pixels from dst[0] with
@@ -37,11 +44,10 @@ struct perspqueue {
 // in g16 (the shade at index 3).
 template <persplook look>
 void perspspanavx2(perspqueue& queue, uint32_t* dst, int n, const float* start, const float* g, const float* g16);
-// Queues one chunk of n <= 16 pixels from dst[0], for a span that is only one chunk, whose set-up
-// the plain loop makes.
+// The same for a span of n <= 16 pixels, one chunk.
 template <persplook look>
-void perspchunkavx2(perspqueue& queue, uint32_t* dst, int n, const perspchunk& chunk);
-// Draws every chunk still queued, oldest first; the queue is empty after.
+void perspshortavx2(perspqueue& queue, uint32_t* dst, int n, const float* start, const float* g, const float* g16);
+// Draws every span and chunk still queued; the queue is empty after.
 template <persplook look>
 void perspdrainavx2(perspqueue& queue);
 
