@@ -125,9 +125,12 @@ void dropall(itemset& set) {
   set.problem = {};
 }
 
-// A zeroed buffer in set, or null with the refusal noted there.
-void* take(itemset& set, size_t bytes, const char* name) {
-  void* block = std::calloc(bytes, 1);
+// A zeroed buffer in set, or null with the refusal noted there. A tiled texture's buffer is not
+// zeroed (it is written whole) but starts a page, so that each block is one cache line and each
+// tile one page.
+void* take(itemset& set, size_t bytes, const char* name, bool forpages = false) {
+  constexpr size_t page = 4096;
+  void* block = forpages ? std::aligned_alloc(page, (bytes + page - 1) / page * page) : std::calloc(bytes, 1);
   if (!block) {
     set.problem.refused = name;
     set.problem.refusedbytes = bytes;
@@ -194,7 +197,7 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
     } else if (!readpicture(row, block, into.problem.unreadable)) {
       return;
     } else if (row.kind == facetexture && state.layout == texlayout3d::tiled) {
-      uint32_t* tiled = static_cast<uint32_t*>(take(into, bytes, row.name));
+      uint32_t* tiled = static_cast<uint32_t*>(take(into, bytes, row.name, true));
       if (!tiled) return;
       tiletexture3d(block, tiled, state.texels);
       std::free(block);
