@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/store.h"
 #include "forge/gen/renderset.h"
 #include "image/renderpic.h"
 #include "tests/support/runcapture.h"
@@ -167,6 +168,37 @@ TEST_F(renderset, aFileThatCannotBeReadEndsTheRunAtTheSceneThatNeedsIt) {
     EXPECT_EQ(r.out, "The render set in " + dir + " cannot be read; remove the folder to make it again.\n");
     renderend();
     ASSERT_TRUE(writefilebytes(path, whole));
+  }
+}
+
+TEST_F(renderset, faceTexturesComeTiledWhenTheEngineReadsTiles) {
+  // The engine's layout as renderbegin runs decides: the faces' textures tiled, the rest as read.
+  renderend();
+  settexturelayout3d(texlayout3d::tiled);
+  const capturedrun r = runcapturing([] {
+    renderbegin(width, height);
+    renderprepare(6);
+  });
+  settexturelayout3d(texlayout3d::rowmajor);
+  ASSERT_FALSE(r.exited) << r.out << r.err;
+  const struct {
+    named item;
+    bool tiled;
+  } items[] = {{{renderbah, "bah"}, true}, {{rendercaltex5, "caltex5"}, true}, {{renderflare, "flare"}, false},
+               {{renderjen2, "jen2"}, false}};
+  for (const auto& c : items) {
+    int32_t w = 0, h = 0;
+    renderitemsize(*findrenderitem(c.item.file), width, height, w, h);
+    std::vector<uint32_t> read(size_t(w) * size_t(h)), want(read.size());
+    ASSERT_TRUE(readrenderpic(itemfile(c.item.file).c_str(), read.data(), w, h));
+    if (c.tiled) {
+      ASSERT_TRUE(tiletexture3d(read.data(), want.data(), w));
+    } else {
+      want = read;
+    }
+    const uint32_t* got = renderpic(c.item.picture);
+    ASSERT_NE(got, nullptr) << c.item.file;
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got)) << c.item.file;
   }
 }
 
