@@ -176,7 +176,12 @@ NORDLYS_AVX2 inline void queuechunk(perspqueue& queue, uint32_t* dst, int n, con
     const __m256i v8 = _mm256_add_epi32(v, _mm256_set1_epi32(static_cast<int>(chunk.dv << 3)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot.index + 8), index8(queue.layout, u8, v8));
   }
-  for (int i = 0; i < n; i++) _mm_prefetch(reinterpret_cast<const char*>(queue.tex + slot.index[i]), _MM_HINT_T0);
+  // All eight lanes of each half with a pixel: a lane past the end asks for a line of the texture
+  // as well, which costs less than a loop that ends anywhere.
+  for (int i = 0; i < 8; i++) _mm_prefetch(reinterpret_cast<const char*>(queue.tex + slot.index[i]), _MM_HINT_T0);
+  if (n > 8) {
+    for (int i = 8; i < 16; i++) _mm_prefetch(reinterpret_cast<const char*>(queue.tex + slot.index[i]), _MM_HINT_T0);
+  }
   _mm_prefetch(reinterpret_cast<const char*>(dst), _MM_HINT_T0);
   _mm_prefetch(reinterpret_cast<const char*>(dst + n - 1), _MM_HINT_T0);
   slot.dst = dst;
