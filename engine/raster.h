@@ -6,7 +6,7 @@
 //   envface(workbuffer, tex, face);    // mode 3: texel copied, interpolated linearly (no z)
 //
 // workbuffer is xres x yres pixels (video/vmode.h), tex a texture of 1 << texshift3d texels a side
-// (256 x 256 unless settexturesize3d said otherwise, engine/store.h), face one triangle in drawing
+// (256 x 256 unless settexturesize3d said otherwise, laid out as texturelayout3d says: engine/store.h), face one triangle in drawing
 // coordinates (facesetup, below) with its u, v in texels of that texture. All four walk the triangle the same way: rows from
 // ceil(top) up to but not including ceil(bottom), columns from ceil(left edge) up to but not
 // including ceil(right edge), clipped to the buffer. Texture coordinates and shades step as 16.16

@@ -3,6 +3,8 @@
 // Along a span the walker hands over q = 1/z and U = u/z, V = v/z, S = s/z, all linear in screen
 // space. Every 16 pixels (a chunk) the exact u = U/q, v, s are formed at the chunk's two ends and
 // the chunk is stepped linearly between them in 16.16; the remainder under 16 is one last chunk.
+// With AVX2 a face's chunks go through a queue (engine/rasterwide.h) that asks for their texels a
+// few chunks before it draws them.
 #include <cstdint>
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"

@@ -1,7 +1,9 @@
 // rasterwide: the perspective spans and the sprite rows eight pixels at a time (AVX2).
 //
 // Coordinates of eight pixels step together: pixel i of a chunk has u + i * du (mod 2^32), the
-// value the plain loop reaches by adding du i times. Texels come by gather. The light table is
+// value the plain loop reaches by adding du i times. A face's chunks are queued (rasterwide.h): a
+// chunk's texel elements are worked out, and their lines asked for, a few chunks before its
+// texels are loaded one by one and its pixels drawn. The light table is
 // not looked up but computed, as maketables builds it:
 //   row i < 128:  (i * j) >> 7
 //   row i >= 128: min(255, ((255 - i) * j >> 7) + 2i - 254)
@@ -200,7 +202,7 @@ NORDLYS_AVX2 inline __m256i fixed8(__m256 f) {
 
 // A whole span: the chunk ends are stepped one after the other as the plain loop steps them (the
 // same float sums), then eight chunks at a time get their division, their values and 16.16 steps
-// together, and are drawn.
+// together, and are queued.
 template <persplook look>
 NORDLYS_AVX2 inline void queuespan(perspqueue& queue, uint32_t* dst, int n, const float* start, const float* g,
                                    const float* g16) {

@@ -3,7 +3,9 @@
 // Everything the 3D engine keeps lives here, process-wide, in plain records and arrays:
 //   - the scene: objtab (260 obj3d), lighttab (10 light3d), tracktab (5 track3d) and their counters,
 //     filled by the file readers (engine/objfile.h, engine/trackfile.h);
-//   - the settings the projection and readers consult, with their start values (loadscale 8.0, ...);
+//   - the settings the projection and readers consult, with their start values (loadscale 8.0, ...),
+//     among them the size and the memory layout of the faces' textures (texshift3d, texturelayout3d:
+//     256 x 256 row-major for the show, tiled in the render mode);
 //   - the render list: parallel point, face and draw-entry arrays sized once by initlist3d, filled
 //     every frame by addobj3d (engine/transform.h) and addlight3d, sorted by sortlist3d
 //     (engine/sort.h), drawn by drawfaces.
@@ -20,12 +22,13 @@
 
 // A texture: 256 x 256 texels of 0x00RRGGBB, row-major, texel (c, r) = element r * 256 + c.
 // The engine keeps the pointer only until the frame that uses it is drawn (flare textures: the run).
-// The faces' textures may be of another power-of-two size: see texshift3d.
+// The faces' textures may be of another power-of-two size (texshift3d) and laid out in tiles
+// (texturelayout3d).
 using texture3d = const uint32_t*;
 
 // Size of the textures the face rasterizers read: 1 << texshift3d texels a side, laid out as
-// texturelayout3d says (below, row-major unless told otherwise), coordinates wrapping at that size. 8 (256 x 256) is the start value and the show's. At any
-// other size drawfaces scales the texture and environment coordinates of every face by the size over
+// texturelayout3d says (row-major unless told otherwise), coordinates wrapping at that size. 8
+// (256 x 256) is the start value and the show's. At any other size drawfaces scales the texture and environment coordinates of every face by the size over
 // 256 as it sets the face up, so an object covers the same part of its texture at every size (and
 // the environment map's centre texel is the texture's centre). Glows and lens images (addsprite)
 // have a size of their own: spriteshift3d. Set it with settexturesize3d, between frames.
@@ -37,12 +40,13 @@ extern int32_t texshift3d;
 bool settexturesize3d(int32_t texels);
 // How the face rasterizers find a texel in memory, at any texshift3d. rowmajor (the start value,
 // the show's, and what the viewer, the forge and the benches hand over): texel (c, r) is element
-// r * side + c. tiled: 4 x 4-texel blocks, each one 64-byte cache line, 8 x 8 blocks to a 32 x 32
-// tile of 4 KB (one page), blocks and tiles each row-major (a side under a block or a tile is one
-// block or tile). Spans that walk down the texture then touch a quarter of the lines and a 32nd of
-// the pages they touch row-major; the texel drawn at every u, v is the same. The render mode sets
-// tiled and lays its face textures out so as it reads them (tiletexture3d). Glows and lens images
-// (addsprite) are always row-major. Set it with settexturelayout3d, between frames.
+// r * side + c. tiled: 4 x 4-texel blocks of 16 elements, one 64-byte cache line, 8 x 8 blocks to
+// a 32 x 32 tile of 1024 elements, 4 KB (one page), blocks in a tile and tiles in the texture each
+// row-major (a side under a block or a tile is one block or tile). Spans that walk down the texture
+// then touch a quarter of the lines and a 32nd of the pages they touch row-major; the texel drawn
+// at every u, v is the same. The render mode sets tiled before its render set lays the face
+// textures out (tiletexture3d) on page-aligned memory. Glows and lens images (addsprite) are always
+// row-major. Set it with settexturelayout3d, between frames.
 enum class texlayout3d : uint8_t { rowmajor, tiled };
 extern texlayout3d texturelayout3d;
 void settexturelayout3d(texlayout3d layout);
