@@ -171,15 +171,19 @@ NORDLYS_AVX2 inline void queuechunk(perspqueue& queue, uint32_t* dst, int n, con
     queue.filled++;
   }
   queue.at = (queue.at + 1) & (perspqueuedepth - 1);
+  // All eight lanes of each half with a pixel ask for a line, which costs less than a loop that
+  // ends anywhere; a lane past the end takes the first pixel's texel, so as not to ask for a line
+  // that is not drawn.
   const __m256i u = steps(chunk.u, chunk.du), v = steps(chunk.v, chunk.dv);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot.index), index8(queue.layout, u, v));
+  const __m256i low = index8(queue.layout, u, v);
+  const __m256i first = _mm256_permutevar8x32_epi32(low, _mm256_setzero_si256());
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot.index), _mm256_blendv_epi8(first, low, firstlanes(n)));
   if (n > 8) {
     const __m256i u8 = _mm256_add_epi32(u, _mm256_set1_epi32(static_cast<int>(chunk.du << 3)));
     const __m256i v8 = _mm256_add_epi32(v, _mm256_set1_epi32(static_cast<int>(chunk.dv << 3)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot.index + 8), index8(queue.layout, u8, v8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slot.index + 8),
+                        _mm256_blendv_epi8(first, index8(queue.layout, u8, v8), firstlanes(n - 8)));
   }
-  // All eight lanes of each half with a pixel: a lane past the end asks for a line of the texture
-  // as well, which costs less than a loop that ends anywhere.
   for (int i = 0; i < 8; i++) _mm_prefetch(reinterpret_cast<const char*>(queue.tex + slot.index[i]), _MM_HINT_T0);
   if (n > 8) {
     for (int i = 8; i < 16; i++) _mm_prefetch(reinterpret_cast<const char*>(queue.tex + slot.index[i]), _MM_HINT_T0);
