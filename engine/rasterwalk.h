@@ -71,22 +71,35 @@ struct rastergradients {
   float g16[nattr];  // change per subdivlength (16) pixels, for the perspective chunks
 };
 
+// Four floats, or two doubles, a lane each: the set-up runs one operation on every attribute (or
+// on two edges) at once. Each lane is rounded exactly as the one scalar operation it stands for,
+// so the values are those of the attribute-by-attribute arithmetic, in fewer divisions.
+typedef float rasterlanes __attribute__((vector_size(16)));
+typedef double rasterpair __attribute__((vector_size(16)));
+inline rasterlanes rasterbroadcast(float f) { return rasterlanes{f, f, f, f}; }
+
 // corners(attr) fills the attributes at the three corners; it is called only once the triangle
 // has passed the rejections, so that faces which draw nothing cost no divisions for them.
 template <int nattr, typename cornerfn, typename spanfn>
 inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& corners,
                        int32_t firstrow, int32_t endrow, spanfn&& span) {
+  static_assert(nattr >= 1 && nattr <= 4, "the attributes share one rasterlanes");
   const float* x = face.x;
   const float* y = face.y;
   for (int i = 0; i < 3; i++) {
     if (!(std::fabs(x[i]) < rastercoordlimit && std::fabs(y[i]) < rastercoordlimit)) return;
   }
 
-  // Top, middle, bottom by row; strict comparisons keep equal rows in corner order.
-  int t = 0, m = 1, b = 2;
-  if (y[0] > y[1]) std::swap(t, m);
-  if (y[t] > y[2]) std::swap(t, b);
-  if (y[m] > y[b]) std::swap(m, b);
+  // Top, middle, bottom by row; strict comparisons keep equal rows in corner order. Selects, not
+  // branches: which corner is where is a coin toss from face to face.
+  int t = y[0] > y[1] ? 1 : 0, m = 1 - t, b = 2;
+  const bool toplast = y[t] > y[2];
+  b = toplast ? t : 2;
+  t = toplast ? 2 : t;
+  const bool middlelast = y[m] > y[b];
+  const int lower = middlelast ? m : b;
+  m = middlelast ? b : m;
+  b = lower;
 
   // Rejections, in this order: one column, one row, wholly above, below, left, right.
   const float cx0 = rasterceil(x[0]), cx1 = rasterceil(x[1]), cx2 = rasterceil(x[2]);
@@ -103,16 +116,24 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
   if (cyb <= static_cast<float>(firstrow) || cyt >= static_cast<float>(endrow)) return;  // not in the band
   float attr[nattr][3];
   corners(attr);
+  // Each corner's attributes in the lanes (unused lanes 0).
+  auto cornerlanes = [&attr](int c) {
+    rasterlanes v = {0.0f, 0.0f, 0.0f, 0.0f};
+    RASTERUNROLL for (int k = 0; k < nattr; k++) v[k] = attr[k][c];
+    return v;
+  };
+  const rasterlanes at = cornerlanes(t), am = cornerlanes(m), ab = cornerlanes(b);
 
   // Corner columns in 16.16 (x * 65536 is exact in float, the cast truncates toward zero).
   int64_t cornerx[3];
   for (int i = 0; i < 3; i++) cornerx[i] = static_cast<int64_t>(x[i] * 65536.0f);
   const float htm = y[m] - y[t], htb = y[b] - y[t], hmb = y[b] - y[m];
 
-  // A column step of 2^50 (2^34 pixels a row) only arises from a sliver a hair high, which has one
-  // row at most; the bound keeps the integer conversion defined.
-  auto columnstep = [](int64_t from, int64_t to, float h) {
-    double step = rasterroundeven(static_cast<double>(to - from) / static_cast<double>(h));
+  // An edge's column step, (to - from) / h rounded. A step of 2^50 (2^34 pixels a row) only arises
+  // from a sliver a hair high, which has one row at most (or from an edge of no height, whose
+  // step is never used); the bound keeps the integer conversion defined.
+  auto columnstep = [](double quotient) {
+    double step = rasterroundeven(quotient);
     if (!(step > -0x1p50 && step < 0x1p50)) step = step < 0.0 ? -0x1p50 : 0x1p50;
     return static_cast<int64_t>(step);
   };
@@ -121,26 +142,35 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
     return static_cast<int64_t>(static_cast<double>(start) + static_cast<double>(step) * p);
   };
 
-  // Long edge t -> b, and the triangle's width at the middle row in 1/65536 pixel.
-  const int64_t dxlong = columnstep(cornerx[t], cornerx[b], htb);
-  float dalong[nattr];
-  RASTERUNROLL for (int k = 0; k < nattr; k++) dalong[k] = (attr[k][b] - attr[k][t]) / htb;
+  // Long edge t -> b and short edge t -> m in one division; the triangle's width at the middle
+  // row in 1/65536 pixel.
+  const rasterpair steps = rasterpair{static_cast<double>(cornerx[b] - cornerx[t]),
+                                      static_cast<double>(cornerx[m] - cornerx[t])} /
+                           rasterpair{static_cast<double>(htb), static_cast<double>(htm)};
+  const int64_t dxlong = columnstep(steps[0]), dxtop = columnstep(steps[1]);
+  const rasterlanes dalong = (ab - at) / rasterbroadcast(htb);
   const double width = static_cast<double>(cornerx[m]) -
                        (static_cast<double>(cornerx[t]) + static_cast<double>(dxlong) * htm);
   if (width == 0.0) return;
   const bool middleleft = width < 0.0;
 
-  // Per-pixel gradients from the middle row, the widest: attribute difference across it / width.
+  // Per-pixel gradients from the middle row, the widest: attribute difference across it / width
+  // (in one division with the short edge m -> b).
+  const rasterpair widthandbottom =
+      rasterpair{65536.0, static_cast<double>(cornerx[b] - cornerx[m])} /
+      rasterpair{width, static_cast<double>(hmb)};
+  const int64_t dxbottom = columnstep(widthandbottom[1]);
+  const rasterlanes g = (am - (at + dalong * rasterbroadcast(htm))) *
+                        rasterbroadcast(static_cast<float>(widthandbottom[0]));
   rastergradients<nattr> grad;
-  const float perpixel = static_cast<float>(65536.0 / width);
   RASTERUNROLL for (int k = 0; k < nattr; k++) {
-    grad.g[k] = (attr[k][m] - (attr[k][t] + dalong[k] * htm)) * perpixel;
-    grad.g16[k] = grad.g[k] * 16.0f;
+    grad.g[k] = g[k];
+    grad.g16[k] = g[k] * 16.0f;
   }
 
   // The left edge carries the attributes, the right edge only its column.
   int64_t xl = 0, dxl = 0, xr = 0, dxr = 0;
-  float al[nattr] = {}, dal[nattr] = {};
+  rasterlanes al = {0.0f, 0.0f, 0.0f, 0.0f}, dal = al;
   const float ptop = cyt - y[t];
   const int64_t longx = prestepcolumn(cornerx[t], dxlong, ptop);
   if (middleleft) {
@@ -149,13 +179,11 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
   } else {
     xl = longx;
     dxl = dxlong;
-    RASTERUNROLL for (int k = 0; k < nattr; k++) {
-      dal[k] = dalong[k];
-      al[k] = attr[k][t] + dalong[k] * ptop;
-    }
+    dal = dalong;
+    al = at + dalong * rasterbroadcast(ptop);
   }
 
-  float start[nattr];
+  float start[4];
   auto walkrows = [&](int row, int rowend) __attribute__((always_inline)) {
     // Rows more than farrows above the screen are passed in one stride: a corner thrown far off
     // by a point next to the near plane would otherwise cost a turn of the loop per row, up to
@@ -175,17 +203,14 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
       };
       xl = stride(xl, dxl);
       xr = stride(xr, dxr);
-      RASTERUNROLL for (int k = 0; k < nattr; k++) al[k] += dal[k] * static_cast<float>(n);
+      al += dal * rasterbroadcast(static_cast<float>(n));
       row = last;
     }
     // The edges step in locals: kept in registers across the span calls, not stored every row.
     int64_t left = xl, right = xr;
     const int64_t dleft = dxl, dright = dxr;
-    float a[nattr], da[nattr];
-    RASTERUNROLL for (int k = 0; k < nattr; k++) {
-      a[k] = al[k];
-      da[k] = dal[k];
-    }
+    rasterlanes a = al;
+    const rasterlanes da = dal;
     bool inband = true;
     for (; row < rowend; row++) {
       if (row >= endrow) {
@@ -201,10 +226,8 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
           cl = 0;
         }
         // No step at all where the edge meets the pixel centre (a as it is, its sign of zero too).
-        RASTERUNROLL for (int k = 0; k < nattr; k++) {
-          const float stepped = a[k] + grad.g[k] * e;
-          start[k] = e == 0.0f ? a[k] : stepped;
-        }
+        const rasterlanes stepped = e == 0.0f ? a : a + g * rasterbroadcast(e);
+        RASTERUNROLL for (int k = 0; k < nattr; k++) start[k] = stepped[k];
         if (cr > xres) cr = xres;
         if (cr - cl > 0) {
           span(workbuffer + static_cast<int64_t>(row) * xres, static_cast<int>(cl),
@@ -213,44 +236,39 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
       }
       left += dleft;
       right += dright;
-      RASTERUNROLL for (int k = 0; k < nattr; k++) a[k] += da[k];
+      a += da;
     }
     xl = left;
     xr = right;
-    RASTERUNROLL for (int k = 0; k < nattr; k++) al[k] = a[k];
+    al = a;
     return inband;
   };
 
   const int rowtop = static_cast<int>(cyt), rowmid = static_cast<int>(cym),
             rowbottom = static_cast<int>(cyb);
   if (rowtop < rowmid) {
-    const int64_t shortx = prestepcolumn(cornerx[t], columnstep(cornerx[t], cornerx[m], htm), ptop);
+    const int64_t shortx = prestepcolumn(cornerx[t], dxtop, ptop);
     if (middleleft) {
-      dxl = columnstep(cornerx[t], cornerx[m], htm);
+      dxl = dxtop;
       xl = shortx;
-      RASTERUNROLL for (int k = 0; k < nattr; k++) {
-        dal[k] = (attr[k][m] - attr[k][t]) / htm;
-        al[k] = attr[k][t] + dal[k] * ptop;
-      }
+      dal = (am - at) / rasterbroadcast(htm);
+      al = at + dal * rasterbroadcast(ptop);
     } else {
-      dxr = columnstep(cornerx[t], cornerx[m], htm);
+      dxr = dxtop;
       xr = shortx;
     }
     if (!walkrows(rowtop, rowmid)) return;
   }
   if (rowmid < rowbottom) {
     const float pmid = cym - y[m];
-    const int64_t step = columnstep(cornerx[m], cornerx[b], hmb);
-    const int64_t shortx = prestepcolumn(cornerx[m], step, pmid);
+    const int64_t shortx = prestepcolumn(cornerx[m], dxbottom, pmid);
     if (middleleft) {
-      dxl = step;
+      dxl = dxbottom;
       xl = shortx;
-      RASTERUNROLL for (int k = 0; k < nattr; k++) {
-        dal[k] = (attr[k][b] - attr[k][m]) / hmb;
-        al[k] = attr[k][m] + dal[k] * pmid;
-      }
+      dal = (ab - am) / rasterbroadcast(hmb);
+      al = am + dal * rasterbroadcast(pmid);
     } else {
-      dxr = step;
+      dxr = dxbottom;
       xr = shortx;
     }
     walkrows(rowmid, rowbottom);
