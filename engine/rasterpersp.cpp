@@ -35,6 +35,21 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
     return rastertexel(tex, anysize ? layout : rastertexels256, u, v);
   };
   constexpr bool shaded = look != persplook::copy;
+  if (n == 1) {  // one pixel: the texel at the start, no step needed (the faces' commonest span)
+    const float reciprocal = 1.0f / start[0];
+    const uint32_t u = static_cast<uint32_t>(rasterfixed(start[1] * reciprocal));
+    const uint32_t v = static_cast<uint32_t>(rasterfixed(start[2] * reciprocal));
+    if constexpr (look == persplook::copy) {
+      *dst = texel(u, v);
+    } else {
+      const uint32_t s = static_cast<uint32_t>(rasterfixed(start[nattr - 1] * reciprocal));
+      const uint32_t t = texel(u, v);
+      const uint32_t lit = shadetexel(t, s);
+      *dst = look == persplook::shade ? lit
+                                      : ((lit >> 1) & 0x7F7F7Fu) + ((*dst >> 1) & 0x7F7F7Fu) + (t & 0xFF000000u);
+    }
+    return;
+  }
   float qa = start[0], ua_over = start[1], va_over = start[2];
   float sa_over = shaded ? start[nattr - 1] : 0.0f;
   float reciprocal = 1.0f / qa;
