@@ -78,16 +78,34 @@ typedef float rasterlanes __attribute__((vector_size(16)));
 typedef double rasterpair __attribute__((vector_size(16)));
 inline rasterlanes rasterbroadcast(float f) { return rasterlanes{f, f, f, f}; }
 
+// A triangle set up for its walk: what rastersetup works out from the corners, all that
+// rasterwalkrows needs. Rows rowtop .. rowmid - 1 are the top half (left or right edge t -> m),
+// rowmid .. rowbottom - 1 the bottom half (m -> b); the long edge t -> b is the other side.
+// Each edge holds its column at its first row and its step; the left edge's attributes (at its
+// first row, and their step) are those of the long edge or of the two short ones.
+template <int nattr>
+struct rastertriangle {
+  int32_t firstrow, endrow;  // the band, held inside the frame
+  int32_t rowtop, rowmid, rowbottom;
+  bool middleleft;           // the middle corner lies left of the long edge
+  int64_t longx, dxlong, topx, dxtop, bottomx, dxbottom;
+  rasterlanes along, dalong, atop, daltop, abottom, dalbottom;
+  rasterlanes g;             // per-pixel gradients, as grad.g
+  rastergradients<nattr> grad;
+};
+
+// Sets tri up for the rows firstrow .. endrow - 1; false when the triangle draws nothing there.
 // corners(attr) fills the attributes at the three corners; it is called only once the triangle
-// has passed the rejections, so that faces which draw nothing cost no divisions for them.
-template <int nattr, typename cornerfn, typename spanfn>
-inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& corners,
-                       int32_t firstrow, int32_t endrow, spanfn&& span) {
+// has passed the rejections, so that faces which draw nothing cost no divisions for them. No
+// branch depends on which side the middle corner lies: faces set up one after another overlap.
+template <int nattr, typename cornerfn>
+inline bool rastersetup(const facesetup& face, cornerfn&& corners, int32_t firstrow, int32_t endrow,
+                        rastertriangle<nattr>& tri) {
   static_assert(nattr >= 1 && nattr <= 4, "the attributes share one rasterlanes");
   const float* x = face.x;
   const float* y = face.y;
   for (int i = 0; i < 3; i++) {
-    if (!(std::fabs(x[i]) < rastercoordlimit && std::fabs(y[i]) < rastercoordlimit)) return;
+    if (!(std::fabs(x[i]) < rastercoordlimit && std::fabs(y[i]) < rastercoordlimit)) return false;
   }
 
   // Top, middle, bottom by row; strict comparisons keep equal rows in corner order. Selects, not
@@ -105,15 +123,15 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
   const float cx0 = rasterceil(x[0]), cx1 = rasterceil(x[1]), cx2 = rasterceil(x[2]);
   const float cyt = rasterceil(y[t]), cym = rasterceil(y[m]), cyb = rasterceil(y[b]);
   const float fxres = static_cast<float>(xres), fyres = static_cast<float>(yres);
-  if (cx0 == cx1 && cx1 == cx2) return;
-  if (cyt == cyb) return;
-  if (cyb < 0.0f) return;
-  if (cyt >= fyres) return;
-  if (cx0 < 0.0f && cx1 < 0.0f && cx2 < 0.0f) return;
-  if (cx0 >= fxres && cx1 >= fxres && cx2 >= fxres) return;
+  if (cx0 == cx1 && cx1 == cx2) return false;
+  if (cyt == cyb) return false;
+  if (cyb < 0.0f) return false;
+  if (cyt >= fyres) return false;
+  if (cx0 < 0.0f && cx1 < 0.0f && cx2 < 0.0f) return false;
+  if (cx0 >= fxres && cx1 >= fxres && cx2 >= fxres) return false;
   if (firstrow < 0) firstrow = 0;
   if (endrow > yres) endrow = yres;
-  if (cyb <= static_cast<float>(firstrow) || cyt >= static_cast<float>(endrow)) return;  // not in the band
+  if (cyb <= static_cast<float>(firstrow) || cyt >= static_cast<float>(endrow)) return false;  // not in the band
   float attr[nattr][3];
   corners(attr);
   // Each corner's attributes in the lanes (unused lanes 0).
@@ -151,36 +169,61 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
   const rasterlanes dalong = (ab - at) / rasterbroadcast(htb);
   const double width = static_cast<double>(cornerx[m]) -
                        (static_cast<double>(cornerx[t]) + static_cast<double>(dxlong) * htm);
-  if (width == 0.0) return;
-  const bool middleleft = width < 0.0;
+  if (width == 0.0) return false;
 
   // Per-pixel gradients from the middle row, the widest: attribute difference across it / width
   // (in one division with the short edge m -> b).
   const rasterpair widthandbottom =
       rasterpair{65536.0, static_cast<double>(cornerx[b] - cornerx[m])} /
       rasterpair{width, static_cast<double>(hmb)};
-  const int64_t dxbottom = columnstep(widthandbottom[1]);
   const rasterlanes g = (am - (at + dalong * rasterbroadcast(htm))) *
                         rasterbroadcast(static_cast<float>(widthandbottom[0]));
-  rastergradients<nattr> grad;
+  tri.g = g;
   RASTERUNROLL for (int k = 0; k < nattr; k++) {
-    grad.g[k] = g[k];
-    grad.g16[k] = g[k] * 16.0f;
+    tri.grad.g[k] = g[k];
+    tri.grad.g16[k] = g[k] * 16.0f;
   }
 
+  // Every edge, and the short edges' attributes whichever side they are on (those of an edge of
+  // no height, never walked, are whatever the division gives).
+  const float ptop = cyt - y[t], pmid = cym - y[m];
+  tri.firstrow = firstrow;
+  tri.endrow = endrow;
+  tri.rowtop = static_cast<int32_t>(cyt);
+  tri.rowmid = static_cast<int32_t>(cym);
+  tri.rowbottom = static_cast<int32_t>(cyb);
+  tri.middleleft = width < 0.0;
+  tri.longx = prestepcolumn(cornerx[t], dxlong, ptop);
+  tri.dxlong = dxlong;
+  tri.topx = prestepcolumn(cornerx[t], dxtop, ptop);
+  tri.dxtop = dxtop;
+  tri.dxbottom = columnstep(widthandbottom[1]);
+  tri.bottomx = prestepcolumn(cornerx[m], tri.dxbottom, pmid);
+  tri.dalong = dalong;
+  tri.along = at + dalong * rasterbroadcast(ptop);
+  tri.daltop = (am - at) / rasterbroadcast(htm);
+  tri.atop = at + tri.daltop * rasterbroadcast(ptop);
+  tri.dalbottom = (ab - am) / rasterbroadcast(hmb);
+  tri.abottom = am + tri.dalbottom * rasterbroadcast(pmid);
+  return true;
+}
+
+// Steps the edges of tri down its rows and calls span for every visible span.
+template <int nattr, typename spanfn>
+inline void rasterwalkrows(uint32_t* workbuffer, const rastertriangle<nattr>& tri, spanfn&& span) {
+  const int32_t firstrow = tri.firstrow, endrow = tri.endrow;
+  const rasterlanes g = tri.g;
   // The left edge carries the attributes, the right edge only its column.
   int64_t xl = 0, dxl = 0, xr = 0, dxr = 0;
   rasterlanes al = {0.0f, 0.0f, 0.0f, 0.0f}, dal = al;
-  const float ptop = cyt - y[t];
-  const int64_t longx = prestepcolumn(cornerx[t], dxlong, ptop);
-  if (middleleft) {
-    xr = longx;
-    dxr = dxlong;
+  if (tri.middleleft) {
+    xr = tri.longx;
+    dxr = tri.dxlong;
   } else {
-    xl = longx;
-    dxl = dxlong;
-    dal = dalong;
-    al = at + dalong * rasterbroadcast(ptop);
+    xl = tri.longx;
+    dxl = tri.dxlong;
+    dal = tri.dalong;
+    al = tri.along;
   }
 
   float start[4];
@@ -231,7 +274,7 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
         if (cr > xres) cr = xres;
         if (cr - cl > 0) {
           span(workbuffer + static_cast<int64_t>(row) * xres, static_cast<int>(cl),
-               static_cast<int>(cr - cl), start, grad);
+               static_cast<int>(cr - cl), start, tri.grad);
         }
       }
       left += dleft;
@@ -244,33 +287,36 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
     return inband;
   };
 
-  const int rowtop = static_cast<int>(cyt), rowmid = static_cast<int>(cym),
-            rowbottom = static_cast<int>(cyb);
-  if (rowtop < rowmid) {
-    const int64_t shortx = prestepcolumn(cornerx[t], dxtop, ptop);
-    if (middleleft) {
-      dxl = dxtop;
-      xl = shortx;
-      dal = (am - at) / rasterbroadcast(htm);
-      al = at + dal * rasterbroadcast(ptop);
+  if (tri.rowtop < tri.rowmid) {
+    if (tri.middleleft) {
+      dxl = tri.dxtop;
+      xl = tri.topx;
+      dal = tri.daltop;
+      al = tri.atop;
     } else {
-      dxr = dxtop;
-      xr = shortx;
+      dxr = tri.dxtop;
+      xr = tri.topx;
     }
-    if (!walkrows(rowtop, rowmid)) return;
+    if (!walkrows(tri.rowtop, tri.rowmid)) return;
   }
-  if (rowmid < rowbottom) {
-    const float pmid = cym - y[m];
-    const int64_t shortx = prestepcolumn(cornerx[m], dxbottom, pmid);
-    if (middleleft) {
-      dxl = dxbottom;
-      xl = shortx;
-      dal = (ab - am) / rasterbroadcast(hmb);
-      al = am + dal * rasterbroadcast(pmid);
+  if (tri.rowmid < tri.rowbottom) {
+    if (tri.middleleft) {
+      dxl = tri.dxbottom;
+      xl = tri.bottomx;
+      dal = tri.dalbottom;
+      al = tri.abottom;
     } else {
-      dxr = dxbottom;
-      xr = shortx;
+      dxr = tri.dxbottom;
+      xr = tri.bottomx;
     }
-    walkrows(rowmid, rowbottom);
+    walkrows(tri.rowmid, tri.rowbottom);
   }
+}
+
+// The whole walk of one triangle: set up, then its rows.
+template <int nattr, typename cornerfn, typename spanfn>
+inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& corners,
+                       int32_t firstrow, int32_t endrow, spanfn&& span) {
+  rastertriangle<nattr> tri;
+  if (rastersetup<nattr>(face, corners, firstrow, endrow, tri)) rasterwalkrows(workbuffer, tri, span);
 }
