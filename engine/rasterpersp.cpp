@@ -137,55 +137,89 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
   }
 }
 
-// q = 1/z, then u, v (and s) over z at each corner: the values linear in screen space.
+// q = 1/z, then u, v (and s) over z at each corner: the values linear in screen space. The three
+// divisions share one rasterlanes.
 template <int nattr>
 void perspcorners(const facesetup& face, float (&attr)[nattr][3]) {
+  const rasterlanes q = rasterbroadcast(1.0f) / rasterlanes{face.z[0], face.z[1], face.z[2], 1.0f};
   for (int i = 0; i < 3; i++) {
-    const float q = 1.0f / face.z[i];
-    attr[0][i] = q;
-    attr[1][i] = face.u[i] * q;
-    attr[2][i] = face.v[i] * q;
-    if constexpr (nattr == 4) attr[3][i] = face.s[i] * q;
+    attr[0][i] = q[i];
+    attr[1][i] = face.u[i] * q[i];
+    attr[2][i] = face.v[i] * q[i];
+    if constexpr (nattr == 4) attr[3][i] = face.s[i] * q[i];
+  }
+}
+
+// The wide loops compute the light table's values, so they wait for maketables as well. A copy
+// from the show's 256-texel texture is as quick in the plain loop, whose masks are constants.
+template <persplook look>
+bool perspwide() {
+  return rasteruseavx2 && (look == persplook::copy ? texshift3d != 8 : subdivlength == chunk);
+}
+
+// The rows of a triangle set up by rastersetup, by the span loop that suits the texture's size.
+template <persplook look, int nattr>
+void perspwalk(uint32_t* workbuffer, texture3d tex, const rastertriangle<nattr>& tri,
+               const rastertexels& layout, bool wide) {
+  if (wide) {
+    rasterwalkrows<nattr>(workbuffer, tri,
+                          [tex, &layout](uint32_t* row, int cl, int n, const float* start,
+                                         const rastergradients<nattr>& grad) {
+                            // A span of one chunk gains nothing from eight lanes of set-up.
+                            if (n <= chunk) {
+                              perspspan<look, nattr, true, look != persplook::copy>(row + cl, n, start,
+                                                                                    grad, tex, layout);
+                              return;
+                            }
+                            if constexpr (look == persplook::copy)
+                              perspspancopyavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
+                            if constexpr (look == persplook::shade)
+                              perspspanshadeavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
+                            if constexpr (look == persplook::glass)
+                              perspspanglassavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
+                          });
+  } else if (texshift3d == 8) {
+    rasterwalkrows<nattr>(workbuffer, tri,
+                          [tex, &layout](uint32_t* row, int cl, int n, const float* start,
+                                         const rastergradients<nattr>& grad) {
+                            perspspan<look, nattr, false>(row + cl, n, start, grad, tex, layout);
+                          });
+  } else {
+    rasterwalkrows<nattr>(workbuffer, tri,
+                          [tex, &layout](uint32_t* row, int cl, int n, const float* start,
+                                         const rastergradients<nattr>& grad) {
+                            perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);
+                          });
   }
 }
 
 template <persplook look, int nattr>
 void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
                int32_t endrow) {
-  const rastertexels layout = rastertexelsnow();
   auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
-  // The wide loops compute the light table's values, so they wait for maketables as well. A copy
-  // from the show's 256-texel texture is as quick in the plain loop, whose masks are constants.
-  const bool wide = rasteruseavx2 && (look == persplook::copy ? texshift3d != 8 : subdivlength == chunk);
-  if (wide) {
-    rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
-                      [tex, &layout](uint32_t* row, int cl, int n, const float* start,
-                                     const rastergradients<nattr>& grad) {
-                        // A span of one chunk gains nothing from eight lanes of set-up.
-                        if (n <= chunk) {
-                          perspspan<look, nattr, true, look != persplook::copy>(row + cl, n, start,
-                                                                                grad, tex, layout);
-                          return;
-                        }
-                        if constexpr (look == persplook::copy)
-                          perspspancopyavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
-                        if constexpr (look == persplook::shade)
-                          perspspanshadeavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
-                        if constexpr (look == persplook::glass)
-                          perspspanglassavx2(row + cl, n, start, grad.g, grad.g16, tex, layout);
-                      });
-  } else if (texshift3d == 8) {
-    rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
-                      [tex, &layout](uint32_t* row, int cl, int n, const float* start,
-                                     const rastergradients<nattr>& grad) {
-                        perspspan<look, nattr, false>(row + cl, n, start, grad, tex, layout);
-                      });
-  } else {
-    rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
-                      [tex, &layout](uint32_t* row, int cl, int n, const float* start,
-                                     const rastergradients<nattr>& grad) {
-                        perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);
-                      });
+  rastertriangle<nattr> tri;
+  if (rastersetup<nattr>(face, corners, firstrow, endrow, tri))
+    perspwalk<look, nattr>(workbuffer, tex, tri, rastertexelsnow(), perspwide<look>());
+}
+
+// A run of faces: rasterbatch set-ups at a time, then their rows in order.
+template <persplook look, int nattr>
+void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+                int32_t firstrow, int32_t endrow) {
+  const rastertexels layout = rastertexelsnow();
+  const bool wide = perspwide<look>();
+  rastertriangle<nattr> tri[rasterbatch];
+  texture3d texture[rasterbatch];
+  for (int32_t first = 0; first < count; first += rasterbatch) {
+    const int32_t n = count - first < rasterbatch ? count - first : rasterbatch;
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < n; i++) {
+      const facesetup& face = faces[first + i];
+      auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
+      texture[drawn] = tex[first + i];
+      drawn += rastersetup<nattr>(face, corners, firstrow, endrow, tri[drawn]) ? 1 : 0;
+    }
+    for (int32_t i = 0; i < drawn; i++) perspwalk<look, nattr>(workbuffer, texture[i], tri[i], layout, wide);
   }
 }
 
@@ -204,6 +238,21 @@ void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
 void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
                int32_t endrow) {
   perspface<persplook::glass, 4>(workbuffer, tex, face, firstrow, endrow);
+}
+
+void texfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+              int32_t firstrow, int32_t endrow) {
+  perspfaces<persplook::copy, 3>(workbuffer, tex, faces, count, firstrow, endrow);
+}
+
+void shadefaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+                int32_t firstrow, int32_t endrow) {
+  perspfaces<persplook::shade, 4>(workbuffer, tex, faces, count, firstrow, endrow);
+}
+
+void glassfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+                int32_t firstrow, int32_t endrow) {
+  perspfaces<persplook::glass, 4>(workbuffer, tex, faces, count, firstrow, endrow);
 }
 
 void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {

@@ -108,16 +108,17 @@ inline bool rastersetup(const facesetup& face, cornerfn&& corners, int32_t first
     if (!(std::fabs(x[i]) < rastercoordlimit && std::fabs(y[i]) < rastercoordlimit)) return false;
   }
 
-  // Top, middle, bottom by row; strict comparisons keep equal rows in corner order. Selects, not
-  // branches: which corner is where is a coin toss from face to face.
-  int t = y[0] > y[1] ? 1 : 0, m = 1 - t, b = 2;
-  const bool toplast = y[t] > y[2];
-  b = toplast ? t : 2;
-  t = toplast ? 2 : t;
-  const bool middlelast = y[m] > y[b];
-  const int lower = middlelast ? m : b;
-  m = middlelast ? b : m;
-  b = lower;
+  // Top, middle, bottom by row; strict comparisons keep equal rows in corner order. Exchanges by
+  // masks, not branches: which corner is where is a coin toss from face to face.
+  auto exchange = [](int& p, int& q, bool swap) {
+    const int mask = -static_cast<int>(swap), d = (p ^ q) & mask;
+    p ^= d;
+    q ^= d;
+  };
+  int t = 0, m = 1, b = 2;
+  exchange(t, m, y[0] > y[1]);
+  exchange(t, b, y[t] > y[2]);
+  exchange(m, b, y[m] > y[b]);
 
   // Rejections, in this order: one column, one row, wholly above, below, left, right.
   const float cx0 = rasterceil(x[0]), cx1 = rasterceil(x[1]), cx2 = rasterceil(x[2]);
