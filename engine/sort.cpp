@@ -94,15 +94,26 @@ constexpr smallorders3d makesmallorders() {
 
 constexpr smallorders3d smallorders = makesmallorders();
 
-inline void ordersmallpart(sortentry3d* entry, int lo, int n) {
-  int32_t keys[smallpart];
-  sortentry3d held[smallpart];
+// n is a constant in each copy, so that its loops unroll whole: one branch picks the copy instead
+// of a loop end per step that the processor cannot foresee.
+template <int n>
+inline void ordersmallpart(sortentry3d* entry, int lo) {
+  int32_t keys[n];
+  sortentry3d held[n];
   for (int k = 0; k < n; k++) {
     held[k] = entry[lo + k];
     keys[k] = held[k].key;
   }
   const uint8_t from = smallorders.from[n][keypattern(keys, n)];
   for (int k = 0; k < n; k++) entry[lo + k] = held[(from >> (2 * k)) & 3];
+}
+
+inline void ordersmallpart(sortentry3d* entry, int lo, int n) {
+  switch (n) {
+    case 2: ordersmallpart<2>(entry, lo); break;
+    case 3: ordersmallpart<3>(entry, lo); break;
+    default: ordersmallpart<4>(entry, lo); break;
+  }
 }
 
 // The scans of the partition: the first place from i on whose key is not above the pivot, and
