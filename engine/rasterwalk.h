@@ -9,6 +9,10 @@
 // frame. Rows above the band are stepped one by one exactly as rows above the screen, so every
 // span of a band is the span the whole walk draws there, bit for bit.
 //
+// It is two steps, which a caller may also take apart: rastersetup (rejections, corners, edges and
+// gradients into a rastertriangle, reading nothing of the frame) and rasterwalkrows (the rows and
+// their spans). texfaces and its kin set up a run of faces first and walk them after, in order.
+//
 // Edge columns are kept in 64 bits: the same values as 32-bit 16.16 wherever that fits, and no
 // overflow for faces reaching far off the screen.
 #pragma once
