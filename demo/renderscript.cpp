@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <span>
 
 #include "demo/assets.h"
@@ -66,12 +65,6 @@ void inbands(passfn&& pass) {
   });
 }
 
-void clear(uint32_t* frame) {
-  inbands([&](int32_t first, int32_t end) {
-    std::memset(frame + int64_t(first) * xres, 0, size_t(end - first) * size_t(xres) * 4);
-  });
-}
-
 // Whole steps begun since the last frame of the scene (1 for its first frame).
 int64_t newsteps() {
   const int64_t now = int64_t(std::floor(rendersteps()));
@@ -102,18 +95,22 @@ void overlay(const uint32_t* picture, uint32_t* destination, int32_t offset) {
   inbands([&](int32_t first, int32_t end) { overlaysized(picture, destination, xres, yres, offset, first, end); });
 }
 
-// The 3D frame with the glow and lens images of the render size.
-void draw3dwith(uint32_t* target, int32_t frame, std::span<const uint8_t> modes, std::span<const texture3d> textures) {
+// The 3D frame with the glow and lens images of the render size, over the target or (cleared)
+// on a black one: the 3D frame clears each band of rows as it comes to draw it.
+enum class backdrop : bool { keep, black };
+
+void draw3dwith(uint32_t* target, int32_t frame, std::span<const uint8_t> modes, std::span<const texture3d> textures,
+                backdrop under) {
   lenstex1 = pic(renderflare32);
   lenstex2 = pic(renderflare);
-  drawframe3d(target, frame, modes, textures, pic(renderflare2));
+  drawframe3d(target, frame, modes, textures, pic(renderflare2), under == backdrop::black);
 }
 
-void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
+void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes, backdrop under) {
   // The first object texture is metal1 until the first module switch, then bah.
   const texture3d first = pic(rendermetal1) ? pic(rendermetal1) : pic(renderbah);
   const texture3d textures[3] = {first, pic(rendercaltex5), pic(rendernogsf)};
-  draw3dwith(target, frame, modes, textures);
+  draw3dwith(target, frame, modes, textures, under);
 }
 
 // Scene 2's trails: the frame darkened by the mask n times (none without a mask) and add added,
@@ -146,7 +143,7 @@ void ballpicture(int32_t camera, uint16_t p, uint16_t r, int64_t n) {
   }
   const size_t count = numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0;
   uint32_t* work = pic(renderwork);
-  draw3d(work, camera, std::span(ballmodes, count));
+  draw3d(work, camera, std::span(ballmodes, count), backdrop::keep);
   // The trails fade once per step of show time, whatever the frame rate.
   if (n > 0) {
     const int32_t k = n > 256 ? 256 : int32_t(n);
@@ -242,9 +239,8 @@ void loveoverlay() {
 
 void yoframe() {
   uint32_t* render = pic(renderrender);
-  clear(render);
   const texture3d blured[1] = {pic(renderblured)};
-  draw3dwith(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured);
+  draw3dwith(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured, backdrop::black);
   crossfade(pic(rendernogsf32), render, pic(renderscratch), pixels(), 160);
   smearscaled(pic(renderscratch), pic(renderwork), jitter(20));
   loveoverlay();
@@ -253,8 +249,7 @@ void yoframe() {
 
 void strframe() {
   uint32_t* render = pic(renderrender);
-  clear(render);
-  draw3d(render, cameraframe(clock(), trackframes), glassmode);
+  draw3d(render, cameraframe(clock(), trackframes), glassmode, backdrop::black);
   crossfade(pic(renderjen2), render, pic(renderwork), pixels(), swingweight(clock()));
   showframe(pic(renderwork));
 }
@@ -266,8 +261,7 @@ void flashframe() {
 
 void yomanframe() {
   uint32_t* render = pic(renderrender);
-  clear(render);
-  draw3d(render, loopframe(pcpeek32(pcbiosticks), trackframes), texturedmode);
+  draw3d(render, loopframe(pcpeek32(pcbiosticks), trackframes), texturedmode, backdrop::black);
   const uint16_t p = pos();
   int32_t offset = 0;
   if (balleoffset(p, row(), offset)) {
