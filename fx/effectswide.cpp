@@ -18,24 +18,46 @@ NORDLYS_AVX2 inline void store8(uint32_t* p, __m256i v) {
 
 constexpr int32_t channelmask = 0x00FFFFFF;
 
+// Eight cross-faded pixels: (c << 8) * w >> 16 = (c * w) >> 8 = multable[w][c]; the fourth lane's
+// weight 0 clears it.
+struct crossfadeweights {
+  __m256i a, b;
+};
+
+NORDLYS_AVX2 inline crossfadeweights crossfadelanes(int32_t weight) {
+  const int16_t wa = int16_t(weight), wb = int16_t(255 - weight);
+  return {_mm256_set_epi16(0, wa, wa, wa, 0, wa, wa, wa, 0, wa, wa, wa, 0, wa, wa, wa),
+          _mm256_set_epi16(0, wb, wb, wb, 0, wb, wb, wb, 0, wb, wb, wb, 0, wb, wb, wb)};
+}
+
+NORDLYS_AVX2 inline __m256i crossfade8(const uint32_t* a, const uint32_t* b, const crossfadeweights& w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i pa = load8(a), pb = load8(b);
+  const __m256i low = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, pa), w.a),
+                                       _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, pb), w.b));
+  const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, pa), w.a),
+                                        _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, pb), w.b));
+  return _mm256_packus_epi16(low, high);
+}
+
 }  // namespace
 
 NORDLYS_AVX2 int32_t crossfadeavx2(const uint32_t* a, const uint32_t* b, uint32_t* destination,
                                    int32_t count, int32_t weight) {
-  // (c << 8) * w >> 16 = (c * w) >> 8 = multable[w][c]; the fourth lane's weight 0 clears it.
-  const int16_t wa = int16_t(weight), wb = int16_t(255 - weight);
-  const __m256i weighta = _mm256_set_epi16(0, wa, wa, wa, 0, wa, wa, wa, 0, wa, wa, wa, 0, wa, wa, wa);
-  const __m256i weightb = _mm256_set_epi16(0, wb, wb, wb, 0, wb, wb, wb, 0, wb, wb, wb, 0, wb, wb, wb);
-  const __m256i zero = _mm256_setzero_si256();
+  const crossfadeweights w = crossfadelanes(weight);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) store8(destination + i, crossfade8(a + i, b + i, w));
+  return i;
+}
+
+NORDLYS_AVX2 int32_t crossfadestreamavx2(const uint32_t* a, const uint32_t* b, uint32_t* destination,
+                                         int32_t count, int32_t weight) {
+  const crossfadeweights w = crossfadelanes(weight);
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256i pa = load8(a + i), pb = load8(b + i);
-    const __m256i low = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, pa), weighta),
-                                         _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, pb), weightb));
-    const __m256i high = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, pa), weighta),
-                                          _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, pb), weightb));
-    store8(destination + i, _mm256_packus_epi16(low, high));
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(destination + i), crossfade8(a + i, b + i, w));
   }
+  _mm_sfence();
   return i;
 }
 
@@ -109,6 +131,7 @@ NORDLYS_AVX2 int32_t overlayavx2(const uint32_t* from, uint32_t* to, int32_t cou
 #else  // no AVX2 on this architecture: fxuseavx2 is always false and these are never called
 
 int32_t crossfadeavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
+int32_t crossfadestreamavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
 int32_t smearavx2(const uint32_t*, uint32_t*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t addsatavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t mulmaskavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }

@@ -8,6 +8,11 @@
 
 int32_t crossfadeavx2(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
                       int32_t weight);
+// crossfadeavx2 with streaming stores, which go past the caches to memory without reading the
+// destination's lines first; destination must be 32-byte aligned. Ends with a store fence, so
+// the pixels are in memory's order before the caller hands its band back.
+int32_t crossfadestreamavx2(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
+                            int32_t weight);
 // Pixels first .. first + count - 1 of a smear with rows stride pixels apart whose four neighbours
 // all lie inside.
 int32_t smearavx2(const uint32_t* source, uint32_t* destination, int32_t first, int32_t count,
