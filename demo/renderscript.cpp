@@ -91,6 +91,30 @@ void smearscaled(const uint32_t* source, uint32_t* destination, int32_t designof
   inbands([&](int32_t first, int32_t end) { smearsized(source, destination, xres, yres, dx, dy, first, end); });
 }
 
+// The smear of the cross-fade of a and b into destination, in one pass: each band's cross-faded
+// pixels pass through a ring of its own in the scratch frame. One band a thread: each band also
+// cross-fades the rows its smear reaches above and below it, which fewer bands read twice less
+// often. Frames too small to hold the rings take the cross-fade into the scratch frame and the
+// smear from there.
+void fadesmear(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* scratch, uint32_t* destination,
+               int32_t designoffset) {
+  const int32_t dx = renderacross(designoffset), dy = renderdown(1);
+  const int64_t ring = crossfaderingpixels(xres, yres, dx, dy);
+  const int32_t threads = workerthreads();
+  const int64_t fit = ring > 0 ? int64_t(pixels()) / ring : 0;
+  const int32_t bands = int32_t(std::min<int64_t>({threads, yres, fit}));
+  if (bands < 1) {
+    crossfade(a, b, scratch, pixels(), weight);
+    smearscaled(scratch, destination, designoffset);
+    return;
+  }
+  runworkers(bands, [&](int32_t band) {
+    int32_t first = 0, end = 0;
+    bandrange(band, bands, yres, first, end);
+    crossfadesmearsized(a, b, weight, scratch + band * ring, destination, xres, yres, dx, dy, first, end);
+  });
+}
+
 void overlay(const uint32_t* picture, uint32_t* destination, int32_t offset) {
   inbands([&](int32_t first, int32_t end) { overlaysized(picture, destination, xres, yres, offset, first, end); });
 }
@@ -241,8 +265,7 @@ void yoframe() {
   uint32_t* render = pic(renderrender);
   const texture3d blured[1] = {pic(renderblured)};
   draw3dwith(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured, backdrop::black);
-  crossfade(pic(rendernogsf32), render, pic(renderscratch), pixels(), 160);
-  smearscaled(pic(renderscratch), pic(renderwork), jitter(20));
+  fadesmear(pic(rendernogsf32), render, 160, pic(renderscratch), pic(renderwork), jitter(20));
   loveoverlay();
   showframe(pic(renderwork));
 }

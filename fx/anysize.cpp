@@ -83,6 +83,18 @@ void smearpixels(const uint32_t* source, uint32_t* destination, int64_t n, int64
   for (int64_t k = inner1; k < end; k++) one(k);
 }
 
+// The smear's reach over a frame of n pixels: neighbours h and v pixels away by index.
+struct smearreach {
+  int64_t n, h, v;
+  int64_t reach() const { return std::max(h, v); }
+};
+
+smearreach reachof(int32_t width, int32_t height, int32_t dx, int32_t dy) {
+  const int64_t n = int64_t(width) * height;
+  return {n, std::clamp<int64_t>(dx < 0 ? -int64_t(dx) : dx, 0, n - 1),
+          std::clamp<int64_t>(int64_t(dy < 0 ? -dy : dy) * width, 0, n - 1)};
+}
+
 // The smear of rows row0 .. row1 - 1, and with add given, the saturating add of add over each run
 // of pixels as soon as it is smeared, while the run is still in the cache: the bytes of the two
 // passes one after the other, with one trip through memory.
@@ -92,9 +104,8 @@ void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destinatio
   row0 = std::max(row0, 0);
   row1 = std::min(row1, height);
   if (row0 >= row1) return;
-  const int64_t n = int64_t(width) * height;
-  const int64_t h = std::clamp<int64_t>(dx < 0 ? -int64_t(dx) : dx, 0, n - 1);
-  const int64_t v = std::clamp<int64_t>(int64_t(dy < 0 ? -dy : dy) * width, 0, n - 1);
+  const smearreach z = reachof(width, height, dx, dy);
+  const int64_t n = z.n, h = z.h, v = z.v;
   const int64_t first = int64_t(row0) * width, end = int64_t(row1) * width;
   if (!add) {
     smearpixels(source, destination, n, h, v, first, end);
@@ -108,6 +119,10 @@ void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destinatio
   }
 }
 
+// Destination pixels the cross-fading smear takes a step: its ring holds them and the reach on
+// either side.
+constexpr int64_t fadesmearrun = 2048;
+
 }  // namespace
 
 void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
@@ -118,6 +133,64 @@ void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, in
 void smearaddsized(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
                    int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1) {
   smearrows(source, add, destination, width, height, dx, dy, row0, row1);
+}
+
+int64_t crossfaderingpixels(int32_t width, int32_t height, int32_t dx, int32_t dy) {
+  if (width <= 0 || height <= 0) return 0;
+  return 2 * reachof(width, height, dx, dy).reach() + fadesmearrun;
+}
+
+void crossfadesmearsized(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* ring,
+                         uint32_t* destination, int32_t width, int32_t height, int32_t dx, int32_t dy,
+                         int32_t row0, int32_t row1) {
+  if (width <= 0 || height <= 0) return;
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, height);
+  if (row0 >= row1) return;
+  const smearreach z = reachof(width, height, dx, dy);
+  const int64_t reach = z.reach(), size = 2 * reach + fadesmearrun;
+  const int64_t first = int64_t(row0) * width, end = int64_t(row1) * width;
+  // Index i of the cross-faded frame (any i: outside the frame the nearest pixel inside, as the
+  // smear takes it) is held at ring[(i - base) % size] while the smear may still read it.
+  const int64_t base = first - reach;
+  int64_t filled = base;
+  auto fill = [&](int64_t upto) {
+    while (filled < upto) {
+      const int64_t at = (filled - base) % size;
+      int64_t count = std::min(upto - filled, size - at);
+      if (filled >= 0 && filled < z.n) {
+        count = std::min(count, z.n - filled);
+        crossfadepixels(a + filled, b + filled, ring + at, int32_t(count), weight);
+      } else {
+        if (filled < 0) count = std::min(count, -filled);
+        const int64_t edge = filled < 0 ? 0 : z.n - 1;
+        crossfadepixels(a + edge, b + edge, ring + at, 1, weight);
+        std::fill(ring + at + 1, ring + at + count, ring[at]);
+      }
+      filled += count;
+    }
+  };
+  const int64_t offsets[4] = {z.h, -z.h, -z.v, z.v};  // right, left, up, down
+  for (int64_t k0 = first; k0 < end; k0 += fadesmearrun) {
+    const int64_t k1 = std::min(k0 + fadesmearrun, end);
+    fill(k1 + reach);
+    // Runs over which none of the four neighbours' places in the ring wraps.
+    for (int64_t k = k0; k < k1;) {
+      const uint32_t* from[4];
+      int64_t count = k1 - k;
+      for (int i = 0; i < 4; i++) {
+        const int64_t at = (k + offsets[i] - base) % size;
+        from[i] = ring + at;
+        count = std::min(count, size - at);
+      }
+      uint32_t* out = destination + k;
+      int32_t done = fxuseavx2 ? average4avx2(from[0], from[1], from[2], from[3], out, int32_t(count)) : 0;
+      for (; done < count; done++) {
+        out[done] = (out[done] & 0xFF000000u) | average4(from[0][done], from[2][done], from[3][done], from[1][done]);
+      }
+      k += count;
+    }
+  }
 }
 
 void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,

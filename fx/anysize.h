@@ -25,6 +25,16 @@ void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, in
 void smearaddsized(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
                    int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1);
 
+// The smear of the cross-fade of a and b (crossfade's bytes at weight, a first) into destination,
+// in one pass: the bytes of crossfade into a W x H frame and smearsized from that frame, with no
+// frame between. A band's cross-faded pixels pass through ring, crossfaderingpixels(...) pixels
+// of its own that nothing else uses while the band runs; it cross-fades the rows its smear
+// reaches above and below it as well (0: an empty frame).
+int64_t crossfaderingpixels(int32_t width, int32_t height, int32_t dx, int32_t dy);
+void crossfadesmearsized(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* ring,
+                         uint32_t* destination, int32_t width, int32_t height, int32_t dx, int32_t dy,
+                         int32_t row0, int32_t row1);
+
 void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
                   int32_t offset, int32_t row0, int32_t row1);
 

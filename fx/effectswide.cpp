@@ -61,26 +61,45 @@ NORDLYS_AVX2 int32_t crossfadestreamavx2(const uint32_t* a, const uint32_t* b, u
   return i;
 }
 
+namespace {
+
+// The average of four pixels per channel, eight at a time: four values of at most 255 sum to
+// 1,020, which 16-bit lanes hold. The fourth byte comes out as the others' do; callers drop it.
+NORDLYS_AVX2 inline __m256i average8(__m256i right, __m256i left, __m256i up, __m256i down) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_unpacklo_epi8(right, zero), _mm256_unpacklo_epi8(left, zero)),
+      _mm256_add_epi16(_mm256_unpacklo_epi8(up, zero), _mm256_unpacklo_epi8(down, zero)));
+  const __m256i high = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_unpackhi_epi8(right, zero), _mm256_unpackhi_epi8(left, zero)),
+      _mm256_add_epi16(_mm256_unpackhi_epi8(up, zero), _mm256_unpackhi_epi8(down, zero)));
+  return _mm256_packus_epi16(_mm256_srli_epi16(low, 2), _mm256_srli_epi16(high, 2));
+}
+
+}  // namespace
+
 NORDLYS_AVX2 int32_t smearavx2(const uint32_t* source, uint32_t* destination, int32_t first,
                                int32_t count, int32_t offset, int32_t stride) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i keepchannels = _mm256_set1_epi32(channelmask);
   int32_t n = 0;
   for (; n + 8 <= count; n += 8) {
     const int32_t k = first + n;
-    const __m256i right = load8(source + k + offset), left = load8(source + k - offset);
-    const __m256i up = load8(source + k - stride), down = load8(source + k + stride);
-    // Four channel values of at most 255 sum to 1,020: 16-bit lanes hold it.
-    const __m256i low = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_unpacklo_epi8(right, zero), _mm256_unpacklo_epi8(left, zero)),
-        _mm256_add_epi16(_mm256_unpacklo_epi8(up, zero), _mm256_unpacklo_epi8(down, zero)));
-    const __m256i high = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_unpackhi_epi8(right, zero), _mm256_unpackhi_epi8(left, zero)),
-        _mm256_add_epi16(_mm256_unpackhi_epi8(up, zero), _mm256_unpackhi_epi8(down, zero)));
-    const __m256i averaged = _mm256_packus_epi16(_mm256_srli_epi16(low, 2), _mm256_srli_epi16(high, 2));
+    const __m256i averaged = average8(load8(source + k + offset), load8(source + k - offset),
+                                      load8(source + k - stride), load8(source + k + stride));
     // Blue, green and red from the average, the fourth byte from the destination as it was.
     const __m256i old = load8(destination + k);
     store8(destination + k, _mm256_blendv_epi8(old, averaged, keepchannels));
+  }
+  return n;
+}
+
+NORDLYS_AVX2 int32_t average4avx2(const uint32_t* right, const uint32_t* left, const uint32_t* up,
+                                  const uint32_t* down, uint32_t* destination, int32_t count) {
+  const __m256i keepchannels = _mm256_set1_epi32(channelmask);
+  int32_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    const __m256i averaged = average8(load8(right + n), load8(left + n), load8(up + n), load8(down + n));
+    store8(destination + n, _mm256_blendv_epi8(load8(destination + n), averaged, keepchannels));
   }
   return n;
 }
@@ -133,6 +152,7 @@ NORDLYS_AVX2 int32_t overlayavx2(const uint32_t* from, uint32_t* to, int32_t cou
 int32_t crossfadeavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
 int32_t crossfadestreamavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
 int32_t smearavx2(const uint32_t*, uint32_t*, int32_t, int32_t, int32_t, int32_t) { return 0; }
+int32_t average4avx2(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t addsatavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t mulmaskavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t overlayavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }

@@ -17,6 +17,10 @@ int32_t crossfadestreamavx2(const uint32_t* a, const uint32_t* b, uint32_t* dest
 // all lie inside.
 int32_t smearavx2(const uint32_t* source, uint32_t* destination, int32_t first, int32_t count,
                   int32_t offset, int32_t stride);
+// The smear's average of right[n], left[n], up[n] and down[n] into destination[n] for n < count,
+// the destination's fourth byte kept: the smear's body with its four neighbours from anywhere.
+int32_t average4avx2(const uint32_t* right, const uint32_t* left, const uint32_t* up, const uint32_t* down,
+                     uint32_t* destination, int32_t count);
 int32_t addsatavx2(const uint32_t* source, uint32_t* destination, int32_t count);
 int32_t mulmaskavx2(const uint32_t* mask, uint32_t* destination, int32_t count);
 // One row's run: from[n] onto to[n] for n < count, colour-keyed.

@@ -2,6 +2,7 @@
 // bit, and at other sizes it keeps to its rows, its band and its frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -148,6 +149,45 @@ TEST(anysize, theFusedPassesAreThePassesOneAfterTheOther) {
                          h * (b + 1) / bands);
           }
           EXPECT_EQ(fused, mixed);
+        }
+      }
+    }
+  }
+  fxuseavx2 = wide;
+}
+
+// The smear of a cross-fade made on the way through a ring is the cross-fade into a frame and the
+// smear from it, byte for byte: runs inside and across rows, odd widths, reaches longer than a row
+// or than the whole frame, in bands of any size, each with a ring of its own that it keeps inside.
+TEST(anysize, theCrossFadingSmearIsTheCrossFadeThenTheSmear) {
+  maketables();
+  const bool wide = fxuseavx2;
+  const struct {
+    int32_t w, h, dx, dy;
+  } cases[] = {{4200, 11, -9, 2}, {321, 200, 19, 1}, {640, 360, 171, 11}, {37, 29, 50, 3}, {5, 3, 1000, 9}};
+  for (const auto& c : cases) {
+    const size_t n = size_t(c.w) * c.h;
+    const std::vector<uint32_t> a = randompixels(n, 1), b = randompixels(n, 2), start = randompixels(n, 3);
+    std::vector<uint32_t> mixed(n), expected = start;
+    crossfade(a.data(), b.data(), mixed.data(), int32_t(n), 160);
+    smearsized(mixed.data(), expected.data(), c.w, c.h, c.dx, c.dy, 0, c.h);
+    const size_t ring = size_t(crossfaderingpixels(c.w, c.h, c.dx, c.dy)), guard = 8;
+    for (const bool avx2 : {false, wide}) {
+      fxuseavx2 = avx2;
+      for (const int32_t bands : {1, 3, 7}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " dx " << c.dx << " dy " << c.dy << ", avx2 " << avx2
+                                        << ", bands " << bands);
+        std::vector<uint32_t> out = start, rings = randompixels((ring + guard) * size_t(bands), 4);
+        const std::vector<uint32_t> before = rings;
+        for (int32_t band = 0; band < bands; band++) {
+          crossfadesmearsized(a.data(), b.data(), 160, rings.data() + (ring + guard) * size_t(band), out.data(), c.w,
+                              c.h, c.dx, c.dy, c.h * band / bands, c.h * (band + 1) / bands);
+        }
+        EXPECT_EQ(out, expected);
+        for (int32_t band = 0; band < bands; band++) {
+          const auto at = (ring + guard) * size_t(band) + ring;
+          EXPECT_TRUE(std::equal(rings.begin() + ptrdiff_t(at), rings.begin() + ptrdiff_t(at + guard),
+                                 before.begin() + ptrdiff_t(at)));
         }
       }
     }
