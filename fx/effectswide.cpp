@@ -142,6 +142,9 @@ NORDLYS_AVX2 int32_t overlayavx2(const uint32_t* from, uint32_t* to, int32_t cou
     // Opaque lanes: no zero among the three channel bytes (the fourth is forced non-zero).
     const __m256i zerobytes = _mm256_cmpeq_epi8(_mm256_or_si256(p, fourthset), zero);
     const __m256i opaque = _mm256_and_si256(_mm256_cmpeq_epi32(zerobytes, zero), keepchannels);
+    // Eight see-through pixels leave the destination as it is: neither read nor written, so its
+    // line is not made dirty (the see-through parts of a keyed picture cost only its reading).
+    if (_mm256_testz_si256(opaque, opaque)) continue;
     store8(to + n, _mm256_blendv_epi8(load8(to + n), p, opaque));
   }
   return n;
