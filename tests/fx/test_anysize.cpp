@@ -156,6 +156,41 @@ TEST(anysize, theFusedPassesAreThePassesOneAfterTheOther) {
   fxuseavx2 = wide;
 }
 
+// A picture with see-through runs of every length from 0 to 40 at every alignment overlays its
+// opaque pixels only, with the wide and the narrow bodies.
+TEST(anysize, theOverlayDrawsOnlyTheOpaquePixelsOfLongSeeThroughRuns) {
+  const bool wide = fxuseavx2;
+  constexpr int32_t w = 997, h = 5;
+  std::vector<uint32_t> picture = randompixels(size_t(w) * h, 5);
+  for (uint32_t& p : picture) p |= 0x00010101u;  // opaque
+  std::mt19937 random(6);
+  for (size_t i = 0; i < picture.size();) {
+    const size_t run = random() % 41;
+    for (size_t k = i; k < std::min(i + run, picture.size()); k++) picture[k] &= random() % 2 ? 0xFF00FFFFu : 0xFFFFFF00u;
+    i += run + 1 + random() % 9;
+  }
+  const std::vector<uint32_t> start = randompixels(picture.size(), 7);
+  for (const int32_t offset : {0, 3, -11}) {
+    std::vector<uint32_t> expected = start;
+    for (int32_t y = 0; y < h; y++) {
+      for (int32_t x = 0; x < w; x++) {
+        const int32_t column = x + offset;
+        const uint32_t p = column > 0 && column < w ? picture[size_t(y) * w + column] : 0;
+        if ((p & 0xFFu) && (p & 0xFF00u) && (p & 0xFF0000u)) {
+          expected[size_t(y) * w + x] = (start[size_t(y) * w + x] & 0xFF000000u) | (p & 0xFFFFFFu);
+        }
+      }
+    }
+    for (const bool avx2 : {false, wide}) {
+      fxuseavx2 = avx2;
+      std::vector<uint32_t> out = start;
+      overlaysized(picture.data(), out.data(), w, h, offset, 0, h);
+      EXPECT_EQ(out, expected) << "offset " << offset << ", avx2 " << avx2;
+    }
+  }
+  fxuseavx2 = wide;
+}
+
 // The smear of a cross-fade made on the way through a ring is the cross-fade into a frame and the
 // smear from it, byte for byte: runs inside and across rows, odd widths, reaches longer than a row
 // or than the whole frame, in bands of any size, each with a ring of its own that it keeps inside.
