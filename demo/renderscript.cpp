@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
 
 #include "demo/assets.h"
 #include "demo/keys.h"
+#include "demo/rendermode.h"
 #include "demo/renderset.h"
 #include "demo/scenerules.h"
 #include "engine/frame3d.h"
@@ -32,6 +34,14 @@ struct stepstate {
   bool started = false;
 };
 stepstate steps;
+
+// Per row of the working frame: set while all its fourth bytes are known to be 0, which lets the
+// smears write it without reading it first (fx/anysize.h). Only the smears set rows; every other
+// pass that may leave fourth bytes other than 0 in the working frame clears them all. A frame the
+// render set makes anew is all 0, so whatever the rows say holds for it too.
+uint8_t workfourthzero[rendermaxheight];
+void forgetworkfourth() { std::fill(std::begin(workfourthzero), std::end(workfourthzero), uint8_t{0}); }
+uint8_t* workrows() { return yres <= rendermaxheight ? workfourthzero : nullptr; }
 
 uint8_t masktable[65536];
 int32_t masktablesteps = -1;
@@ -86,18 +96,20 @@ int32_t jitter(int32_t modulus) {
   return steps.jitter;
 }
 
-void smearscaled(const uint32_t* source, uint32_t* destination, int32_t designoffset) {
+// The smear into the working frame.
+void smearscaled(const uint32_t* source, int32_t designoffset) {
   const int32_t dx = renderacross(designoffset), dy = renderdown(1);
-  inbands([&](int32_t first, int32_t end) { smearsized(source, destination, xres, yres, dx, dy, first, end); });
+  uint32_t* work = pic(renderwork);
+  inbands([&](int32_t first, int32_t end) { smearsized(source, work, xres, yres, dx, dy, first, end, workrows()); });
 }
 
-// The smear of the cross-fade of a and b into destination, in one pass: each band's cross-faded
+// The smear of the cross-fade of a and b into the working frame, in one pass: each band's cross-faded
 // pixels pass through a ring of its own in the scratch frame. One band a thread: each band also
 // cross-fades the rows its smear reaches above and below it, which fewer bands read twice less
 // often. Frames too small to hold the rings take the cross-fade into the scratch frame and the
 // smear from there.
-void fadesmear(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* scratch, uint32_t* destination,
-               int32_t designoffset) {
+void fadesmear(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* scratch, int32_t designoffset) {
+  uint32_t* work = pic(renderwork);
   const int32_t dx = renderacross(designoffset), dy = renderdown(1);
   const int64_t ring = crossfaderingpixels(xres, yres, dx, dy);
   const int32_t threads = workerthreads();
@@ -105,13 +117,13 @@ void fadesmear(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* s
   const int32_t bands = int32_t(std::min<int64_t>({threads, yres, fit}));
   if (bands < 1) {
     crossfade(a, b, scratch, pixels(), weight);
-    smearscaled(scratch, destination, designoffset);
+    smearscaled(scratch, designoffset);
     return;
   }
   runworkers(bands, [&](int32_t band) {
     int32_t first = 0, end = 0;
     bandrange(band, bands, yres, first, end);
-    crossfadesmearsized(a, b, weight, scratch + band * ring, destination, xres, yres, dx, dy, first, end);
+    crossfadesmearsized(a, b, weight, scratch + band * ring, work, xres, yres, dx, dy, first, end, workrows());
   });
 }
 
@@ -167,6 +179,8 @@ void ballpicture(int32_t camera, uint16_t p, uint16_t r, int64_t n) {
   }
   const size_t count = numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0;
   uint32_t* work = pic(renderwork);
+  // The lights' marks and the textures' fourth bytes land in the frame.
+  forgetworkfourth();
   draw3d(work, camera, std::span(ballmodes, count), backdrop::keep);
   // The trails fade once per step of show time, whatever the frame rate.
   if (n > 0) {
@@ -190,7 +204,9 @@ void titleframe(int32_t jitter) {
   const uint32_t* dekor = pic(renderdekor);
   uint32_t* work = pic(renderwork);
   const int32_t dx = renderacross(jitter), dy = renderdown(1);
-  inbands([&](int32_t first, int32_t end) { smearaddsized(source, dekor, work, xres, yres, dx, dy, first, end); });
+  inbands([&](int32_t first, int32_t end) {
+    smearaddsized(source, dekor, work, xres, yres, dx, dy, first, end, workrows());
+  });
 }
 
 // A fast-forward's skipped frames of scene 1 (the last one's jitter) and scene 2 (their inputs)
@@ -265,7 +281,7 @@ void yoframe() {
   uint32_t* render = pic(renderrender);
   const texture3d blured[1] = {pic(renderblured)};
   draw3dwith(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured, backdrop::black);
-  fadesmear(pic(rendernogsf32), render, 160, pic(renderscratch), pic(renderwork), jitter(20));
+  fadesmear(pic(rendernogsf32), render, 160, pic(renderscratch), jitter(20));
   loveoverlay();
   showframe(pic(renderwork));
 }
@@ -273,6 +289,7 @@ void yoframe() {
 void strframe() {
   uint32_t* render = pic(renderrender);
   draw3d(render, cameraframe(clock(), trackframes), glassmode, backdrop::black);
+  forgetworkfourth();
   crossfade(pic(renderjen2), render, pic(renderwork), pixels(), swingweight(clock()));
   showframe(pic(renderwork));
 }
@@ -307,6 +324,7 @@ int32_t renderslide(int32_t designoffset) { return int32_t(std::lround(double(de
 
 void renderstart(int32_t width, int32_t height) {
   hostkeepframe();
+  forgetworkfourth();
   xres = width;
   yres = height;
   presentdirect = true;
@@ -400,7 +418,7 @@ void rendersceneframe(int32_t scene) {
     case 2: ballframe(); break;
     case 3: flowsceneframe(); break;
     case 4:
-      smearscaled(pic(renderquis), pic(renderwork), jitter(10));
+      smearscaled(pic(renderquis), jitter(10));
       showframe(pic(renderwork));
       break;
     case 5: yoframe(); break;

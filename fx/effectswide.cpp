@@ -104,6 +104,25 @@ NORDLYS_AVX2 int32_t average4avx2(const uint32_t* right, const uint32_t* left, c
   return n;
 }
 
+NORDLYS_AVX2 int32_t average4intoavx2(const uint32_t* right, const uint32_t* left, const uint32_t* up,
+                                      const uint32_t* down, const uint32_t* add, uint32_t* destination,
+                                      int32_t count, bool streaming) {
+  const __m256i keepchannels = _mm256_set1_epi32(channelmask);
+  int32_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    __m256i out = _mm256_and_si256(average8(load8(right + n), load8(left + n), load8(up + n), load8(down + n)),
+                                   keepchannels);
+    if (add) out = _mm256_adds_epu8(load8(add + n), out);
+    if (streaming) {
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(destination + n), out);
+    } else {
+      store8(destination + n, out);
+    }
+  }
+  if (streaming) _mm_sfence();
+  return n;
+}
+
 NORDLYS_AVX2 int32_t addsatavx2(const uint32_t* source, uint32_t* destination, int32_t count) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -156,6 +175,10 @@ int32_t crossfadeavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int3
 int32_t crossfadestreamavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
 int32_t smearavx2(const uint32_t*, uint32_t*, int32_t, int32_t, int32_t, int32_t) { return 0; }
 int32_t average4avx2(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*, int32_t) { return 0; }
+int32_t average4intoavx2(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*,
+                         int32_t, bool) {
+  return 0;
+}
 int32_t addsatavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t mulmaskavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t overlayavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }

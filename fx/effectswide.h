@@ -21,6 +21,11 @@ int32_t smearavx2(const uint32_t* source, uint32_t* destination, int32_t first, 
 // the destination's fourth byte kept: the smear's body with its four neighbours from anywhere.
 int32_t average4avx2(const uint32_t* right, const uint32_t* left, const uint32_t* up, const uint32_t* down,
                      uint32_t* destination, int32_t count);
+// average4avx2 into pixels whose fourth bytes are 0, without reading them: the fourth byte 0, and
+// with add, add saturating-added to each (addsat's bytes). streaming: streaming stores, destination
+// 32-byte aligned, and a store fence at the end.
+int32_t average4intoavx2(const uint32_t* right, const uint32_t* left, const uint32_t* up, const uint32_t* down,
+                         const uint32_t* add, uint32_t* destination, int32_t count, bool streaming);
 int32_t addsatavx2(const uint32_t* source, uint32_t* destination, int32_t count);
 int32_t mulmaskavx2(const uint32_t* mask, uint32_t* destination, int32_t count);
 // One row's run: from[n] onto to[n] for n < count, colour-keyed.

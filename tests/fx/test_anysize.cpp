@@ -230,4 +230,64 @@ TEST(anysize, theCrossFadingSmearIsTheCrossFadeThenTheSmear) {
   fxuseavx2 = wide;
 }
 
+// A smear told which rows hold fourth bytes of 0 writes the bytes of one that reads them all, and
+// leaves every row it wrote marked as it stands: rows marked, rows not marked, rows with fourth
+// bytes set, in a frame with cached and one with streaming stores, for each of the three smears.
+TEST(anysize, aSmearThatKnowsItsZeroFourthBytesWritesTheSameBytes) {
+  maketables();
+  const bool wide = fxuseavx2;
+  // The second frame is above fxstreamingbytes.
+  const struct {
+    int32_t w, h, dx, dy;
+  } sizes[] = {{321, 200, 19, 1}, {2049, 1537, -171, 8}};
+  enum smearkind { plain, adding, crossfading };
+  for (const auto& z : sizes) {
+    const size_t n = size_t(z.w) * z.h;
+    std::vector<uint32_t> source = randompixels(n, 1), add = randompixels(n, 2), start = randompixels(n, 3);
+    // Fourth bytes of 0 but in every seventh row of the destination and every eleventh of add.
+    for (size_t i = 0; i < n; i++) {
+      if ((i / size_t(z.w)) % 7 != 0) start[i] &= 0x00FFFFFFu;
+      if ((i / size_t(z.w)) % 11 != 0) add[i] &= 0x00FFFFFFu;
+    }
+    std::vector<uint8_t> truth(size_t(z.h));
+    for (int32_t y = 0; y < z.h; y++) truth[size_t(y)] = y % 7 != 0;
+    const size_t ringpixels = size_t(crossfaderingpixels(z.w, z.h, z.dx, z.dy));
+    std::vector<uint32_t> rings(ringpixels * 3);
+    for (const smearkind kind : {plain, adding, crossfading}) {
+      auto smear = [&](std::vector<uint32_t>& out, uint8_t* rows, int32_t bands) {
+        for (int32_t band = 0; band < bands; band++) {
+          const int32_t row0 = z.h * band / bands, row1 = z.h * (band + 1) / bands;
+          if (kind == plain) smearsized(source.data(), out.data(), z.w, z.h, z.dx, z.dy, row0, row1, rows);
+          if (kind == adding) smearaddsized(source.data(), add.data(), out.data(), z.w, z.h, z.dx, z.dy, row0, row1, rows);
+          if (kind == crossfading) {
+            crossfadesmearsized(source.data(), add.data(), 160, rings.data() + ringpixels * size_t(band), out.data(), z.w,
+                                z.h, z.dx, z.dy, row0, row1, rows);
+          }
+        }
+      };
+      std::vector<uint32_t> expected = start;
+      smear(expected, nullptr, 1);
+      std::vector<uint8_t> after(size_t(z.h));
+      for (int32_t y = 0; y < z.h; y++) {
+        uint32_t any = 0;
+        for (int32_t x = 0; x < z.w; x++) any |= expected[size_t(y) * z.w + x];
+        after[size_t(y)] = (any >> 24) == 0;
+      }
+      for (const bool avx2 : {false, wide}) {
+        fxuseavx2 = avx2;
+        for (const bool known : {false, true}) {
+          SCOPED_TRACE(testing::Message() << z.w << "x" << z.h << " smear " << kind << ", avx2 " << avx2
+                                          << ", rows known " << known);
+          std::vector<uint32_t> out = start;
+          std::vector<uint8_t> rows = known ? truth : std::vector<uint8_t>(size_t(z.h), 0);
+          smear(out, rows.data(), 3);
+          EXPECT_TRUE(out == expected);
+          EXPECT_EQ(rows, after);
+        }
+      }
+    }
+  }
+  fxuseavx2 = wide;
+}
+
 }  // namespace
