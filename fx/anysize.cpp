@@ -32,9 +32,11 @@ inline uint32_t addsat1(uint32_t a, uint32_t b) {
   return result;
 }
 
-bool fourthbyteszero(const uint32_t* pixels, int64_t count) {
-  uint32_t any = 0;
-  for (int64_t i = 0; i < count; i++) any |= pixels[i];
+// A row's fourth bytes, just written or read and so in the cache.
+bool fourthbyteszero(const uint32_t* pixels, int32_t count) {
+  int32_t i = 0;
+  uint32_t any = fxuseavx2 ? orpixelsavx2(pixels, count, i) : 0;
+  for (; i < count; i++) any |= pixels[i];
   return (any & 0xFF000000u) == 0;
 }
 

@@ -123,6 +123,16 @@ NORDLYS_AVX2 int32_t average4intoavx2(const uint32_t* right, const uint32_t* lef
   return n;
 }
 
+NORDLYS_AVX2 uint32_t orpixelsavx2(const uint32_t* pixels, int32_t count, int32_t& done) {
+  __m256i any = _mm256_setzero_si256();
+  int32_t n = 0;
+  for (; n + 8 <= count; n += 8) any = _mm256_or_si256(any, load8(pixels + n));
+  const __m128i half = _mm_or_si128(_mm256_castsi256_si128(any), _mm256_extracti128_si256(any, 1));
+  const __m128i quarter = _mm_or_si128(half, _mm_unpackhi_epi64(half, half));
+  done = n;
+  return uint32_t(_mm_cvtsi128_si32(quarter)) | uint32_t(_mm_extract_epi32(quarter, 1));
+}
+
 NORDLYS_AVX2 int32_t addsatavx2(const uint32_t* source, uint32_t* destination, int32_t count) {
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -177,6 +187,10 @@ int32_t smearavx2(const uint32_t*, uint32_t*, int32_t, int32_t, int32_t, int32_t
 int32_t average4avx2(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t average4intoavx2(const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*,
                          int32_t, bool) {
+  return 0;
+}
+uint32_t orpixelsavx2(const uint32_t*, int32_t, int32_t& done) {
+  done = 0;
   return 0;
 }
 int32_t addsatavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }

@@ -26,6 +26,8 @@ int32_t average4avx2(const uint32_t* right, const uint32_t* left, const uint32_t
 // 32-byte aligned, and a store fence at the end.
 int32_t average4intoavx2(const uint32_t* right, const uint32_t* left, const uint32_t* up, const uint32_t* down,
                          const uint32_t* add, uint32_t* destination, int32_t count, bool streaming);
+// The bitwise or of pixels[n] for the whole multiples of eight of count, done set to how many.
+uint32_t orpixelsavx2(const uint32_t* pixels, int32_t count, int32_t& done);
 int32_t addsatavx2(const uint32_t* source, uint32_t* destination, int32_t count);
 int32_t mulmaskavx2(const uint32_t* mask, uint32_t* destination, int32_t count);
 // One row's run: from[n] onto to[n] for n < count, colour-keyed.
