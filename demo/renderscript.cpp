@@ -103,11 +103,11 @@ void smearscaled(const uint32_t* source, int32_t designoffset) {
   inbands([&](int32_t first, int32_t end) { smearsized(source, work, xres, yres, dx, dy, first, end, workrows()); });
 }
 
-// The smear of the cross-fade of a and b into the working frame, in one pass: each band's cross-faded
-// pixels pass through a ring of its own in the scratch frame. One band a thread: each band also
-// cross-fades the rows its smear reaches above and below it, which fewer bands read twice less
-// often. Frames too small to hold the rings take the cross-fade into the scratch frame and the
-// smear from there.
+// The smear of the cross-fade of a and b into the working frame, in one pass: each band's
+// cross-faded pixels pass through a ring of its own in the scratch frame. One band a thread: each
+// band also cross-fades the rows its smear reaches above and below it, and the fewer the bands, the
+// fewer rows are cross-faded twice. Frames too small to hold the rings take the cross-fade into
+// the scratch frame and the smear from there.
 void fadesmear(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* scratch, int32_t designoffset) {
   uint32_t* work = pic(renderwork);
   const int32_t dx = renderacross(designoffset), dy = renderdown(1);
@@ -289,7 +289,7 @@ void yoframe() {
 void strframe() {
   uint32_t* render = pic(renderrender);
   draw3d(render, cameraframe(clock(), trackframes), glassmode, backdrop::black);
-  forgetworkfourth();
+  forgetworkfourth();  // not a smear (its fourth bytes are 0, which the smears need not be told)
   crossfade(pic(renderjen2), render, pic(renderwork), pixels(), swingweight(clock()));
   showframe(pic(renderwork));
 }

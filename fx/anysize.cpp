@@ -135,7 +135,8 @@ smearreach reachof(int32_t width, int32_t height, int32_t dx, int32_t dy) {
 
 // The smear of rows row0 .. row1 - 1, and with add given, the saturating add of add over each run
 // of pixels as soon as it is smeared, while the run is still in the cache: the bytes of the two
-// passes one after the other, with one trip through memory.
+// passes one after the other, with one trip through memory. With fourthzero, a row at a time,
+// the rows it marks written without being read (fx/anysize.h).
 void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
                int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero) {
   if (width <= 0 || height <= 0) return;
