@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stop_token>
 #include <string>
 #include <thread>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "forge/gen/renderset.h"
 #include "image/renderpic.h"
@@ -121,9 +126,25 @@ void dropall(itemset& set) {
   set.problem = {};
 }
 
+// Zeroed memory for a buffer: from one 2 MB page up in whole 2 MB pages the kernel is asked to
+// back with huge pages, so that a pass through frames and textures far larger than the caches
+// does not also miss the address translation cache every 4 KB. Freed with std::free.
+void* zeroedblock(size_t bytes) {
+  constexpr size_t hugepage = size_t(2) << 20;
+  if (bytes < hugepage) return std::calloc(bytes, 1);
+  const size_t whole = (bytes + hugepage - 1) & ~(hugepage - 1);
+  void* block = std::aligned_alloc(hugepage, whole);
+  if (!block) return nullptr;
+#if defined(MADV_HUGEPAGE)
+  madvise(block, whole, MADV_HUGEPAGE);  // only advice: without it the pages are the usual ones
+#endif
+  std::memset(block, 0, whole);
+  return block;
+}
+
 // A zeroed buffer in set, or null with the refusal noted there.
 void* take(itemset& set, size_t bytes, const char* name) {
-  void* block = std::calloc(bytes, 1);
+  void* block = zeroedblock(bytes);
   if (!block) {
     set.problem.refused = name;
     set.problem.refusedbytes = bytes;

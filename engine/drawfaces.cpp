@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include "engine/bands.h"
 #include "engine/flares.h"
 #include "engine/raster.h"
@@ -233,8 +234,21 @@ void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bo
 
 }  // namespace
 
-void drawfaces(uint32_t* workbuffer) {
-  if (numfaces == 0 || numpoints == 0 || numdraws == 0 || !list3ddone || !drawitems) return;
+void drawfaces(uint32_t* workbuffer, bool clearfirst) {
+  auto clearrows = [&](int32_t first, int32_t end) {
+    if (clearfirst) std::memset(workbuffer + int64_t(first) * xres, 0, size_t(end - first) * size_t(xres) * 4);
+  };
+  if (numfaces == 0 || numpoints == 0 || numdraws == 0 || !list3ddone || !drawitems) {
+    if (clearfirst) {
+      const int32_t bands = drawbands3d();
+      runworkers(bands, [&](int32_t band) {
+        int32_t first, end;
+        bandrange(band, bands, yres, first, end);
+        clearrows(first, end);
+      });
+    }
+    return;
+  }
 
   // The first entry, counting from 0, whose range holds a face owns it: the entries are written
   // last to first so that the lowest wins where ranges overlap.
@@ -259,6 +273,7 @@ void drawfaces(uint32_t* workbuffer) {
   runworkers(bands, [&](int32_t band) {
     int32_t first, end;
     bandrange(band, bands, yres, first, end);
+    clearrows(first, end);
     drawband(workbuffer, band, first, end, bands > 1);
   });
 
