@@ -3,11 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <iterator>
 #include <span>
 
 #include "demo/assets.h"
 #include "demo/keys.h"
+#include "demo/rendermode.h"
 #include "demo/renderset.h"
 #include "demo/scenerules.h"
 #include "engine/frame3d.h"
@@ -33,6 +34,14 @@ struct stepstate {
   bool started = false;
 };
 stepstate steps;
+
+// Per row of the working frame: set while all its fourth bytes are known to be 0, which lets the
+// smears write it without reading it first (fx/anysize.h). Only the smears set rows; every other
+// pass that may leave fourth bytes other than 0 in the working frame clears them all. A frame the
+// render set makes anew is all 0, so whatever the rows say holds for it too.
+uint8_t workfourthzero[rendermaxheight];
+void forgetworkfourth() { std::fill(std::begin(workfourthzero), std::end(workfourthzero), uint8_t{0}); }
+uint8_t* workrows() { return yres <= rendermaxheight ? workfourthzero : nullptr; }
 
 uint8_t masktable[65536];
 int32_t masktablesteps = -1;
@@ -66,12 +75,6 @@ void inbands(passfn&& pass) {
   });
 }
 
-void clear(uint32_t* frame) {
-  inbands([&](int32_t first, int32_t end) {
-    std::memset(frame + int64_t(first) * xres, 0, size_t(end - first) * size_t(xres) * 4);
-  });
-}
-
 // Whole steps begun since the last frame of the scene (1 for its first frame).
 int64_t newsteps() {
   const int64_t now = int64_t(std::floor(rendersteps()));
@@ -93,27 +96,57 @@ int32_t jitter(int32_t modulus) {
   return steps.jitter;
 }
 
-void smearscaled(const uint32_t* source, uint32_t* destination, int32_t designoffset) {
+// The smear into the working frame.
+void smearscaled(const uint32_t* source, int32_t designoffset) {
   const int32_t dx = renderacross(designoffset), dy = renderdown(1);
-  inbands([&](int32_t first, int32_t end) { smearsized(source, destination, xres, yres, dx, dy, first, end); });
+  uint32_t* work = pic(renderwork);
+  inbands([&](int32_t first, int32_t end) { smearsized(source, work, xres, yres, dx, dy, first, end, workrows()); });
+}
+
+// The smear of the cross-fade of a and b into the working frame, in one pass: each band's
+// cross-faded pixels pass through a ring of its own in the scratch frame. One band a thread: each
+// band also cross-fades the rows its smear reaches above and below it, and the fewer the bands, the
+// fewer rows are cross-faded twice. Frames too small to hold the rings take the cross-fade into
+// the scratch frame and the smear from there.
+void fadesmear(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* scratch, int32_t designoffset) {
+  uint32_t* work = pic(renderwork);
+  const int32_t dx = renderacross(designoffset), dy = renderdown(1);
+  const int64_t ring = crossfaderingpixels(xres, yres, dx, dy);
+  const int32_t threads = workerthreads();
+  const int64_t fit = ring > 0 ? int64_t(pixels()) / ring : 0;
+  const int32_t bands = int32_t(std::min<int64_t>({threads, yres, fit}));
+  if (bands < 1) {
+    crossfade(a, b, scratch, pixels(), weight);
+    smearscaled(scratch, designoffset);
+    return;
+  }
+  runworkers(bands, [&](int32_t band) {
+    int32_t first = 0, end = 0;
+    bandrange(band, bands, yres, first, end);
+    crossfadesmearsized(a, b, weight, scratch + band * ring, work, xres, yres, dx, dy, first, end, workrows());
+  });
 }
 
 void overlay(const uint32_t* picture, uint32_t* destination, int32_t offset) {
   inbands([&](int32_t first, int32_t end) { overlaysized(picture, destination, xres, yres, offset, first, end); });
 }
 
-// The 3D frame with the glow and lens images of the render size.
-void draw3dwith(uint32_t* target, int32_t frame, std::span<const uint8_t> modes, std::span<const texture3d> textures) {
+// The 3D frame with the glow and lens images of the render size, over the target or (cleared)
+// on a black one: the 3D frame clears each band of rows as it comes to draw it.
+enum class backdrop : bool { keep, black };
+
+void draw3dwith(uint32_t* target, int32_t frame, std::span<const uint8_t> modes, std::span<const texture3d> textures,
+                backdrop under) {
   lenstex1 = pic(renderflare32);
   lenstex2 = pic(renderflare);
-  drawframe3d(target, frame, modes, textures, pic(renderflare2));
+  drawframe3d(target, frame, modes, textures, pic(renderflare2), under == backdrop::black);
 }
 
-void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes) {
+void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes, backdrop under) {
   // The first object texture is metal1 until the first module switch, then bah.
   const texture3d first = pic(rendermetal1) ? pic(rendermetal1) : pic(renderbah);
   const texture3d textures[3] = {first, pic(rendercaltex5), pic(rendernogsf)};
-  draw3dwith(target, frame, modes, textures);
+  draw3dwith(target, frame, modes, textures, under);
 }
 
 // Scene 2's trails: the frame darkened by the mask n times (none without a mask) and add added,
@@ -146,7 +179,9 @@ void ballpicture(int32_t camera, uint16_t p, uint16_t r, int64_t n) {
   }
   const size_t count = numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0;
   uint32_t* work = pic(renderwork);
-  draw3d(work, camera, std::span(ballmodes, count));
+  // The lights' marks and the textures' fourth bytes land in the frame.
+  forgetworkfourth();
+  draw3d(work, camera, std::span(ballmodes, count), backdrop::keep);
   // The trails fade once per step of show time, whatever the frame rate.
   if (n > 0) {
     const int32_t k = n > 256 ? 256 : int32_t(n);
@@ -169,7 +204,9 @@ void titleframe(int32_t jitter) {
   const uint32_t* dekor = pic(renderdekor);
   uint32_t* work = pic(renderwork);
   const int32_t dx = renderacross(jitter), dy = renderdown(1);
-  inbands([&](int32_t first, int32_t end) { smearaddsized(source, dekor, work, xres, yres, dx, dy, first, end); });
+  inbands([&](int32_t first, int32_t end) {
+    smearaddsized(source, dekor, work, xres, yres, dx, dy, first, end, workrows());
+  });
 }
 
 // A fast-forward's skipped frames of scene 1 (the last one's jitter) and scene 2 (their inputs)
@@ -242,19 +279,17 @@ void loveoverlay() {
 
 void yoframe() {
   uint32_t* render = pic(renderrender);
-  clear(render);
   const texture3d blured[1] = {pic(renderblured)};
-  draw3dwith(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured);
-  crossfade(pic(rendernogsf32), render, pic(renderscratch), pixels(), 160);
-  smearscaled(pic(renderscratch), pic(renderwork), jitter(20));
+  draw3dwith(render, cameraframe(double(clock()) * 0.5, trackframes), texturedmode, blured, backdrop::black);
+  fadesmear(pic(rendernogsf32), render, 160, pic(renderscratch), jitter(20));
   loveoverlay();
   showframe(pic(renderwork));
 }
 
 void strframe() {
   uint32_t* render = pic(renderrender);
-  clear(render);
-  draw3d(render, cameraframe(clock(), trackframes), glassmode);
+  draw3d(render, cameraframe(clock(), trackframes), glassmode, backdrop::black);
+  forgetworkfourth();  // not a smear (its fourth bytes are 0, which the smears need not be told)
   crossfade(pic(renderjen2), render, pic(renderwork), pixels(), swingweight(clock()));
   showframe(pic(renderwork));
 }
@@ -266,8 +301,7 @@ void flashframe() {
 
 void yomanframe() {
   uint32_t* render = pic(renderrender);
-  clear(render);
-  draw3d(render, loopframe(pcpeek32(pcbiosticks), trackframes), texturedmode);
+  draw3d(render, loopframe(pcpeek32(pcbiosticks), trackframes), texturedmode, backdrop::black);
   const uint16_t p = pos();
   int32_t offset = 0;
   if (balleoffset(p, row(), offset)) {
@@ -290,6 +324,7 @@ int32_t renderslide(int32_t designoffset) { return int32_t(std::lround(double(de
 
 void renderstart(int32_t width, int32_t height) {
   hostkeepframe();
+  forgetworkfourth();
   xres = width;
   yres = height;
   presentdirect = true;
@@ -386,7 +421,7 @@ void rendersceneframe(int32_t scene) {
     case 2: ballframe(); break;
     case 3: flowsceneframe(); break;
     case 4:
-      smearscaled(pic(renderquis), pic(renderwork), jitter(10));
+      smearscaled(pic(renderquis), jitter(10));
       showframe(pic(renderwork));
       break;
     case 5: yoframe(); break;

@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stop_token>
 #include <string>
 #include <thread>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "engine/store.h"
 #include "forge/gen/renderset.h"
@@ -125,12 +130,25 @@ void dropall(itemset& set) {
   set.problem = {};
 }
 
-// A zeroed buffer in set, or null with the refusal noted there. A tiled texture's buffer is not
-// zeroed (it is written whole) but starts a page, so that each block is one cache line and each
-// tile one page.
-void* take(itemset& set, size_t bytes, const char* name, bool forpages = false) {
-  constexpr size_t page = 4096;
-  void* block = forpages ? std::aligned_alloc(page, (bytes + page - 1) / page * page) : std::calloc(bytes, 1);
+// Zeroed memory for a buffer: from one 2 MB page up in whole 2 MB pages the kernel is asked to
+// back with huge pages, so that a pass through frames and textures far larger than the caches
+// does not also miss the address translation cache every 4 KB. Freed with std::free.
+void* zeroedblock(size_t bytes) {
+  constexpr size_t hugepage = size_t(2) << 20;
+  if (bytes < hugepage) return std::calloc(bytes, 1);
+  const size_t whole = (bytes + hugepage - 1) & ~(hugepage - 1);
+  void* block = std::aligned_alloc(hugepage, whole);
+  if (!block) return nullptr;
+#if defined(MADV_HUGEPAGE)
+  madvise(block, whole, MADV_HUGEPAGE);  // only advice: without it the pages are the usual ones
+#endif
+  std::memset(block, 0, whole);
+  return block;
+}
+
+// A zeroed buffer in set, or null with the refusal noted there.
+void* take(itemset& set, size_t bytes, const char* name) {
+  void* block = zeroedblock(bytes);
   if (!block) {
     set.problem.refused = name;
     set.problem.refusedbytes = bytes;
@@ -197,7 +215,8 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
     } else if (!readpicture(row, block, into.problem.unreadable)) {
       return;
     } else if (row.kind == facetexture && state.layout == texlayout3d::tiled) {
-      uint32_t* tiled = static_cast<uint32_t*>(take(into, bytes, row.name, true));
+      // From 1024 texels a side on the copy starts a huge page: each block is one cache line.
+      uint32_t* tiled = static_cast<uint32_t*>(take(into, bytes, row.name));
       if (!tiled) return;
       tiletexture3d(block, tiled, state.texels);
       std::free(block);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include "engine/bands.h"
 #include "engine/flares.h"
 #include "engine/raster.h"
@@ -141,12 +142,61 @@ void drawlight(uint32_t* workbuffer, texture3d tex, int32_t p0, int32_t p1, int3
   }
 }
 
+// The face of corner points corner[] as its mode's rasterizer reads it. Coordinates are made for
+// 256 texels; a texture of another size gets them scaled to its own (texscale, a power of two:
+// exact in float, and 1.0 leaves the show's values as they are). Only what the mode's rasterizer
+// reads: texface has no shade.
+inline void gatherface(facesetup& face, const int32_t (&corner)[3], uint8_t mode, float texscale) {
+  for (int i = 0; i < 3; i++) {
+    const int32_t p = corner[i];
+    face.x[i] = pointx[p];
+    face.y[i] = static_cast<float>(yres) - pointy[p];
+    face.z[i] = pointz[p] == 0.0f ? 1.0f : pointz[p];
+  }
+  if (mode == drawmodeenv || mode == drawmodedots) {
+    for (int i = 0; i < 3; i++) {
+      face.u[i] = pointshade[corner[i]] * texscale;
+      face.v[i] = pointenvv[corner[i]] * texscale;
+    }
+  } else {
+    for (int i = 0; i < 3; i++) {
+      face.u[i] = pointu[corner[i]] * texscale;
+      face.v[i] = pointv[corner[i]] * texscale;
+    }
+    if (mode != drawmodetex) {
+      for (int i = 0; i < 3; i++) {
+        const float shade = pointshade[corner[i]];
+        face.s[i] = shade < 0.0f ? 0.0f : shade;
+      }
+    }
+  }
+}
+
+// Faces of modes 4, 5 and 10 that follow one another in the list with the same mode, waiting to
+// be drawn together (texfaces, shadefaces, glassfaces); anything else that draws comes after them.
+struct facerun3d {
+  facesetup face[rasterbatch];
+  texture3d tex[rasterbatch];
+  int32_t count = 0;
+  uint8_t mode = 0;
+};
+
+void drawrun(facerun3d& run, uint32_t* workbuffer, int32_t first, int32_t end) {
+  if (run.count == 0) return;
+  switch (run.mode) {
+    case drawmodetex: texfaces(workbuffer, run.tex, run.face, run.count, first, end); break;
+    case drawmodeshade: shadefaces(workbuffer, run.tex, run.face, run.count, first, end); break;
+    default: glassfaces(workbuffer, run.tex, run.face, run.count, first, end); break;
+  }
+  run.count = 0;
+}
+
 // Every face that reaches rows first .. end - 1, drawn there, in list order: from the prepared
 // items, or (the one band of one thread) preparing each position as it comes.
 void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bool prepared) {
   for (int32_t n = 0; n < maxlights; n++) bandmarks[band][n] = {-1, 0};
   const float texscale = std::ldexp(1.0f, texshift3d - 8);
-  facesetup face;
+  facerun3d run;
   for (int32_t k = 0; k < numfaces; k++) {
     const drawitem3d item = prepared ? drawitems[k] : prepareitem(k, false);
     if (item.face < 0 || item.bottom < first || item.top >= end) continue;
@@ -154,56 +204,51 @@ void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bo
     const texture3d tex = drawtex[e];
     const uint8_t mode = drawmode[e];
     const int32_t corner[3] = {facea[f], faceb[f], facec[f]};
+    if (mode == drawmodetex || mode == drawmodeshade || mode == drawmodeglass) {
+      if (run.count > 0 && run.mode != mode) drawrun(run, workbuffer, first, end);
+      run.mode = mode;
+      gatherface(run.face[run.count], corner, mode, texscale);
+      run.tex[run.count] = tex;
+      if (++run.count == rasterbatch) drawrun(run, workbuffer, first, end);
+      continue;
+    }
+    drawrun(run, workbuffer, first, end);
     if (mode == drawmodelight) {
       drawlight(workbuffer, tex, corner[0], corner[1], k, band, first, end);
       continue;
     }
-    // Coordinates are made for 256 texels; a texture of another size gets them scaled to its own
-    // (a power of two: exact in float, and 1.0 leaves the show's values as they are).
-    // Only what the mode's rasterizer reads: texface has no shade.
-    for (int i = 0; i < 3; i++) {
-      const int32_t p = corner[i];
-      face.x[i] = pointx[p];
-      face.y[i] = static_cast<float>(yres) - pointy[p];
-      face.z[i] = pointz[p] == 0.0f ? 1.0f : pointz[p];
+    facesetup face;
+    gatherface(face, corner, mode, texscale);
+    if (mode == drawmodeenv) {
+      envface(workbuffer, tex, face, first, end);
+      continue;
     }
-    if (mode == drawmodeenv || mode == drawmodedots) {
-      for (int i = 0; i < 3; i++) {
-        face.u[i] = pointshade[corner[i]] * texscale;
-        face.v[i] = pointenvv[corner[i]] * texscale;
-      }
-    } else {
-      for (int i = 0; i < 3; i++) {
-        face.u[i] = pointu[corner[i]] * texscale;
-        face.v[i] = pointv[corner[i]] * texscale;
-      }
-      if (mode != drawmodetex) {
-        for (int i = 0; i < 3; i++) {
-          const float shade = pointshade[corner[i]];
-          face.s[i] = shade < 0.0f ? 0.0f : shade;
-        }
-      }
-    }
-    switch (mode) {
-      case drawmodetex: texface(workbuffer, tex, face, first, end); break;
-      case drawmodeshade: shadeface(workbuffer, tex, face, first, end); break;
-      case drawmodeglass: glassface(workbuffer, tex, face, first, end); break;
-      case drawmodeenv: envface(workbuffer, tex, face, first, end); break;
-      default:
-        for (int i = 0; i < 3; i++) {
-          int32_t column, row;
-          if (onscreen(face.x[i], face.y[i], column, row) && row >= first && row < end)
-            workbuffer[static_cast<int64_t>(row) * xres + column] = 0x00FFFFFFu;
-        }
-        break;
+    for (int i = 0; i < 3; i++) {  // mode 14: the corners as dots
+      int32_t column, row;
+      if (onscreen(face.x[i], face.y[i], column, row) && row >= first && row < end)
+        workbuffer[static_cast<int64_t>(row) * xres + column] = 0x00FFFFFFu;
     }
   }
+  drawrun(run, workbuffer, first, end);
 }
 
 }  // namespace
 
-void drawfaces(uint32_t* workbuffer) {
-  if (numfaces == 0 || numpoints == 0 || numdraws == 0 || !list3ddone || !drawitems) return;
+void drawfaces(uint32_t* workbuffer, bool clearfirst) {
+  auto clearrows = [&](int32_t first, int32_t end) {
+    if (clearfirst) std::memset(workbuffer + int64_t(first) * xres, 0, size_t(end - first) * size_t(xres) * 4);
+  };
+  if (numfaces == 0 || numpoints == 0 || numdraws == 0 || !list3ddone || !drawitems) {
+    if (clearfirst) {
+      const int32_t bands = drawbands3d();
+      runworkers(bands, [&](int32_t band) {
+        int32_t first, end;
+        bandrange(band, bands, yres, first, end);
+        clearrows(first, end);
+      });
+    }
+    return;
+  }
 
   // The first entry, counting from 0, whose range holds a face owns it: the entries are written
   // last to first so that the lowest wins where ranges overlap.
@@ -228,6 +273,7 @@ void drawfaces(uint32_t* workbuffer) {
   runworkers(bands, [&](int32_t band) {
     int32_t first, end;
     bandrange(band, bands, yres, first, end);
+    clearrows(first, end);
     drawband(workbuffer, band, first, end, bands > 1);
   });
 

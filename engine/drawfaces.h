@@ -12,8 +12,10 @@
 // texture size of texshift3d (engine/store.h) as each face is set up.
 //
 // The frame is drawn in row bands spread over the worker pool (pc/workers.h), byte for byte the
-// frame of one pass at any thread count.
+// frame of one pass at any thread count. With clearfirst, each band sets its rows to 0 just before
+// it draws them, while they are in the worker's cache: the bytes of a cleared frame drawn over,
+// without a pass of its own through the whole frame.
 #pragma once
 #include <cstdint>
 
-void drawfaces(uint32_t* workbuffer);
+void drawfaces(uint32_t* workbuffer, bool clearfirst = false);

@@ -34,7 +34,7 @@ void cameraposition3d(int frame, float& x, float& y, float& z) {
 }
 
 void drawframe3d(uint32_t* target, int frame, std::span<const uint8_t> modes,
-                 std::span<const texture3d> textures, texture3d glowtex) {
+                 std::span<const texture3d> textures, texture3d glowtex, bool cleartarget) {
   clearlist3d();
   const int f = trackframe(frame);
   if (f >= 0) setcamera(0, f);
@@ -50,6 +50,6 @@ void drawframe3d(uint32_t* target, int frame, std::span<const uint8_t> modes,
     addlight3d(j, -cx, -cy, -cz);
   }
   sortlist3d();
-  drawfaces(target);
+  drawfaces(target, cleartarget);
   drawflares(target);
 }

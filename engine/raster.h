@@ -40,6 +40,18 @@ void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
 void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow, int32_t endrow);
 void envface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow, int32_t endrow);
 
+// Faces faces[0 .. count - 1] drawn in that order, face k with texture tex[k], in rows
+// firstrow .. endrow - 1: the pixels of one call per face. The set-ups of rasterbatch faces are
+// worked out before their rows are drawn (they read nothing of the frame), so that the processor
+// overlaps one face's set-up with the next one's instead of waiting on each.
+constexpr int32_t rasterbatch = 16;
+void texfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+              int32_t firstrow, int32_t endrow);
+void shadefaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+                int32_t firstrow, int32_t endrow);
+void glassfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+                int32_t firstrow, int32_t endrow);
+
 // True when the perspective spans and the sprite rows run eight pixels at a time (AVX2): set at
 // start-up from the processor. Setting it false holds them to the plain loops (the tests run both,
 // for the same bytes); setting it true where there is no AVX2 is not allowed.

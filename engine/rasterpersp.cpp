@@ -36,6 +36,21 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
     return rastertexel(tex, anysize ? layout : rastertexels256, u, v);
   };
   constexpr bool shaded = look != persplook::copy;
+  if (n == 1) {  // one pixel: the texel at the start, no step needed (the faces' commonest span)
+    const float reciprocal = 1.0f / start[0];
+    const uint32_t u = static_cast<uint32_t>(rasterfixed(start[1] * reciprocal));
+    const uint32_t v = static_cast<uint32_t>(rasterfixed(start[2] * reciprocal));
+    if constexpr (look == persplook::copy) {
+      *dst = texel(u, v);
+    } else {
+      const uint32_t s = static_cast<uint32_t>(rasterfixed(start[nattr - 1] * reciprocal));
+      const uint32_t t = texel(u, v);
+      const uint32_t lit = shadetexel(t, s);
+      *dst = look == persplook::shade ? lit
+                                      : ((lit >> 1) & 0x7F7F7Fu) + ((*dst >> 1) & 0x7F7F7Fu) + (t & 0xFF000000u);
+    }
+    return;
+  }
   float qa = start[0], ua_over = start[1], va_over = start[2];
   float sa_over = shaded ? start[nattr - 1] : 0.0f;
   float reciprocal = 1.0f / qa;
@@ -119,54 +134,108 @@ inline void perspspan(uint32_t* dst, int n, const float* start, const rastergrad
   }
 }
 
-// q = 1/z, then u, v (and s) over z at each corner: the values linear in screen space.
+// q = 1/z, then u, v (and s) over z at each corner: the values linear in screen space. The three
+// divisions share one rasterlanes.
 template <int nattr>
 void perspcorners(const facesetup& face, float (&attr)[nattr][3]) {
+  const rasterlanes q = rasterbroadcast(1.0f) / rasterlanes{face.z[0], face.z[1], face.z[2], 1.0f};
   for (int i = 0; i < 3; i++) {
-    const float q = 1.0f / face.z[i];
-    attr[0][i] = q;
-    attr[1][i] = face.u[i] * q;
-    attr[2][i] = face.v[i] * q;
-    if constexpr (nattr == 4) attr[3][i] = face.s[i] * q;
+    attr[0][i] = q[i];
+    attr[1][i] = face.u[i] * q[i];
+    attr[2][i] = face.v[i] * q[i];
+    if constexpr (nattr == 4) attr[3][i] = face.s[i] * q[i];
+  }
+}
+
+// The wide loops compute the light table's values, so they wait for maketables as well. A copy
+// from the show's 256-texel row-major texture is as quick in the plain loop, whose masks are
+// constants.
+template <persplook look>
+bool perspwide() {
+  return rasteruseavx2 && (look == persplook::copy ? !rastertexels256now() : subdivlength == chunk);
+}
+
+// The rows of a triangle set up by rastersetup, by the span loop that suits the texture's size;
+// with the wide loops (queue not null) its chunks go to queue, which the caller drains.
+template <persplook look, int nattr>
+void perspwalk(uint32_t* workbuffer, texture3d tex, const rastertriangle<nattr>& tri,
+               const rastertexels& layout, perspqueue* queue) {
+  if (queue) {
+    rasterwalkrows<nattr>(workbuffer, tri,
+                          [queue](uint32_t* row, int cl, int n, const float* start,
+                                  const rastergradients<nattr>& grad) {
+                            // Spans of one chunk are set up eight at a time, each longer one by itself.
+                            if (n <= chunk) {
+                              perspshortavx2<look>(*queue, row + cl, n, start, grad.g, grad.g16);
+                            } else {
+                              perspspanavx2<look>(*queue, row + cl, n, start, grad.g, grad.g16);
+                            }
+                          });
+  } else if (rastertexels256now()) {
+    rasterwalkrows<nattr>(workbuffer, tri,
+                          [tex, &layout](uint32_t* row, int cl, int n, const float* start,
+                                         const rastergradients<nattr>& grad) {
+                            perspspan<look, nattr, false>(row + cl, n, start, grad, tex, layout);
+                          });
+  } else {
+    rasterwalkrows<nattr>(workbuffer, tri,
+                          [tex, &layout](uint32_t* row, int cl, int n, const float* start,
+                                         const rastergradients<nattr>& grad) {
+                            perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);
+                          });
   }
 }
 
 template <persplook look, int nattr>
 void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
                int32_t endrow) {
-  const rastertexels layout = rastertexelsnow();
   auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
-  // The wide loops compute the light table's values, so they wait for maketables as well. A copy
-  // from the show's 256-texel row-major texture is as quick in the plain loop, whose masks are constants.
-  const bool wide = rasteruseavx2 && (look == persplook::copy ? !rastertexels256now() : subdivlength == chunk);
-  if (wide) {
-    perspqueue queue;
-    queue.tex = tex;
-    queue.layout = layout;
-    rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
-                      [&queue](uint32_t* row, int cl, int n, const float* start,
-                               const rastergradients<nattr>& grad) {
-                        // Spans of one chunk are set up eight at a time, each longer one by itself.
-                        if (n <= chunk) {
-                          perspshortavx2<look>(queue, row + cl, n, start, grad.g, grad.g16);
-                        } else {
-                          perspspanavx2<look>(queue, row + cl, n, start, grad.g, grad.g16);
-                        }
-                      });
-    perspdrainavx2<look>(queue);
-  } else if (rastertexels256now()) {
-    rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
-                      [tex, &layout](uint32_t* row, int cl, int n, const float* start,
-                                     const rastergradients<nattr>& grad) {
-                        perspspan<look, nattr, false>(row + cl, n, start, grad, tex, layout);
-                      });
-  } else {
-    rasterwalk<nattr>(workbuffer, face, corners, firstrow, endrow,
-                      [tex, &layout](uint32_t* row, int cl, int n, const float* start,
-                                     const rastergradients<nattr>& grad) {
-                        perspspan<look, nattr, true>(row + cl, n, start, grad, tex, layout);
-                      });
+  rastertriangle<nattr> tri;
+  if (!rastersetup<nattr>(face, corners, firstrow, endrow, tri)) return;
+  const rastertexels layout = rastertexelsnow();
+  if (!perspwide<look>()) {
+    perspwalk<look, nattr>(workbuffer, tex, tri, layout, nullptr);
+    return;
   }
+  perspqueue queue;
+  queue.tex = tex;
+  queue.layout = layout;
+  perspwalk<look, nattr>(workbuffer, tex, tri, layout, &queue);
+  perspdrainavx2<look>(queue);
+}
+
+// A run of faces: rasterbatch set-ups at a time, then their rows in order. With the wide loops one
+// queue holds the run's chunks in order, drained where the texture changes and at the end; a
+// face's spans waiting for their set-up are queued as it ends, before any chunk of the next face.
+template <persplook look, int nattr>
+void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+                int32_t firstrow, int32_t endrow) {
+  const rastertexels layout = rastertexelsnow();
+  const bool wide = perspwide<look>();
+  perspqueue queue;
+  queue.tex = nullptr;
+  queue.layout = layout;
+  rastertriangle<nattr> tri[rasterbatch];
+  texture3d texture[rasterbatch];
+  for (int32_t first = 0; first < count; first += rasterbatch) {
+    const int32_t n = count - first < rasterbatch ? count - first : rasterbatch;
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < n; i++) {
+      const facesetup& face = faces[first + i];
+      auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
+      texture[drawn] = tex[first + i];
+      drawn += rastersetup<nattr>(face, corners, firstrow, endrow, tri[drawn]) ? 1 : 0;
+    }
+    for (int32_t i = 0; i < drawn; i++) {
+      if (wide && texture[i] != queue.tex) {
+        perspdrainavx2<look>(queue);
+        queue.tex = texture[i];
+      }
+      perspwalk<look, nattr>(workbuffer, texture[i], tri[i], layout, wide ? &queue : nullptr);
+      if (wide) perspqueuewaitingavx2<look>(queue);
+    }
+  }
+  if (wide) perspdrainavx2<look>(queue);
 }
 
 }  // namespace
@@ -184,6 +253,21 @@ void shadeface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
 void glassface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
                int32_t endrow) {
   perspface<persplook::glass, 4>(workbuffer, tex, face, firstrow, endrow);
+}
+
+void texfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+              int32_t firstrow, int32_t endrow) {
+  perspfaces<persplook::copy, 3>(workbuffer, tex, faces, count, firstrow, endrow);
+}
+
+void shadefaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+                int32_t firstrow, int32_t endrow) {
+  perspfaces<persplook::shade, 4>(workbuffer, tex, faces, count, firstrow, endrow);
+}
+
+void glassfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+                int32_t firstrow, int32_t endrow) {
+  perspfaces<persplook::glass, 4>(workbuffer, tex, faces, count, firstrow, endrow);
 }
 
 void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face) {

@@ -9,6 +9,10 @@
 // frame. Rows above the band are stepped one by one exactly as rows above the screen, so every
 // span of a band is the span the whole walk draws there, bit for bit.
 //
+// It is two steps, which a caller may also take apart: rastersetup (rejections, corners, edges and
+// gradients into a rastertriangle, reading nothing of the frame) and rasterwalkrows (the rows and
+// their spans). texfaces and its kin set up a run of faces first and walk them after, in order.
+//
 // Edge columns are kept in 64 bits: the same values as 32-bit 16.16 wherever that fits, and no
 // overflow for faces reaching far off the screen.
 #pragma once
@@ -93,48 +97,88 @@ struct rastergradients {
   float g16[nattr];  // change per subdivlength (16) pixels, for the perspective chunks
 };
 
+// Four floats, or two doubles, a lane each: the set-up runs one operation on every attribute (or
+// on two edges) at once. Each lane is rounded exactly as the one scalar operation it stands for,
+// so the values are those of the attribute-by-attribute arithmetic, in fewer divisions.
+typedef float rasterlanes __attribute__((vector_size(16)));
+typedef double rasterpair __attribute__((vector_size(16)));
+inline rasterlanes rasterbroadcast(float f) { return rasterlanes{f, f, f, f}; }
+
+// A triangle set up for its walk: what rastersetup works out from the corners, all that
+// rasterwalkrows needs. Rows rowtop .. rowmid - 1 are the top half (left or right edge t -> m),
+// rowmid .. rowbottom - 1 the bottom half (m -> b); the long edge t -> b is the other side.
+// Each edge holds its column at its first row and its step; the left edge's attributes (at its
+// first row, and their step) are those of the long edge or of the two short ones.
+template <int nattr>
+struct rastertriangle {
+  int32_t firstrow, endrow;  // the band, held inside the frame
+  int32_t rowtop, rowmid, rowbottom;
+  bool middleleft;           // the middle corner lies left of the long edge
+  int64_t longx, dxlong, topx, dxtop, bottomx, dxbottom;
+  rasterlanes along, dalong, atop, daltop, abottom, dalbottom;
+  rasterlanes g;             // per-pixel gradients, as grad.g
+  rastergradients<nattr> grad;
+};
+
+// Sets tri up for the rows firstrow .. endrow - 1; false when the triangle draws nothing there.
 // corners(attr) fills the attributes at the three corners; it is called only once the triangle
-// has passed the rejections, so that faces which draw nothing cost no divisions for them.
-template <int nattr, typename cornerfn, typename spanfn>
-inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& corners,
-                       int32_t firstrow, int32_t endrow, spanfn&& span) {
+// has passed the rejections, so that faces which draw nothing cost no divisions for them. No
+// branch depends on which side the middle corner lies: faces set up one after another overlap.
+template <int nattr, typename cornerfn>
+inline bool rastersetup(const facesetup& face, cornerfn&& corners, int32_t firstrow, int32_t endrow,
+                        rastertriangle<nattr>& tri) {
+  static_assert(nattr >= 1 && nattr <= 4, "the attributes share one rasterlanes");
   const float* x = face.x;
   const float* y = face.y;
   for (int i = 0; i < 3; i++) {
-    if (!(std::fabs(x[i]) < rastercoordlimit && std::fabs(y[i]) < rastercoordlimit)) return;
+    if (!(std::fabs(x[i]) < rastercoordlimit && std::fabs(y[i]) < rastercoordlimit)) return false;
   }
 
-  // Top, middle, bottom by row; strict comparisons keep equal rows in corner order.
+  // Top, middle, bottom by row; strict comparisons keep equal rows in corner order. Exchanges by
+  // masks, not branches: which corner is where is a coin toss from face to face.
+  auto exchange = [](int& p, int& q, bool swap) {
+    const int mask = -static_cast<int>(swap), d = (p ^ q) & mask;
+    p ^= d;
+    q ^= d;
+  };
   int t = 0, m = 1, b = 2;
-  if (y[0] > y[1]) std::swap(t, m);
-  if (y[t] > y[2]) std::swap(t, b);
-  if (y[m] > y[b]) std::swap(m, b);
+  exchange(t, m, y[0] > y[1]);
+  exchange(t, b, y[t] > y[2]);
+  exchange(m, b, y[m] > y[b]);
 
   // Rejections, in this order: one column, one row, wholly above, below, left, right.
   const float cx0 = rasterceil(x[0]), cx1 = rasterceil(x[1]), cx2 = rasterceil(x[2]);
   const float cyt = rasterceil(y[t]), cym = rasterceil(y[m]), cyb = rasterceil(y[b]);
   const float fxres = static_cast<float>(xres), fyres = static_cast<float>(yres);
-  if (cx0 == cx1 && cx1 == cx2) return;
-  if (cyt == cyb) return;
-  if (cyb < 0.0f) return;
-  if (cyt >= fyres) return;
-  if (cx0 < 0.0f && cx1 < 0.0f && cx2 < 0.0f) return;
-  if (cx0 >= fxres && cx1 >= fxres && cx2 >= fxres) return;
+  if (cx0 == cx1 && cx1 == cx2) return false;
+  if (cyt == cyb) return false;
+  if (cyb < 0.0f) return false;
+  if (cyt >= fyres) return false;
+  if (cx0 < 0.0f && cx1 < 0.0f && cx2 < 0.0f) return false;
+  if (cx0 >= fxres && cx1 >= fxres && cx2 >= fxres) return false;
   if (firstrow < 0) firstrow = 0;
   if (endrow > yres) endrow = yres;
-  if (cyb <= static_cast<float>(firstrow) || cyt >= static_cast<float>(endrow)) return;  // not in the band
+  if (cyb <= static_cast<float>(firstrow) || cyt >= static_cast<float>(endrow)) return false;  // not in the band
   float attr[nattr][3];
   corners(attr);
+  // Each corner's attributes in the lanes (unused lanes 0).
+  auto cornerlanes = [&attr](int c) {
+    rasterlanes v = {0.0f, 0.0f, 0.0f, 0.0f};
+    RASTERUNROLL for (int k = 0; k < nattr; k++) v[k] = attr[k][c];
+    return v;
+  };
+  const rasterlanes at = cornerlanes(t), am = cornerlanes(m), ab = cornerlanes(b);
 
   // Corner columns in 16.16 (x * 65536 is exact in float, the cast truncates toward zero).
   int64_t cornerx[3];
   for (int i = 0; i < 3; i++) cornerx[i] = static_cast<int64_t>(x[i] * 65536.0f);
   const float htm = y[m] - y[t], htb = y[b] - y[t], hmb = y[b] - y[m];
 
-  // A column step of 2^50 (2^34 pixels a row) only arises from a sliver a hair high, which has one
-  // row at most; the bound keeps the integer conversion defined.
-  auto columnstep = [](int64_t from, int64_t to, float h) {
-    double step = rasterroundeven(static_cast<double>(to - from) / static_cast<double>(h));
+  // An edge's column step, (to - from) / h rounded. A step of 2^50 (2^34 pixels a row) only arises
+  // from a sliver a hair high, which has one row at most (or from an edge of no height, whose
+  // step is never used); the bound keeps the integer conversion defined.
+  auto columnstep = [](double quotient) {
+    double step = rasterroundeven(quotient);
     if (!(step > -0x1p50 && step < 0x1p50)) step = step < 0.0 ? -0x1p50 : 0x1p50;
     return static_cast<int64_t>(step);
   };
@@ -143,41 +187,73 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
     return static_cast<int64_t>(static_cast<double>(start) + static_cast<double>(step) * p);
   };
 
-  // Long edge t -> b, and the triangle's width at the middle row in 1/65536 pixel.
-  const int64_t dxlong = columnstep(cornerx[t], cornerx[b], htb);
-  float dalong[nattr];
-  RASTERUNROLL for (int k = 0; k < nattr; k++) dalong[k] = (attr[k][b] - attr[k][t]) / htb;
+  // Long edge t -> b and short edge t -> m in one division; the triangle's width at the middle
+  // row in 1/65536 pixel.
+  const rasterpair steps = rasterpair{static_cast<double>(cornerx[b] - cornerx[t]),
+                                      static_cast<double>(cornerx[m] - cornerx[t])} /
+                           rasterpair{static_cast<double>(htb), static_cast<double>(htm)};
+  const int64_t dxlong = columnstep(steps[0]), dxtop = columnstep(steps[1]);
+  const rasterlanes dalong = (ab - at) / rasterbroadcast(htb);
   const double width = static_cast<double>(cornerx[m]) -
                        (static_cast<double>(cornerx[t]) + static_cast<double>(dxlong) * htm);
-  if (width == 0.0) return;
-  const bool middleleft = width < 0.0;
+  if (width == 0.0) return false;
 
-  // Per-pixel gradients from the middle row, the widest: attribute difference across it / width.
-  rastergradients<nattr> grad;
-  const float perpixel = static_cast<float>(65536.0 / width);
+  // Per-pixel gradients from the middle row, the widest: attribute difference across it / width
+  // (in one division with the short edge m -> b).
+  const rasterpair widthandbottom =
+      rasterpair{65536.0, static_cast<double>(cornerx[b] - cornerx[m])} /
+      rasterpair{width, static_cast<double>(hmb)};
+  const rasterlanes g = (am - (at + dalong * rasterbroadcast(htm))) *
+                        rasterbroadcast(static_cast<float>(widthandbottom[0]));
+  tri.g = g;
   RASTERUNROLL for (int k = 0; k < nattr; k++) {
-    grad.g[k] = (attr[k][m] - (attr[k][t] + dalong[k] * htm)) * perpixel;
-    grad.g16[k] = grad.g[k] * 16.0f;
+    tri.grad.g[k] = g[k];
+    tri.grad.g16[k] = g[k] * 16.0f;
   }
 
+  // Every edge, and the short edges' attributes whichever side they are on (those of an edge of
+  // no height, never walked, are whatever the division gives).
+  const float ptop = cyt - y[t], pmid = cym - y[m];
+  tri.firstrow = firstrow;
+  tri.endrow = endrow;
+  tri.rowtop = static_cast<int32_t>(cyt);
+  tri.rowmid = static_cast<int32_t>(cym);
+  tri.rowbottom = static_cast<int32_t>(cyb);
+  tri.middleleft = width < 0.0;
+  tri.longx = prestepcolumn(cornerx[t], dxlong, ptop);
+  tri.dxlong = dxlong;
+  tri.topx = prestepcolumn(cornerx[t], dxtop, ptop);
+  tri.dxtop = dxtop;
+  tri.dxbottom = columnstep(widthandbottom[1]);
+  tri.bottomx = prestepcolumn(cornerx[m], tri.dxbottom, pmid);
+  tri.dalong = dalong;
+  tri.along = at + dalong * rasterbroadcast(ptop);
+  tri.daltop = (am - at) / rasterbroadcast(htm);
+  tri.atop = at + tri.daltop * rasterbroadcast(ptop);
+  tri.dalbottom = (ab - am) / rasterbroadcast(hmb);
+  tri.abottom = am + tri.dalbottom * rasterbroadcast(pmid);
+  return true;
+}
+
+// Steps the edges of tri down its rows and calls span for every visible span.
+template <int nattr, typename spanfn>
+inline void rasterwalkrows(uint32_t* workbuffer, const rastertriangle<nattr>& tri, spanfn&& span) {
+  const int32_t firstrow = tri.firstrow, endrow = tri.endrow;
+  const rasterlanes g = tri.g;
   // The left edge carries the attributes, the right edge only its column.
   int64_t xl = 0, dxl = 0, xr = 0, dxr = 0;
-  float al[nattr] = {}, dal[nattr] = {};
-  const float ptop = cyt - y[t];
-  const int64_t longx = prestepcolumn(cornerx[t], dxlong, ptop);
-  if (middleleft) {
-    xr = longx;
-    dxr = dxlong;
+  rasterlanes al = {0.0f, 0.0f, 0.0f, 0.0f}, dal = al;
+  if (tri.middleleft) {
+    xr = tri.longx;
+    dxr = tri.dxlong;
   } else {
-    xl = longx;
-    dxl = dxlong;
-    RASTERUNROLL for (int k = 0; k < nattr; k++) {
-      dal[k] = dalong[k];
-      al[k] = attr[k][t] + dalong[k] * ptop;
-    }
+    xl = tri.longx;
+    dxl = tri.dxlong;
+    dal = tri.dalong;
+    al = tri.along;
   }
 
-  float start[nattr];
+  float start[4];
   auto walkrows = [&](int row, int rowend) __attribute__((always_inline)) {
     // Rows more than farrows above the screen are passed in one stride: a corner thrown far off
     // by a point next to the near plane would otherwise cost a turn of the loop per row, up to
@@ -197,17 +273,14 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
       };
       xl = stride(xl, dxl);
       xr = stride(xr, dxr);
-      RASTERUNROLL for (int k = 0; k < nattr; k++) al[k] += dal[k] * static_cast<float>(n);
+      al += dal * rasterbroadcast(static_cast<float>(n));
       row = last;
     }
     // The edges step in locals: kept in registers across the span calls, not stored every row.
     int64_t left = xl, right = xr;
     const int64_t dleft = dxl, dright = dxr;
-    float a[nattr], da[nattr];
-    RASTERUNROLL for (int k = 0; k < nattr; k++) {
-      a[k] = al[k];
-      da[k] = dal[k];
-    }
+    rasterlanes a = al;
+    const rasterlanes da = dal;
     bool inband = true;
     for (; row < rowend; row++) {
       if (row >= endrow) {
@@ -223,58 +296,54 @@ inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& c
           cl = 0;
         }
         // No step at all where the edge meets the pixel centre (a as it is, its sign of zero too).
-        RASTERUNROLL for (int k = 0; k < nattr; k++) {
-          const float stepped = a[k] + grad.g[k] * e;
-          start[k] = e == 0.0f ? a[k] : stepped;
-        }
+        const rasterlanes stepped = e == 0.0f ? a : a + g * rasterbroadcast(e);
+        RASTERUNROLL for (int k = 0; k < nattr; k++) start[k] = stepped[k];
         if (cr > xres) cr = xres;
         if (cr - cl > 0) {
           span(workbuffer + static_cast<int64_t>(row) * xres, static_cast<int>(cl),
-               static_cast<int>(cr - cl), start, grad);
+               static_cast<int>(cr - cl), start, tri.grad);
         }
       }
       left += dleft;
       right += dright;
-      RASTERUNROLL for (int k = 0; k < nattr; k++) a[k] += da[k];
+      a += da;
     }
     xl = left;
     xr = right;
-    RASTERUNROLL for (int k = 0; k < nattr; k++) al[k] = a[k];
+    al = a;
     return inband;
   };
 
-  const int rowtop = static_cast<int>(cyt), rowmid = static_cast<int>(cym),
-            rowbottom = static_cast<int>(cyb);
-  if (rowtop < rowmid) {
-    const int64_t shortx = prestepcolumn(cornerx[t], columnstep(cornerx[t], cornerx[m], htm), ptop);
-    if (middleleft) {
-      dxl = columnstep(cornerx[t], cornerx[m], htm);
-      xl = shortx;
-      RASTERUNROLL for (int k = 0; k < nattr; k++) {
-        dal[k] = (attr[k][m] - attr[k][t]) / htm;
-        al[k] = attr[k][t] + dal[k] * ptop;
-      }
+  if (tri.rowtop < tri.rowmid) {
+    if (tri.middleleft) {
+      dxl = tri.dxtop;
+      xl = tri.topx;
+      dal = tri.daltop;
+      al = tri.atop;
     } else {
-      dxr = columnstep(cornerx[t], cornerx[m], htm);
-      xr = shortx;
+      dxr = tri.dxtop;
+      xr = tri.topx;
     }
-    if (!walkrows(rowtop, rowmid)) return;
+    if (!walkrows(tri.rowtop, tri.rowmid)) return;
   }
-  if (rowmid < rowbottom) {
-    const float pmid = cym - y[m];
-    const int64_t step = columnstep(cornerx[m], cornerx[b], hmb);
-    const int64_t shortx = prestepcolumn(cornerx[m], step, pmid);
-    if (middleleft) {
-      dxl = step;
-      xl = shortx;
-      RASTERUNROLL for (int k = 0; k < nattr; k++) {
-        dal[k] = (attr[k][b] - attr[k][m]) / hmb;
-        al[k] = attr[k][m] + dal[k] * pmid;
-      }
+  if (tri.rowmid < tri.rowbottom) {
+    if (tri.middleleft) {
+      dxl = tri.dxbottom;
+      xl = tri.bottomx;
+      dal = tri.dalbottom;
+      al = tri.abottom;
     } else {
-      dxr = step;
-      xr = shortx;
+      dxr = tri.dxbottom;
+      xr = tri.bottomx;
     }
-    walkrows(rowmid, rowbottom);
+    walkrows(tri.rowmid, tri.rowbottom);
   }
+}
+
+// The whole walk of one triangle: set up, then its rows.
+template <int nattr, typename cornerfn, typename spanfn>
+inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& corners,
+                       int32_t firstrow, int32_t endrow, spanfn&& span) {
+  rastertriangle<nattr> tri;
+  if (rastersetup<nattr>(face, corners, firstrow, endrow, tri)) rasterwalkrows(workbuffer, tri, span);
 }

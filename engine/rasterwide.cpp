@@ -353,6 +353,10 @@ NORDLYS_AVX2 void perspshortavx2(perspqueue& queue, uint32_t* dst, int n, const 
   if (k + 1 == 8) queueshorts<look>(queue);
 }
 template <persplook look>
+NORDLYS_AVX2 void perspqueuewaitingavx2(perspqueue& queue) {
+  if (queue.waiting > 0) queueshorts<look>(queue);
+}
+template <persplook look>
 NORDLYS_AVX2 void perspdrainavx2(perspqueue& queue) {
   if (queue.waiting > 0) queueshorts<look>(queue);
   const int32_t oldest = queue.at - queue.filled;
@@ -408,6 +412,8 @@ void perspspanavx2(perspqueue&, uint32_t*, int, const float*, const float*, cons
 template <persplook look>
 void perspshortavx2(perspqueue&, uint32_t*, int, const float*, const float*, const float*) {}
 template <persplook look>
+void perspqueuewaitingavx2(perspqueue&) {}
+template <persplook look>
 void perspdrainavx2(perspqueue&) {}
 void spriterowavx2(uint32_t*, const uint32_t*, int32_t, int32_t, uint32_t, uint32_t, uint32_t) {}
 
@@ -419,6 +425,9 @@ template void perspspanavx2<persplook::glass>(perspqueue&, uint32_t*, int, const
 template void perspshortavx2<persplook::copy>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
 template void perspshortavx2<persplook::shade>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
 template void perspshortavx2<persplook::glass>(perspqueue&, uint32_t*, int, const float*, const float*, const float*);
+template void perspqueuewaitingavx2<persplook::copy>(perspqueue&);
+template void perspqueuewaitingavx2<persplook::shade>(perspqueue&);
+template void perspqueuewaitingavx2<persplook::glass>(perspqueue&);
 template void perspdrainavx2<persplook::copy>(perspqueue&);
 template void perspdrainavx2<persplook::shade>(perspqueue&);
 template void perspdrainavx2<persplook::glass>(perspqueue&);

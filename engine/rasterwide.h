@@ -47,6 +47,10 @@ void perspspanavx2(perspqueue& queue, uint32_t* dst, int n, const float* start, 
 // The same for a span of n <= 16 pixels, one chunk.
 template <persplook look>
 void perspshortavx2(perspqueue& queue, uint32_t* dst, int n, const float* start, const float* g, const float* g16);
+// Queues the spans still waiting for their set-up (perspshortavx2), after every chunk queued so
+// far: a face's spans lie apart, but the next face's may cover them.
+template <persplook look>
+void perspqueuewaitingavx2(perspqueue& queue);
 // Draws every span and chunk still queued; the queue is empty after.
 template <persplook look>
 void perspdrainavx2(perspqueue& queue);

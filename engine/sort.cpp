@@ -4,7 +4,9 @@
 // neighbouring memory instead of reading facedepth through faceorder; the comparisons and
 // exchanges are exactly those of the quicksort on faceorder, so the permutation is the same.
 // Parts of up to four faces take their order from a table made by the procedure itself, and the
-// scans compare four keys at a time: both only spare the processor's wrong guesses at branches.
+// scans compare four keys at a time; the long stretches of a partition are exchanged block by
+// block from masks of the scans' stops. All of it only spares the processor's wrong guesses at
+// branches.
 #include "engine/sort.h"
 
 #include <cstdint>
@@ -92,15 +94,26 @@ constexpr smallorders3d makesmallorders() {
 
 constexpr smallorders3d smallorders = makesmallorders();
 
-inline void ordersmallpart(sortentry3d* entry, int lo, int n) {
-  int32_t keys[smallpart];
-  sortentry3d held[smallpart];
+// n is a constant in each copy, so that its loops unroll whole: one branch picks the copy instead
+// of a loop end per step that the processor cannot foresee.
+template <int n>
+inline void ordersmallpart(sortentry3d* entry, int lo) {
+  int32_t keys[n];
+  sortentry3d held[n];
   for (int k = 0; k < n; k++) {
     held[k] = entry[lo + k];
     keys[k] = held[k].key;
   }
   const uint8_t from = smallorders.from[n][keypattern(keys, n)];
   for (int k = 0; k < n; k++) entry[lo + k] = held[(from >> (2 * k)) & 3];
+}
+
+inline void ordersmallpart(sortentry3d* entry, int lo, int n) {
+  switch (n) {
+    case 2: ordersmallpart<2>(entry, lo); break;
+    case 3: ordersmallpart<3>(entry, lo); break;
+    default: ordersmallpart<4>(entry, lo); break;
+  }
 }
 
 // The scans of the partition: the first place from i on whose key is not above the pivot, and
@@ -132,7 +145,84 @@ inline int scanbelow(const sortentry3d* entry, int j, int32_t pivot) {
     j -= 4;
   }
 }
+
+// The block phase of a partition. The partition's exchanges pair the k-th place from the left
+// whose key is not above the pivot with the k-th place from the right whose key is not below it,
+// for as long as the first lies left of the second; until the two scans meet, what they find
+// depends only on the keys as they were. So two blocks of places, one at each end and apart, are
+// compared with the pivot at once, their stops paired and exchanged as the scans would, without
+// a branch per key; where the blocks would meet, the scans take over from the last exchange.
+// Blocks of 64 places for long parts, of 16 for shorter ones.
+
+// Bit b of the block of block places from entry: its key is not above the pivot (the left
+// scan's stops), or not below it (the right scan's).
+template <int block>
+inline uint64_t stopsnotabove(const sortentry3d* entry, __m128i p) {
+  uint64_t mask = 0;
+  for (int g = 0; g < block / 4; g++)
+    mask |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(fourkeys(entry + 4 * g), p))) ^ 0xF)
+            << (4 * g);
+  return mask;
+}
+template <int block>
+inline uint64_t stopsnotbelow(const sortentry3d* entry, __m128i p) {
+  uint64_t mask = 0;
+  for (int g = 0; g < block / 4; g++)
+    mask |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(fourkeys(entry + 4 * g), p))) ^ 0xF)
+            << (4 * g);
+  return mask;
+}
+
+// Runs the exchanges of entry[i .. j] that the blocks can tell. Returns whether the partition's
+// scans go on (they have not crossed), and leaves i, j where they may start: past the places the
+// blocks found neither stopped at nor exchanged, which the scans would pass over.
+template <int block>
+inline bool blockexchanges(sortentry3d* entry, int& i, int& j, int32_t pivot) {
+  if (j - i + 1 < 2 * block) return true;
+  const __m128i p = _mm_set1_epi32(pivot);
+  int left = i, right = j - block + 1;  // the blocks' first places
+  uint64_t leftstops = stopsnotabove<block>(entry + left, p), rightstops = stopsnotbelow<block>(entry + right, p);
+  int lastleft = -1, lastright = -1;
+  for (;;) {
+    while (leftstops != 0 && rightstops != 0) {
+      const int a = left + __builtin_ctzll(leftstops);
+      const int top = 63 - __builtin_clzll(rightstops);
+      const int b = right + top;
+      const sortentry3d swap = entry[a];
+      entry[a] = entry[b];
+      entry[b] = swap;
+      lastleft = a;
+      lastright = b;
+      leftstops &= leftstops - 1;
+      rightstops ^= uint64_t{1} << top;
+    }
+    if (leftstops == 0) {
+      if (left + 2 * block > right) break;
+      left += block;
+      leftstops = stopsnotabove<block>(entry + left, p);
+    }
+    if (rightstops == 0) {
+      if (right - block < left + block) break;
+      right -= block;
+      rightstops = stopsnotbelow<block>(entry + right, p);
+    }
+  }
+  // After an exchange the scans stand next to it, and stop there if they have crossed.
+  if (lastleft >= 0 && lastleft + 1 > lastright - 1) {
+    i = lastleft + 1;
+    j = lastright - 1;
+    return false;
+  }
+  i = leftstops != 0 ? left + __builtin_ctzll(leftstops) : left + block;
+  j = rightstops != 0 ? right + 63 - __builtin_clzll(rightstops) : right - 1;
+  return true;
+}
 #else
+template <int block>
+inline bool blockexchanges(sortentry3d*, int&, int&, int32_t) {
+  return true;
+}
+
 inline int scanabove(const sortentry3d* entry, int i, int32_t pivot) {
   while (entry[i].key > pivot) i += 1;
   return i;
@@ -174,15 +264,19 @@ void quicksort3d(int lo, int hi) {
       const int32_t pivot = entry[lo + (hi - lo) / 2].key;
       int i = lo;
       int j = hi;
-      while (i <= j) {
+      bool scanning = hi - lo + 1 >= 256 ? blockexchanges<64>(entry, i, j, pivot)
+                                         : blockexchanges<16>(entry, i, j, pivot);
+      while (scanning) {
         i = scanabove(entry, i, pivot);
         j = scanbelow(entry, j, pivot);
-        if (i <= j) {
+        scanning = i <= j;
+        if (scanning) {
           const sortentry3d swap = entry[i];
           entry[i] = entry[j];
           entry[j] = swap;
           i += 1;
           j -= 1;
+          scanning = i <= j;
         }
       }
       // Left part [lo, j], right part [i, hi]; an empty or one-face part needs nothing.

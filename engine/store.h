@@ -45,8 +45,8 @@ bool settexturesize3d(int32_t texels);
 // row-major (a side under a block or a tile is one block or tile). Spans that walk down the texture
 // then touch a quarter of the lines and a 32nd of the pages they touch row-major; the texel drawn
 // at every u, v is the same. The render mode sets tiled before its render set lays the face
-// textures out (tiletexture3d) on page-aligned memory. Glows and lens images (addsprite) are always
-// row-major. Set it with settexturelayout3d, between frames.
+// textures out (tiletexture3d). Glows and lens images (addsprite) are always row-major. Set it with
+// settexturelayout3d, between frames.
 enum class texlayout3d : uint8_t { rowmajor, tiled };
 extern texlayout3d texturelayout3d;
 void settexturelayout3d(texlayout3d layout);

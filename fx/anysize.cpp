@@ -23,6 +23,44 @@ inline uint32_t average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
   return ((rb >> 2) & 0xFF00FFu) | ((g >> 2) & 0xFF00u);
 }
 
+// addsat's bytes for one pixel: each of the four bytes of a + b, saturating at 255.
+inline uint32_t addsat1(uint32_t a, uint32_t b) {
+  uint32_t result = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    result |= std::min((a >> shift & 255u) + (b >> shift & 255u), 255u) << shift;
+  }
+  return result;
+}
+
+// A row's fourth bytes, just written or read and so in the cache.
+bool fourthbyteszero(const uint32_t* pixels, int32_t count) {
+  int32_t i = 0;
+  uint32_t any = fxuseavx2 ? orpixelsavx2(pixels, count, i) : 0;
+  for (; i < count; i++) any |= pixels[i];
+  return (any & 0xFF000000u) == 0;
+}
+
+// A run of count smeared pixels whose neighbours are right[i], left[i], up[i] and down[i], into
+// out, whose fourth bytes are 0, without reading it: the fourth byte 0 and, with add, add
+// saturating-added. Streaming stores from out's first 32-byte boundary on when asked.
+void averageinto(const uint32_t* right, const uint32_t* left, const uint32_t* up, const uint32_t* down,
+                 const uint32_t* add, uint32_t* out, int64_t count, bool streaming) {
+  auto one = [&](int64_t i) {
+    const uint32_t avg = average4(right[i], up[i], down[i], left[i]);
+    out[i] = add ? addsat1(add[i], avg) : avg;
+  };
+  int64_t i = 0;
+  if (fxuseavx2) {
+    if (streaming) {
+      const int64_t head = std::min<int64_t>(count, int64_t((32 - (reinterpret_cast<uintptr_t>(out) & 31)) & 31) / 4);
+      for (; i < head; i++) one(i);
+    }
+    i += average4intoavx2(right + i, left + i, up + i, down + i, add ? add + i : nullptr, out + i,
+                          int32_t(count - i), streaming);
+  }
+  for (; i < count; i++) one(i);
+}
+
 inline uint32_t lerp(uint32_t a, uint32_t b, uint32_t f) {
   const uint32_t rb = (((a & 0xFF00FFu) * (256 - f) + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
   const uint32_t g = (((a & 0xFF00u) * (256 - f) + (b & 0xFF00u) * f) >> 8) & 0xFF00u;
@@ -83,41 +121,151 @@ void smearpixels(const uint32_t* source, uint32_t* destination, int64_t n, int64
   for (int64_t k = inner1; k < end; k++) one(k);
 }
 
+// The smear's reach over a frame of n pixels: neighbours h and v pixels away by index.
+struct smearreach {
+  int64_t n, h, v;
+  int64_t reach() const { return std::max(h, v); }
+};
+
+smearreach reachof(int32_t width, int32_t height, int32_t dx, int32_t dy) {
+  const int64_t n = int64_t(width) * height;
+  return {n, std::clamp<int64_t>(dx < 0 ? -int64_t(dx) : dx, 0, n - 1),
+          std::clamp<int64_t>(int64_t(dy < 0 ? -dy : dy) * width, 0, n - 1)};
+}
+
 // The smear of rows row0 .. row1 - 1, and with add given, the saturating add of add over each run
 // of pixels as soon as it is smeared, while the run is still in the cache: the bytes of the two
-// passes one after the other, with one trip through memory.
+// passes one after the other, with one trip through memory. With fourthzero, a row at a time,
+// the rows it marks written without being read (fx/anysize.h).
 void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
-               int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1) {
+               int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero) {
   if (width <= 0 || height <= 0) return;
   row0 = std::max(row0, 0);
   row1 = std::min(row1, height);
   if (row0 >= row1) return;
-  const int64_t n = int64_t(width) * height;
-  const int64_t h = std::clamp<int64_t>(dx < 0 ? -int64_t(dx) : dx, 0, n - 1);
-  const int64_t v = std::clamp<int64_t>(int64_t(dy < 0 ? -dy : dy) * width, 0, n - 1);
+  const smearreach z = reachof(width, height, dx, dy);
+  const int64_t n = z.n, h = z.h, v = z.v;
   const int64_t first = int64_t(row0) * width, end = int64_t(row1) * width;
-  if (!add) {
+  if (!fourthzero && !add) {
     smearpixels(source, destination, n, h, v, first, end);
     return;
   }
-  constexpr int64_t run = 2048;
-  for (int64_t k = first; k < end; k += run) {
-    const int64_t e = std::min(k + run, end);
-    smearpixels(source, destination, n, h, v, k, e);
-    addsatpixels(add + k, destination + k, int32_t(e - k));
+  if (!fourthzero) {
+    constexpr int64_t run = 2048;
+    for (int64_t k = first; k < end; k += run) {
+      const int64_t e = std::min(k + run, end);
+      smearpixels(source, destination, n, h, v, k, e);
+      addsatpixels(add + k, destination + k, int32_t(e - k));
+    }
+    return;
+  }
+  const bool streaming = n * 4 >= fxstreamingbytes;
+  const int64_t reach = z.reach();
+  auto at = [&](int64_t k) { return source[std::clamp<int64_t>(k, 0, n - 1)]; };
+  for (int32_t y = row0; y < row1; y++) {
+    const int64_t k0 = int64_t(y) * width, k1 = k0 + width;
+    if (!fourthzero[y]) {
+      // A row not known: its fourth bytes read and kept, then looked at.
+      smearpixels(source, destination, n, h, v, k0, k1);
+      if (add) addsatpixels(add + k0, destination + k0, width);
+      fourthzero[y] = fourthbyteszero(destination + k0, width);
+      continue;
+    }
+    // The pixels whose neighbours lie outside the frame one at a time, the rest in one run.
+    auto edge = [&](int64_t k) {
+      const uint32_t avg = average4(at(k + h), at(k - v), at(k + v), at(k - h));
+      destination[k] = add ? addsat1(add[k], avg) : avg;
+    };
+    const int64_t inner0 = std::clamp(reach, k0, k1), inner1 = std::clamp(n - reach, inner0, k1);
+    for (int64_t k = k0; k < inner0; k++) edge(k);
+    averageinto(source + inner0 + h, source + inner0 - h, source + inner0 - v, source + inner0 + v,
+                add ? add + inner0 : nullptr, destination + inner0, inner1 - inner0, streaming);
+    for (int64_t k = inner1; k < k1; k++) edge(k);
+    // Its fourth bytes are now add's.
+    if (add) fourthzero[y] = fourthbyteszero(add + k0, width);
   }
 }
+
+// Destination pixels the cross-fading smear takes a step: its ring holds them and the reach on
+// either side.
+constexpr int64_t fadesmearrun = 2048;
 
 }  // namespace
 
 void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
-                int32_t dx, int32_t dy, int32_t row0, int32_t row1) {
-  smearrows(source, nullptr, destination, width, height, dx, dy, row0, row1);
+                int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero) {
+  smearrows(source, nullptr, destination, width, height, dx, dy, row0, row1, fourthzero);
 }
 
 void smearaddsized(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
-                   int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1) {
-  smearrows(source, add, destination, width, height, dx, dy, row0, row1);
+                   int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero) {
+  smearrows(source, add, destination, width, height, dx, dy, row0, row1, fourthzero);
+}
+
+int64_t crossfaderingpixels(int32_t width, int32_t height, int32_t dx, int32_t dy) {
+  if (width <= 0 || height <= 0) return 0;
+  return 2 * reachof(width, height, dx, dy).reach() + fadesmearrun;
+}
+
+void crossfadesmearsized(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* ring,
+                         uint32_t* destination, int32_t width, int32_t height, int32_t dx, int32_t dy,
+                         int32_t row0, int32_t row1, uint8_t* fourthzero) {
+  if (width <= 0 || height <= 0) return;
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, height);
+  if (row0 >= row1) return;
+  const smearreach z = reachof(width, height, dx, dy);
+  const int64_t reach = z.reach(), size = 2 * reach + fadesmearrun;
+  const int64_t first = int64_t(row0) * width, end = int64_t(row1) * width;
+  // Index i of the cross-faded frame (any i: outside the frame the nearest pixel inside, as the
+  // smear takes it) is held at ring[(i - base) % size] while the smear may still read it.
+  const int64_t base = first - reach;
+  int64_t filled = base;
+  auto fill = [&](int64_t upto) {
+    while (filled < upto) {
+      const int64_t at = (filled - base) % size;
+      int64_t count = std::min(upto - filled, size - at);
+      if (filled >= 0 && filled < z.n) {
+        count = std::min(count, z.n - filled);
+        crossfadepixels(a + filled, b + filled, ring + at, int32_t(count), weight);
+      } else {
+        if (filled < 0) count = std::min(count, -filled);
+        const int64_t edge = filled < 0 ? 0 : z.n - 1;
+        crossfadepixels(a + edge, b + edge, ring + at, 1, weight);
+        std::fill(ring + at + 1, ring + at + count, ring[at]);
+      }
+      filled += count;
+    }
+  };
+  const int64_t offsets[4] = {z.h, -z.h, -z.v, z.v};  // right, left, up, down
+  const bool streaming = z.n * 4 >= fxstreamingbytes;
+  for (int64_t k0 = first; k0 < end; k0 += fadesmearrun) {
+    const int64_t k1 = std::min(k0 + fadesmearrun, end);
+    fill(k1 + reach);
+    // Runs inside one row over which none of the four neighbours' places in the ring wraps.
+    for (int64_t k = k0; k < k1;) {
+      const int64_t y = k / width, rowend = (y + 1) * width;
+      const uint32_t* from[4];
+      int64_t count = std::min(k1, rowend) - k;
+      for (int i = 0; i < 4; i++) {
+        const int64_t at = (k + offsets[i] - base) % size;
+        from[i] = ring + at;
+        count = std::min(count, size - at);
+      }
+      uint32_t* out = destination + k;
+      if (fourthzero && fourthzero[y]) {
+        averageinto(from[0], from[1], from[2], from[3], nullptr, out, count, streaming);
+      } else {
+        int32_t done = fxuseavx2 ? average4avx2(from[0], from[1], from[2], from[3], out, int32_t(count)) : 0;
+        for (; done < count; done++) {
+          out[done] = (out[done] & 0xFF000000u) | average4(from[0][done], from[2][done], from[3][done], from[1][done]);
+        }
+        // A row not known is looked at once it is whole.
+        if (fourthzero && k + count == rowend) fourthzero[y] = fourthbyteszero(destination + y * width, width);
+      }
+      k += count;
+    }
+  }
 }
 
 void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,

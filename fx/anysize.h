@@ -17,13 +17,30 @@
 #pragma once
 #include <cstdint>
 
+//
+// The smears keep the destination's fourth bytes, which costs reading every line they write. Given
+// fourthzero (height entries, one a row of the destination), they read only the rows not marked:
+// a row y with fourthzero[y] set is taken to hold fourth bytes of 0 and is written without being
+// read (streaming its stores from fxstreamingbytes of frame on); every row written is marked as it
+// now stands (set when all its fourth bytes are 0). The bytes are those of the smear without it.
 void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
-                int32_t dx, int32_t dy, int32_t row0, int32_t row1);
+                int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero = nullptr);
 
 // smearsized, then addsat of add over the same rows (destination = add + smear, each byte
 // saturating, the fourth byte add's plus the destination's), in one pass.
 void smearaddsized(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
-                   int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1);
+                   int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1,
+                   uint8_t* fourthzero = nullptr);
+
+// The smear of the cross-fade of a and b (crossfade's bytes at weight, a first) into destination,
+// in one pass: the bytes of crossfade into a W x H frame and smearsized from that frame, with no
+// frame between. A band's cross-faded pixels pass through ring, crossfaderingpixels(...) pixels
+// of its own that nothing else uses while the band runs; it cross-fades the rows its smear
+// reaches above and below it as well (0: an empty frame). fourthzero as for the smears above.
+int64_t crossfaderingpixels(int32_t width, int32_t height, int32_t dx, int32_t dy);
+void crossfadesmearsized(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* ring,
+                         uint32_t* destination, int32_t width, int32_t height, int32_t dx, int32_t dy,
+                         int32_t row0, int32_t row1, uint8_t* fourthzero = nullptr);
 
 void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
                   int32_t offset, int32_t row0, int32_t row1);

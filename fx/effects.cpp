@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "fx/effectswide.h"
@@ -64,8 +65,16 @@ inline uint32_t smearpixel(const uint32_t* source, int32_t k, int32_t stride, in
 // The kernels: one run of pixels each (count pixels, or the rows and pixels given).
 
 void crossfaderun(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
-                  int32_t weight) {
+                  int32_t weight, bool streaming = false) {
   if (count <= 0) return;
+  if (streaming && fxuseavx2) {
+    // Plain stores up to the first 32-byte boundary of the destination, streaming ones from there.
+    const int32_t head = std::min(count, int32_t((32 - (reinterpret_cast<uintptr_t>(destination) & 31)) & 31) / 4);
+    crossfaderun(a, b, destination, head, weight);
+    const int32_t body = head + crossfadestreamavx2(a + head, b + head, destination + head, count - head, weight);
+    crossfaderun(a + body, b + body, destination + body, count - body, weight);
+    return;
+  }
   const uint8_t* rowa = multable[weight];        // rows chosen once per call
   const uint8_t* rowb = multable[255 - weight];
   int32_t i = fxuseavx2 ? crossfadeavx2(a, b, destination, count, weight) : 0;
@@ -357,10 +366,11 @@ void crossfade(const uint32_t* a, const uint32_t* b, uint32_t* destination, int3
   weight = std::clamp(weight, 0, 255);
   // A run of pixels rather than rows, in bands of at least 65,536 pixels.
   const int32_t bands = workerthreads() > 1 ? std::clamp(count / 65536, 1, workerthreads() * 2) : 1;
+  const bool streaming = int64_t(count) * 4 >= fxstreamingbytes;
   runworkers(bands, [&](int32_t band) {
     int32_t first, end;
     bandrange(band, bands, count, first, end);
-    crossfaderun(a + first, b + first, destination + first, end - first, weight);
+    crossfaderun(a + first, b + first, destination + first, end - first, weight, streaming);
   });
 }
 

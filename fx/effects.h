@@ -30,8 +30,14 @@
 // effects to SSE2 (the tests run both); setting it true where there is no AVX2 is not allowed.
 extern bool fxuseavx2;
 
+// A pass that writes at least this many bytes of frame, far more than the cache holds, stores
+// them with streaming stores (AVX2 only): to memory without first reading the lines they
+// replace, which the next pass would not find in the cache anyway. Smaller frames stay cached.
+constexpr int64_t fxstreamingbytes = int64_t(12) << 20;
+
 // Per channel: multable[weight][a] + multable[255 - weight][b], at most 254, so nothing carries.
 // Writes count pixels (nothing when count <= 0). A weight outside 0..255 is held to that range.
+// Streams its stores from fxstreamingbytes of destination on.
 void crossfade(const uint32_t* a, const uint32_t* b, uint32_t* destination, int32_t count,
                int32_t weight);
 

@@ -123,4 +123,63 @@ TEST_F(paralleldraw, fourKGivesTheBytesOfOneThreadAtEveryThreadCount) {
   comparethreadcounts({"bally", "yoman"}, {{3840, 2160, 256}, {3840, 2160, 1024}});
 }
 
+// The frame that clears its rows band by band is the frame cleared first and then drawn over,
+// lights' marks and glass included, at any thread count; with nothing to draw it is still cleared.
+TEST_F(paralleldraw, clearingBandByBandGivesTheBytesOfAClearedFrameDrawnOver) {
+  maketables();
+  const std::vector<uint32_t> flare = glow();
+  const struct {
+    const char* set;
+    int32_t w, h;
+    std::vector<uint8_t> modes;
+  } cases[] = {{"yoman", 320, 200, {drawmodetex}},
+               {"bally", 320, 200, {drawmodeshade, drawmodeglass}},
+               {"str", 1919, 1080, {drawmodeglass}},
+               {"yo", 3840, 2160, {drawmodetex, drawmodeenv}}};
+  for (const auto& c : cases) {
+    const showobjset* set = nullptr;
+    for (const showobjset& s : showobjsets) {
+      if (std::string(s.objfile) == std::string(c.set) + ".32d") set = &s;
+    }
+    ASSERT_NE(set, nullptr) << c.set;
+    resetstore3d();
+    initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
+    lenstex1 = lenstex2 = flare.data();
+    loadscale = set->loadscale;
+    nearz = set->nearz;
+    focal = showfocal;
+    zoffset = showzoffset;
+    readobjfile((std::string("data/") + set->objfile).c_str());
+    const int32_t frame = readtjafile((std::string("data/") + set->trackfile).c_str()) / 2;
+    for (int i = 0; i < numobjs; i++) calcnormals(i);
+    xres = c.w;
+    yres = c.h;
+    ASSERT_TRUE(settexturesize3d(256));
+    const std::vector<uint32_t> t0 = pattern(256, 1), t1 = pattern(256, 2);
+    const texture3d textures[] = {t0.data(), t1.data()};
+    std::vector<uint32_t> background(size_t(xres) * yres);
+    for (size_t i = 0; i < background.size(); i++) background[i] = uint32_t(i * 2246822519u);
+    startworkers(1);
+    std::vector<uint32_t> cleared(background.size(), 0);
+    drawframe3d(cleared.data(), frame, c.modes, textures, flare.data());
+    ASSERT_TRUE(std::any_of(cleared.begin(), cleared.end(), [](uint32_t p) { return p != 0; })) << c.set;
+    for (const int32_t threads : {1, 3, 16}) {
+      startworkers(threads);
+      std::vector<uint32_t> inbands = background;
+      drawframe3d(inbands.data(), frame, c.modes, textures, flare.data(), true);
+      ASSERT_TRUE(std::memcmp(cleared.data(), inbands.data(), cleared.size() * 4) == 0)
+          << c.set << " " << xres << "x" << yres << " threads " << threads;
+    }
+  }
+  // Nothing loaded: no faces to draw, and the frame is black all the same.
+  resetstore3d();
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
+  for (const int32_t threads : {1, 16}) {
+    startworkers(threads);
+    std::vector<uint32_t> empty(size_t(xres) * yres, 0x00123456u);
+    drawframe3d(empty.data(), 0, {}, {}, flare.data(), true);
+    EXPECT_TRUE(std::all_of(empty.begin(), empty.end(), [](uint32_t p) { return p == 0; })) << "threads " << threads;
+  }
+}
+
 }  // namespace

@@ -303,3 +303,45 @@ TEST_F(rastertest, nothingOutsideTheFrameIsTouchedWhateverTheCorners) {
 }
 
 }  // namespace
+
+// A run of faces drawn together leaves the frame that one call per face leaves, in the same
+// order: overlapping faces (so the order shows), two textures, glass over what the run drew
+// before, in a band of the frame, for runs shorter than, as long as and longer than a batch.
+TEST_F(rastertest, aRunOfFacesDrawsWhatOneCallPerFaceDraws) {
+  using onefn = void (*)(uint32_t*, texture3d, const facesetup&, int32_t, int32_t);
+  using runfn = void (*)(uint32_t*, const texture3d*, const facesetup*, int32_t, int32_t, int32_t);
+  const struct {
+    const char* name;
+    onefn one;
+    runfn run;
+  } looks[] = {{"texfaces", texface, texfaces}, {"shadefaces", shadeface, shadefaces},
+               {"glassfaces", glassface, glassfaces}};
+  std::vector<uint32_t> other = coordtexture();
+  for (uint32_t& t : other) t ^= 0x00FF00FFu;
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> column(-8.0f, 72.0f), row(-8.0f, 56.0f), size(-6.0f, 6.0f),
+      depth(50.0f, 900.0f), texel(0.0f, 512.0f * 65536.0f), shade(0.0f, 255.0f * 65536.0f);
+  for (const auto& look : looks) {
+    for (int32_t count : {1, rasterbatch - 1, rasterbatch, rasterbatch + 1, 3 * rasterbatch + 5}) {
+      std::vector<facesetup> faces(static_cast<size_t>(count));
+      std::vector<texture3d> textures(static_cast<size_t>(count));
+      for (int32_t k = 0; k < count; k++) {
+        const float cx = column(random), cy = row(random);
+        const float spread = k % 3 == 0 ? 8.0f : 1.0f;  // a few large faces among small ones
+        rastercorner c[3];
+        for (rastercorner& corner : c) {
+          corner = {cx + spread * size(random), cy + spread * size(random), depth(random),
+                    texel(random), texel(random), shade(random)};
+        }
+        faces[static_cast<size_t>(k)] = makeface(c);
+        textures[static_cast<size_t>(k)] = k % 2 ? other.data() : tex.data();
+      }
+      rasterframe each(64, 48), together(64, 48);
+      for (int i = 0; i < 64 * 48; i++) each.pixels()[i] = together.pixels()[i] = static_cast<uint32_t>(i) * 2654435761u;
+      for (int32_t k = 0; k < count; k++) look.one(each.pixels(), textures[static_cast<size_t>(k)], faces[static_cast<size_t>(k)], 5, 41);
+      look.run(together.pixels(), textures.data(), faces.data(), count, 5, 41);
+      EXPECT_EQ(each.memory, together.memory) << look.name << ", " << count << " faces";
+      EXPECT_TRUE(together.guardsintact()) << look.name;
+    }
+  }
+}

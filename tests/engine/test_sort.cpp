@@ -143,3 +143,25 @@ TEST_F(sorttest, subrangeOnlyMovesItsOwnEntries) {
   quicksort3d(1, 3);
   EXPECT_EQ(order(), (std::vector<int32_t>{0, 3, 2, 1, 4}));
 }
+
+// Lengths around where a partition's stretches go block by block (32 and 256 places and their
+// neighbours), with keys of two, three and many values: the exchanges meet at every offset.
+TEST_F(sorttest, samePermutationAroundTheBlockLengths) {
+  std::mt19937 random(99);
+  const int counts[] = {31, 32, 33, 47, 63, 64, 65, 127, 128, 129, 255, 256, 257, 300, 511, 513, 1024};
+  const int32_t spreads[] = {2, 3, 1 << 30};
+  for (int count : counts) {
+    for (int32_t spread : spreads) {
+      for (int round = 0; round < 20; round++) {
+        std::vector<int32_t> keys(count);
+        for (int32_t& key : keys) key = static_cast<int32_t>(random() % spread);
+        setkeys(keys);
+        sortlist3d();
+        std::vector<int32_t> expected(count);
+        for (int n = 0; n < count; n++) expected[n] = n;
+        referencesort(expected, keys, 0, count - 1);
+        ASSERT_EQ(order(), expected) << count << " faces, " << spread << " values, round " << round;
+      }
+    }
+  }
+}

@@ -2,6 +2,7 @@
 // bit, and at other sizes it keeps to its rows, its band and its frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -148,6 +149,140 @@ TEST(anysize, theFusedPassesAreThePassesOneAfterTheOther) {
                          h * (b + 1) / bands);
           }
           EXPECT_EQ(fused, mixed);
+        }
+      }
+    }
+  }
+  fxuseavx2 = wide;
+}
+
+// A picture with see-through runs of every length from 0 to 40 at every alignment overlays its
+// opaque pixels only, with the wide and the narrow bodies.
+TEST(anysize, theOverlayDrawsOnlyTheOpaquePixelsOfLongSeeThroughRuns) {
+  const bool wide = fxuseavx2;
+  constexpr int32_t w = 997, h = 5;
+  std::vector<uint32_t> picture = randompixels(size_t(w) * h, 5);
+  for (uint32_t& p : picture) p |= 0x00010101u;  // opaque
+  std::mt19937 random(6);
+  for (size_t i = 0; i < picture.size();) {
+    const size_t run = random() % 41;
+    for (size_t k = i; k < std::min(i + run, picture.size()); k++) picture[k] &= random() % 2 ? 0xFF00FFFFu : 0xFFFFFF00u;
+    i += run + 1 + random() % 9;
+  }
+  const std::vector<uint32_t> start = randompixels(picture.size(), 7);
+  for (const int32_t offset : {0, 3, -11}) {
+    std::vector<uint32_t> expected = start;
+    for (int32_t y = 0; y < h; y++) {
+      for (int32_t x = 0; x < w; x++) {
+        const int32_t column = x + offset;
+        const uint32_t p = column > 0 && column < w ? picture[size_t(y) * w + column] : 0;
+        if ((p & 0xFFu) && (p & 0xFF00u) && (p & 0xFF0000u)) {
+          expected[size_t(y) * w + x] = (start[size_t(y) * w + x] & 0xFF000000u) | (p & 0xFFFFFFu);
+        }
+      }
+    }
+    for (const bool avx2 : {false, wide}) {
+      fxuseavx2 = avx2;
+      std::vector<uint32_t> out = start;
+      overlaysized(picture.data(), out.data(), w, h, offset, 0, h);
+      EXPECT_EQ(out, expected) << "offset " << offset << ", avx2 " << avx2;
+    }
+  }
+  fxuseavx2 = wide;
+}
+
+// The smear of a cross-fade made on the way through a ring is the cross-fade into a frame and the
+// smear from it, byte for byte: runs inside and across rows, odd widths, reaches longer than a row
+// or than the whole frame, in bands of any size, each with a ring of its own that it keeps inside.
+TEST(anysize, theCrossFadingSmearIsTheCrossFadeThenTheSmear) {
+  maketables();
+  const bool wide = fxuseavx2;
+  const struct {
+    int32_t w, h, dx, dy;
+  } cases[] = {{4200, 11, -9, 2}, {321, 200, 19, 1}, {640, 360, 171, 11}, {37, 29, 50, 3}, {5, 3, 1000, 9}};
+  for (const auto& c : cases) {
+    const size_t n = size_t(c.w) * c.h;
+    const std::vector<uint32_t> a = randompixels(n, 1), b = randompixels(n, 2), start = randompixels(n, 3);
+    std::vector<uint32_t> mixed(n), expected = start;
+    crossfade(a.data(), b.data(), mixed.data(), int32_t(n), 160);
+    smearsized(mixed.data(), expected.data(), c.w, c.h, c.dx, c.dy, 0, c.h);
+    const size_t ring = size_t(crossfaderingpixels(c.w, c.h, c.dx, c.dy)), guard = 8;
+    for (const bool avx2 : {false, wide}) {
+      fxuseavx2 = avx2;
+      for (const int32_t bands : {1, 3, 7}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " dx " << c.dx << " dy " << c.dy << ", avx2 " << avx2
+                                        << ", bands " << bands);
+        std::vector<uint32_t> out = start, rings = randompixels((ring + guard) * size_t(bands), 4);
+        const std::vector<uint32_t> before = rings;
+        for (int32_t band = 0; band < bands; band++) {
+          crossfadesmearsized(a.data(), b.data(), 160, rings.data() + (ring + guard) * size_t(band), out.data(), c.w,
+                              c.h, c.dx, c.dy, c.h * band / bands, c.h * (band + 1) / bands);
+        }
+        EXPECT_EQ(out, expected);
+        for (int32_t band = 0; band < bands; band++) {
+          const auto at = (ring + guard) * size_t(band) + ring;
+          EXPECT_TRUE(std::equal(rings.begin() + ptrdiff_t(at), rings.begin() + ptrdiff_t(at + guard),
+                                 before.begin() + ptrdiff_t(at)));
+        }
+      }
+    }
+  }
+  fxuseavx2 = wide;
+}
+
+// A smear told which rows hold fourth bytes of 0 writes the bytes of one that reads them all, and
+// leaves every row it wrote marked as it stands: rows marked, rows not marked, rows with fourth
+// bytes set, in a frame with cached and one with streaming stores, for each of the three smears.
+TEST(anysize, aSmearThatKnowsItsZeroFourthBytesWritesTheSameBytes) {
+  maketables();
+  const bool wide = fxuseavx2;
+  // The second frame is above fxstreamingbytes.
+  const struct {
+    int32_t w, h, dx, dy;
+  } sizes[] = {{321, 200, 19, 1}, {2049, 1537, -171, 8}};
+  enum smearkind { plain, adding, crossfading };
+  for (const auto& z : sizes) {
+    const size_t n = size_t(z.w) * z.h;
+    std::vector<uint32_t> source = randompixels(n, 1), add = randompixels(n, 2), start = randompixels(n, 3);
+    // Fourth bytes of 0 but in every seventh row of the destination and every eleventh of add.
+    for (size_t i = 0; i < n; i++) {
+      if ((i / size_t(z.w)) % 7 != 0) start[i] &= 0x00FFFFFFu;
+      if ((i / size_t(z.w)) % 11 != 0) add[i] &= 0x00FFFFFFu;
+    }
+    std::vector<uint8_t> truth(size_t(z.h));
+    for (int32_t y = 0; y < z.h; y++) truth[size_t(y)] = y % 7 != 0;
+    const size_t ringpixels = size_t(crossfaderingpixels(z.w, z.h, z.dx, z.dy));
+    std::vector<uint32_t> rings(ringpixels * 3);
+    for (const smearkind kind : {plain, adding, crossfading}) {
+      auto smear = [&](std::vector<uint32_t>& out, uint8_t* rows, int32_t bands) {
+        for (int32_t band = 0; band < bands; band++) {
+          const int32_t row0 = z.h * band / bands, row1 = z.h * (band + 1) / bands;
+          if (kind == plain) smearsized(source.data(), out.data(), z.w, z.h, z.dx, z.dy, row0, row1, rows);
+          if (kind == adding) smearaddsized(source.data(), add.data(), out.data(), z.w, z.h, z.dx, z.dy, row0, row1, rows);
+          if (kind == crossfading) {
+            crossfadesmearsized(source.data(), add.data(), 160, rings.data() + ringpixels * size_t(band), out.data(), z.w,
+                                z.h, z.dx, z.dy, row0, row1, rows);
+          }
+        }
+      };
+      std::vector<uint32_t> expected = start;
+      smear(expected, nullptr, 1);
+      std::vector<uint8_t> after(size_t(z.h));
+      for (int32_t y = 0; y < z.h; y++) {
+        uint32_t any = 0;
+        for (int32_t x = 0; x < z.w; x++) any |= expected[size_t(y) * z.w + x];
+        after[size_t(y)] = (any >> 24) == 0;
+      }
+      for (const bool avx2 : {false, wide}) {
+        fxuseavx2 = avx2;
+        for (const bool known : {false, true}) {
+          SCOPED_TRACE(testing::Message() << z.w << "x" << z.h << " smear " << kind << ", avx2 " << avx2
+                                          << ", rows known " << known);
+          std::vector<uint32_t> out = start;
+          std::vector<uint8_t> rows = known ? truth : std::vector<uint8_t>(size_t(z.h), 0);
+          smear(out, rows.data(), 3);
+          EXPECT_TRUE(out == expected);
+          EXPECT_EQ(rows, after);
         }
       }
     }

@@ -120,4 +120,32 @@ TEST_F(passbands, everyPassEqualsItsFormulaAtEveryThreadCountAndSize) {
   }
 }
 
+// Frames of fxstreamingbytes and more are cross-faded with streaming stores: the same bytes as the
+// cached stores of a smaller frame, wherever the destination starts, the pixels around it kept.
+TEST_F(passbands, crossfadeOfALargeFrameStreamsTheSameBytes) {
+  const int32_t threshold = int32_t(fxstreamingbytes / 4);
+  const int32_t counts[] = {threshold - 1, threshold, threshold + 13};
+  const size_t guard = 16;
+  const std::vector<uint32_t> a = randompixels(size_t(threshold) + 64, 7), b = randompixels(size_t(threshold) + 64, 8);
+  const std::vector<uint32_t> d0 = randompixels(size_t(threshold) + 64 + 2 * guard, 9);
+  const int32_t weight = 201;
+  for (const int32_t count : counts) {
+    std::vector<uint32_t> expected(d0.begin() + guard, d0.begin() + guard + count);
+    crossfadepixels(a.data(), b.data(), expected.data(), count, weight);
+    for (const int32_t threads : {1, 7}) {
+      startworkers(threads);
+      for (const size_t shift : {size_t(0), size_t(1), size_t(5)}) {
+        SCOPED_TRACE(std::to_string(count) + " pixels, " + std::to_string(threads) + " threads, shifted " +
+                     std::to_string(shift));
+        std::vector<uint32_t> out = d0;
+        uint32_t* destination = out.data() + guard + shift;
+        crossfade(a.data(), b.data(), destination, count, weight);
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), destination));
+        ASSERT_TRUE(std::equal(out.begin(), out.begin() + ptrdiff_t(guard + shift), d0.begin()));
+        ASSERT_TRUE(std::equal(destination + count, out.data() + out.size(), d0.begin() + ptrdiff_t(guard + shift) + count));
+      }
+    }
+  }
+}
+
 }  // namespace
