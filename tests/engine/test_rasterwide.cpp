@@ -126,6 +126,33 @@ TEST_F(rasterwide, spanLengthsAroundTheChunksAndBatchesMatch) {
   }
 }
 
+TEST_F(rasterwide, aRunOfOverlappingFacesOfOneTextureDrawsWhatOneCallPerFaceDraws) {
+  // The wide loops queue a run's chunks ahead of drawing them, across its faces: glass and every
+  // look over the same pixels, spans of one chunk and longer ones, must still draw in face order.
+  using onefn = void (*)(uint32_t*, texture3d, const facesetup&, int32_t, int32_t);
+  using runfn = void (*)(uint32_t*, const texture3d*, const facesetup*, int32_t, int32_t, int32_t);
+  const struct {
+    const char* name;
+    onefn one;
+    runfn run;
+  } looks[] = {{"tex", texface, texfaces}, {"shade", shadeface, shadefaces}, {"glass", glassface, glassfaces}};
+  std::mt19937 random(20261219);
+  for (const int32_t texels : {256, 1024}) {
+    ASSERT_TRUE(settexturesize3d(texels));
+    const std::vector<uint32_t> tex = noisetexture(texels, 11);
+    for (const auto& look : looks) {
+      std::vector<facesetup> faces;
+      for (int k = 0; k < 40; k++) faces.push_back(randomface(random, k % 4 == 0 ? 200 : 40, k % 4 == 0 ? 120 : 30));
+      const std::vector<texture3d> textures(faces.size(), tex.data());
+      rasterframe each(200, 120), together(200, 120);
+      for (int i = 0; i < 200 * 120; i++) each.pixels()[i] = together.pixels()[i] = static_cast<uint32_t>(i) * 2654435761u;
+      for (const facesetup& face : faces) look.one(each.pixels(), tex.data(), face, 0, 120);
+      look.run(together.pixels(), textures.data(), faces.data(), static_cast<int32_t>(faces.size()), 0, 120);
+      EXPECT_EQ(each.memory, together.memory) << look.name << ", " << texels << " texels";
+    }
+  }
+}
+
 TEST_F(rasterwide, spritesClippedAndWholeMatchThePlainRows) {
   const std::vector<uint32_t> tex = noisetexture(256, 9);
   const struct {
