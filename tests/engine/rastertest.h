@@ -1,9 +1,11 @@
 // rastertest: what the rasterizer tests share: a frame with guard bands around it, a texture whose
-// texels name their own column and row, and a facesetup built from a short list of corners.
+// texels name their own column and row, and a facesetup built from a short list of corners or at
+// random.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "engine/raster.h"
@@ -33,6 +35,23 @@ inline facesetup makeface(const rastercorner (&c)[3]) {
     f.u[i] = c[i].u;
     f.v[i] = c[i].v;
     f.s[i] = c[i].s;
+  }
+  return f;
+}
+
+// A face with corners anywhere over a w x h frame and a little past it, at depths near and far,
+// texture coordinates drawn from texelmin .. texelmax (x 65536) and shades over their whole range.
+inline facesetup randomface(std::mt19937& random, int w, int h, float texelmin, float texelmax) {
+  std::uniform_real_distribution<float> column(-0.2f * w, 1.2f * w), row(-0.2f * h, 1.2f * h),
+      depth(40.0f, 4000.0f), texel(texelmin, texelmax), shade(0.0f, 300.0f * 65536.0f);
+  facesetup f{};
+  for (int i = 0; i < 3; i++) {
+    f.x[i] = column(random);
+    f.y[i] = row(random);
+    f.z[i] = depth(random);
+    f.u[i] = texel(random);
+    f.v[i] = texel(random);
+    f.s[i] = shade(random);
   }
   return f;
 }

@@ -52,22 +52,9 @@ std::vector<uint32_t> drawn(rasterfn draw, bool wide, const std::vector<uint32_t
   return frame.memory;
 }
 
-// Corners anywhere over the frame and a little past it, at depths near and far, with texture
-// coordinates and shades over their whole range (and past it, where they wrap).
+// Texture coordinates over their whole range and past it, where they wrap.
 facesetup randomface(std::mt19937& random, int w, int h) {
-  std::uniform_real_distribution<float> column(-0.2f * w, 1.2f * w), row(-0.2f * h, 1.2f * h),
-      depth(40.0f, 4000.0f), texel(-300.0f * 65536.0f, 600.0f * 65536.0f),
-      shade(0.0f, 300.0f * 65536.0f);
-  facesetup f{};
-  for (int i = 0; i < 3; i++) {
-    f.x[i] = column(random);
-    f.y[i] = row(random);
-    f.z[i] = depth(random);
-    f.u[i] = texel(random);
-    f.v[i] = texel(random);
-    f.s[i] = shade(random);
-  }
-  return f;
+  return ::randomface(random, w, h, -300.0f * 65536.0f, 600.0f * 65536.0f);
 }
 
 TEST_F(rasterwide, randomFacesOfEveryLookMatchThePlainLoops) {

@@ -47,20 +47,9 @@ std::vector<uint32_t> drawn(rasterfn draw, bool wide, texlayout3d layout, const 
 // Corners over the frame and past it, near and far, texture coordinates wrapping many times (the
 // minified faces that leap across tiles) or a few (magnified ones, texels shared by pixels).
 facesetup randomface(std::mt19937& random, int w, int h, float texels) {
-  std::uniform_real_distribution<float> column(-0.2f * w, 1.2f * w), row(-0.2f * h, 1.2f * h),
-      depth(40.0f, 4000.0f), shade(0.0f, 300.0f * 65536.0f), reach(0.5f, 40.0f);
+  std::uniform_real_distribution<float> reach(0.5f, 40.0f);
   const float span = texels * reach(random) * 65536.0f;
-  std::uniform_real_distribution<float> texel(-span, span);
-  facesetup f{};
-  for (int i = 0; i < 3; i++) {
-    f.x[i] = column(random);
-    f.y[i] = row(random);
-    f.z[i] = depth(random);
-    f.u[i] = texel(random);
-    f.v[i] = texel(random);
-    f.s[i] = shade(random);
-  }
-  return f;
+  return ::randomface(random, w, h, -span, span);
 }
 
 TEST_F(texlayout, tiledTexturesDrawTheBytesOfRowMajorOnes) {
