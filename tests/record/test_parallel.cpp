@@ -14,6 +14,17 @@
 
 namespace {
 
+// Span bounds from first to last, each after the one before, and the expected ones where given.
+void expectspans(const std::vector<int64_t>& bounds, int64_t first, int64_t last,
+                 const std::vector<int64_t>& expected) {
+  if (!expected.empty()) {
+    EXPECT_EQ(bounds, expected);
+  }
+  EXPECT_EQ(bounds.front(), first);
+  EXPECT_EQ(bounds.back(), last);
+  for (size_t k = 0; k + 1 < bounds.size(); k++) EXPECT_GT(bounds[k + 1], bounds[k]);
+}
+
 TEST(splitspans, wholeFramesInOrderCoveringTheSpanOnce) {
   struct testcase {
     int64_t first, last;
@@ -36,13 +47,8 @@ TEST(splitspans, wholeFramesInOrderCoveringTheSpanOnce) {
       continue;
     }
     bounds.resize(size_t(spans) + 1);
-    if (!c.bounds.empty()) {
-      EXPECT_EQ(bounds, c.bounds);
-    }
-    EXPECT_EQ(bounds.front(), c.first);
-    EXPECT_EQ(bounds.back(), c.last);
+    expectspans(bounds, c.first, c.last, c.bounds);
     for (int32_t k = 0; k < spans; k++) {
-      EXPECT_GT(bounds[size_t(k) + 1], bounds[size_t(k)]);
       // As equal as whole frames allow.
       EXPECT_LE(bounds[size_t(k) + 1] - bounds[size_t(k)], (c.last - c.first + spans - 1) / spans);
     }
@@ -78,13 +84,8 @@ TEST(queuespans, halvingWavesOfJobsSpansInOrder) {
     ASSERT_EQ(spans, c.spans);
     if (spans == 0) continue;
     bounds.resize(size_t(spans) + 1);
-    if (!c.bounds.empty()) {
-      EXPECT_EQ(bounds, c.bounds);
-    }
-    EXPECT_EQ(bounds.front(), c.first);
-    EXPECT_EQ(bounds.back(), c.last);
+    expectspans(bounds, c.first, c.last, c.bounds);
     for (int32_t k = 0; k < spans; k++) {
-      EXPECT_GT(bounds[size_t(k) + 1], bounds[size_t(k)]);
       // Never longer than a span before it, beyond a frame of rounding.
       if (k > 0) {
         EXPECT_LE(bounds[size_t(k) + 1] - bounds[size_t(k)], bounds[size_t(k)] - bounds[size_t(k) - 1] + 1);
