@@ -133,11 +133,11 @@ void dropall(itemset& set) {
 // Zeroed memory for a buffer: from one 2 MB page up in whole 2 MB pages the kernel is asked to
 // back with huge pages, so that a pass through frames and textures far larger than the caches
 // does not also miss the address translation cache every 4 KB. Freed with std::free.
+constexpr size_t hugepagebytes = size_t(2) << 20;
 void* zeroedblock(size_t bytes) {
-  constexpr size_t hugepage = size_t(2) << 20;
-  if (bytes < hugepage) return std::calloc(bytes, 1);
-  const size_t whole = (bytes + hugepage - 1) & ~(hugepage - 1);
-  void* block = std::aligned_alloc(hugepage, whole);
+  if (bytes < hugepagebytes) return std::calloc(bytes, 1);
+  const size_t whole = (bytes + hugepagebytes - 1) & ~(hugepagebytes - 1);
+  void* block = std::aligned_alloc(hugepagebytes, whole);
   if (!block) return nullptr;
 #if defined(MADV_HUGEPAGE)
   madvise(block, whole, MADV_HUGEPAGE);  // only advice: without it the pages are the usual ones
@@ -157,8 +157,10 @@ void* take(itemset& set, size_t bytes, const char* name) {
 }
 
 // A fresh working frame is written before it is read; its pages are taken now, off the frame's
-// time, by writing one byte of each (a zero, as calloc left it).
+// time, by writing one byte of each (a zero, as calloc left it). A block of huge pages has had
+// every byte written by zeroedblock already.
 void touch(void* block, size_t bytes) {
+  if (bytes >= hugepagebytes) return;
   volatile uint8_t* at = static_cast<volatile uint8_t*>(block);
   for (size_t i = 0; i < bytes; i += 4096) at[i] = 0;
 }
