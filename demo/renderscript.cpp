@@ -127,8 +127,17 @@ void fadesmear(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* s
   });
 }
 
-void overlay(const uint32_t* picture, uint32_t* destination, int32_t offset) {
-  inbands([&](int32_t first, int32_t end) { overlaysized(picture, destination, xres, yres, offset, first, end); });
+// A keyed picture over the frame: only its opaque runs are read and written.
+void overlay(renderpicture which, uint32_t* destination, int32_t offset) {
+  const uint32_t* picture = pic(which);
+  const keyruns runs = renderkeyruns(which);
+  inbands([&](int32_t first, int32_t end) {
+    if (runs.rowstart) {
+      overlayrunssized(picture, runs, destination, xres, yres, offset, first, end);
+    } else {
+      overlaysized(picture, destination, xres, yres, offset, first, end);
+    }
+  });
 }
 
 // The 3D frame with the glow and lens images of the render size, over the target or (cleared)
@@ -273,7 +282,7 @@ void loveoverlay() {
     if (pos() != test.pos) continue;
     const uint16_t r = row();
     const bool rowfits = test.rows == anyrow || (test.rows == firsthalf ? r < 32 : r > 32);
-    if (rowfits) overlay(pic(test.picture), pic(renderwork), 0);
+    if (rowfits) overlay(test.picture, pic(renderwork), 0);
   }
 }
 
@@ -306,7 +315,7 @@ void yomanframe() {
   int32_t offset = 0;
   if (balleoffset(p, row(), offset)) {
     const renderpicture picture = p <= 6 ? renderballe : p <= 8 ? renderballe4 : renderballe3f;
-    overlay(pic(picture), render, renderslide(offset));
+    overlay(picture, render, renderslide(offset));
   }
   showframe(render);
 }

@@ -16,14 +16,16 @@
 
 #include "engine/store.h"
 #include "forge/gen/renderset.h"
+#include "fx/anysize.h"
 #include "image/renderpic.h"
 #include "pc/pcexit.h"
 
 namespace {
 
+// keyedpicture: a picture laid over frames colour-keyed, held with the runs of its opaque pixels;
 // facetexture: a texture the face rasterizers read, laid out as the engine reads it; texture: an
 // image read row-major (glows, lens images, the flow's texture).
-enum slotkind : uint8_t { workframe, pictureframe, texture, facetexture };
+enum slotkind : uint8_t { workframe, pictureframe, keyedpicture, texture, facetexture };
 
 struct renderrow {
   const char* name;   // the render set's item, or the working frame's name
@@ -48,16 +50,16 @@ const renderrow rows[renderpicturecount] = {
     {"nogsf32", pictureframe, in(3) | in(5)},
     {"grimmy", pictureframe, in(3)},
     {"quis", pictureframe, in(4)},
-    {"love1", pictureframe, in(5)},
-    {"love2", pictureframe, in(5)},
-    {"love3", pictureframe, in(5)},
+    {"love1", keyedpicture, in(5)},
+    {"love2", keyedpicture, in(5)},
+    {"love3", keyedpicture, in(5)},
     {"jen1", pictureframe, in(5)},
     {"jen2", pictureframe, in(6)},
     {"dhcp1", pictureframe, in(7) | in(9)},
     {"dhcp2", pictureframe, in(7) | in(9)},
-    {"balle", pictureframe, in(8)},
-    {"balle4", pictureframe, in(8)},
-    {"balle3f", pictureframe, in(8)},
+    {"balle", keyedpicture, in(8)},
+    {"balle4", keyedpicture, in(8)},
+    {"balle3f", keyedpicture, in(8)},
     {"jen3", pictureframe, in(10)},
     {"metal1", facetexture, in(2)},
     {"caltex5", facetexture, in(2) | in(6) | in(8)},
@@ -82,6 +84,7 @@ struct makeproblem {
 // What one scene holds beyond another, and what went wrong making it (the first problem stops it).
 struct itemset {
   uint32_t* pictures[renderpicturecount] = {};
+  int32_t* keyindex[renderpicturecount] = {};  // a keyed picture's runs: rowstart, then the runs
   uint16_t* maps[2] = {};  // the flow scene's heimap and yomap
   makeproblem problem;
 };
@@ -126,6 +129,7 @@ void drop(T*& block) {
 
 void dropall(itemset& set) {
   for (uint32_t*& p : set.pictures) drop(p);
+  for (int32_t*& k : set.keyindex) drop(k);
   for (uint16_t*& m : set.maps) drop(m);
   set.problem = {};
 }
@@ -216,6 +220,14 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
       if (touchframes) touch(block, bytes);
     } else if (!readpicture(row, block, into.problem.unreadable)) {
       return;
+    } else if (row.kind == keyedpicture) {
+      // Row starts, then the runs: rows of runs below 2^31 whatever the picture.
+      const int64_t runs = findkeyruns(block, state.width, state.height, nullptr, nullptr);
+      const size_t starts = size_t(state.height) + 1;
+      int32_t* index = static_cast<int32_t*>(take(into, starts * 4 + size_t(runs) * sizeof(keyrun), row.name));
+      if (!index) return;
+      findkeyruns(block, state.width, state.height, index, reinterpret_cast<keyrun*>(index + starts));
+      into.keyindex[i] = index;
     } else if (row.kind == facetexture && state.layout == texlayout3d::tiled) {
       // From 1024 texels a side on the copy starts a huge page: each block is one cache line.
       uint32_t* tiled = static_cast<uint32_t*>(take(into, bytes, row.name));
@@ -236,7 +248,10 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
 // Moves every buffer of from into to where to has none, and frees the rest of from.
 void adopt(itemset& to, itemset& from) {
   for (int32_t i = 0; i < renderpicturecount; i++) {
-    if (!to.pictures[i]) std::swap(to.pictures[i], from.pictures[i]);
+    if (!to.pictures[i]) {
+      std::swap(to.pictures[i], from.pictures[i]);
+      std::swap(to.keyindex[i], from.keyindex[i]);
+    }
   }
   for (int32_t m = 0; m < 2; m++) {
     if (!to.maps[m]) std::swap(to.maps[m], from.maps[m]);
@@ -291,7 +306,7 @@ void renderprepare(int32_t scene) {
   }
   // Drop what this scene does not hold, then take over what the fetch made.
   for (int32_t i = 0; i < renderpicturecount; i++) {
-    if (!(rows[i].scenes & bit)) drop(state.held.pictures[i]);
+    if (!(rows[i].scenes & bit)) drop(state.held.pictures[i]), drop(state.held.keyindex[i]);
   }
   if (scene != flowscene) {
     for (uint16_t*& m : state.held.maps) drop(m);
@@ -314,6 +329,11 @@ void renderend() {
 }
 
 uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.held.pictures[which] : nullptr; }
+keyruns renderkeyruns(renderpicture which) {
+  const int32_t* index = which < renderpicturecount ? state.held.keyindex[which] : nullptr;
+  if (!index) return {};
+  return {index, reinterpret_cast<const keyrun*>(index + state.height + 1)};
+}
 const uint16_t* renderheimap() { return state.held.maps[0]; }
 const uint16_t* renderyomap() { return state.held.maps[1]; }
 int32_t rendertexels() { return state.texels; }

@@ -28,6 +28,8 @@
 #pragma once
 #include <cstdint>
 
+#include "fx/anysize.h"
+
 enum renderpicture : uint8_t {
   // Working frames.
   renderwork, renderrender, renderscratch, renderflow,
@@ -47,6 +49,9 @@ void renderprepare(int32_t scene);
 void renderend();
 
 uint32_t* renderpic(renderpicture which);
+// The runs of opaque pixels of a picture laid over frames colour-keyed (the love and balle
+// pictures; rowstart null for any other, or when the scene does not hold it).
+keyruns renderkeyruns(renderpicture which);
 
 // The flow scene's maps in 8.8 fixed point, W x H each (null outside the flow scene).
 const uint16_t* renderheimap();

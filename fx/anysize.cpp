@@ -15,6 +15,9 @@
 
 namespace {
 
+// The pixels a colour-keyed picture draws: none of its three channels is 0.
+inline bool keyopaque(uint32_t p) { return (p & 0xFFu) && (p & 0xFF00u) && (p & 0xFF0000u); }
+
 // The four-term average of smear: blue and red ride in one word (each sum below 1024 keeps to its
 // own 16 bits), green in another. Bit for bit (a + b + c + d) >> 2 per channel.
 inline uint32_t average4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
@@ -283,7 +286,46 @@ void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width,
     if (fxuseavx2) x += overlayavx2(from + x0, to + x0, int32_t(x1 - x0));
     for (; x < x1; x++) {
       const uint32_t p = from[x];
-      if ((p & 0xFFu) && (p & 0xFF00u) && (p & 0xFF0000u)) to[x] = (to[x] & 0xFF000000u) | (p & 0xFFFFFFu);
+      if (keyopaque(p)) to[x] = (to[x] & 0xFF000000u) | (p & 0xFFFFFFu);
+    }
+  }
+}
+
+int64_t findkeyruns(const uint32_t* picture, int32_t width, int32_t height, int32_t* rowstart, keyrun* runs) {
+  int64_t count = 0;
+  for (int32_t y = 0; y < height; y++) {
+    if (rowstart) rowstart[y] = int32_t(count);
+    const uint32_t* row = picture + int64_t(y) * width;
+    for (int32_t x = 0; x < width;) {
+      while (x < width && !keyopaque(row[x])) x++;
+      if (x == width) break;
+      const int32_t first = x;
+      while (x < width && keyopaque(row[x])) x++;
+      if (runs) runs[count] = {first, x};
+      count++;
+    }
+  }
+  if (rowstart) rowstart[height] = int32_t(count);
+  return count;
+}
+
+void overlayrunssized(const uint32_t* picture, const keyruns& runs, uint32_t* destination, int32_t width,
+                      int32_t height, int32_t offset, int32_t row0, int32_t row1) {
+  row0 = std::max(row0, 0);
+  row1 = std::min(row1, height);
+  // The picture's columns c = x + offset that land on destination columns x, 0 < c < width.
+  const int64_t c0 = std::max<int64_t>(0, 1 - int64_t(offset)) + offset;
+  const int64_t c1 = std::min<int64_t>(width, int64_t(width) - int64_t(offset)) + offset;
+  if (c0 >= c1) return;
+  for (int32_t y = row0; y < row1; y++) {
+    const uint32_t* from = picture + int64_t(y) * width;
+    uint32_t* to = destination + int64_t(y) * width - offset;
+    for (int32_t r = runs.rowstart[y]; r < runs.rowstart[y + 1]; r++) {
+      const int64_t first = std::max<int64_t>(runs.runs[r].first, c0), end = std::min<int64_t>(runs.runs[r].end, c1);
+      if (first >= end) continue;
+      int64_t c = first;
+      if (fxuseavx2) c += keyedcopyavx2(from + first, to + first, int32_t(end - first));
+      for (; c < end; c++) to[c] = (to[c] & 0xFF000000u) | (from[c] & 0xFFFFFFu);
     }
   }
 }

@@ -45,6 +45,24 @@ void crossfadesmearsized(const uint32_t* a, const uint32_t* b, int32_t weight, u
 void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
                   int32_t offset, int32_t row0, int32_t row1);
 
+// Where a colour-keyed W x H picture is opaque (the pixels overlaysized draws), row by row: row y's
+// runs of opaque columns [first, end) are runs[rowstart[y] .. rowstart[y + 1] - 1], left to right.
+// Made once for a picture that is laid over many frames: overlayrunssized then reads and writes
+// only its opaque pixels (a keyed picture of the show is a fifth opaque or less), with the bytes
+// of overlaysized.
+struct keyrun {
+  int32_t first, end;
+};
+struct keyruns {
+  const int32_t* rowstart = nullptr;  // height + 1 entries
+  const keyrun* runs = nullptr;
+};
+// The picture's runs into rowstart (height + 1 entries) and runs; with runs null, only counted.
+// Returns how many runs the picture has.
+int64_t findkeyruns(const uint32_t* picture, int32_t width, int32_t height, int32_t* rowstart, keyrun* runs);
+void overlayrunssized(const uint32_t* picture, const keyruns& runs, uint32_t* destination, int32_t width,
+                      int32_t height, int32_t offset, int32_t row0, int32_t row1);
+
 // table[m * 256 + c] = channel value c after `steps` applications of mulmask with mask value m
 // ((c * m) >> 8 each time); steps 0 leaves every value, steps above 256 act as 256.
 void maskpower(int32_t steps, uint8_t table[65536]);

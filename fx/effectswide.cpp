@@ -179,6 +179,16 @@ NORDLYS_AVX2 int32_t overlayavx2(const uint32_t* from, uint32_t* to, int32_t cou
   return n;
 }
 
+NORDLYS_AVX2 int32_t keyedcopyavx2(const uint32_t* from, uint32_t* to, int32_t count) {
+  const __m256i keepchannels = _mm256_set1_epi32(channelmask);
+  int32_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    store8(to + n, _mm256_or_si256(_mm256_and_si256(load8(from + n), keepchannels),
+                                   _mm256_andnot_si256(keepchannels, load8(to + n))));
+  }
+  return n;
+}
+
 #else  // no AVX2 on this architecture: fxuseavx2 is always false and these are never called
 
 int32_t crossfadeavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
@@ -196,5 +206,6 @@ uint32_t orpixelsavx2(const uint32_t*, int32_t, int32_t& done) {
 int32_t addsatavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t mulmaskavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t overlayavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
+int32_t keyedcopyavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 
 #endif

@@ -157,7 +157,8 @@ TEST(anysize, theFusedPassesAreThePassesOneAfterTheOther) {
 }
 
 // A picture with see-through runs of every length from 0 to 40 at every alignment overlays its
-// opaque pixels only, with the wide and the narrow bodies.
+// opaque pixels only, with the wide and the narrow bodies, read from the picture or from its runs
+// (drawn in two bands).
 TEST(anysize, theOverlayDrawsOnlyTheOpaquePixelsOfLongSeeThroughRuns) {
   const bool wide = fxuseavx2;
   constexpr int32_t w = 997, h = 5;
@@ -170,7 +171,11 @@ TEST(anysize, theOverlayDrawsOnlyTheOpaquePixelsOfLongSeeThroughRuns) {
     i += run + 1 + random() % 9;
   }
   const std::vector<uint32_t> start = randompixels(picture.size(), 7);
-  for (const int32_t offset : {0, 3, -11}) {
+  std::vector<int32_t> rowstart(h + 1);
+  std::vector<keyrun> runs(size_t(findkeyruns(picture.data(), w, h, nullptr, nullptr)));
+  EXPECT_EQ(findkeyruns(picture.data(), w, h, rowstart.data(), runs.data()), int64_t(runs.size()));
+  const keyruns index = {rowstart.data(), runs.data()};
+  for (const int32_t offset : {0, 3, -11, 1 - w, w - 1, w, -w}) {
     std::vector<uint32_t> expected = start;
     for (int32_t y = 0; y < h; y++) {
       for (int32_t x = 0; x < w; x++) {
@@ -186,6 +191,10 @@ TEST(anysize, theOverlayDrawsOnlyTheOpaquePixelsOfLongSeeThroughRuns) {
       std::vector<uint32_t> out = start;
       overlaysized(picture.data(), out.data(), w, h, offset, 0, h);
       EXPECT_EQ(out, expected) << "offset " << offset << ", avx2 " << avx2;
+      out = start;
+      overlayrunssized(picture.data(), index, out.data(), w, h, offset, 0, 2);
+      overlayrunssized(picture.data(), index, out.data(), w, h, offset, 2, h);
+      EXPECT_EQ(out, expected) << "runs, offset " << offset << ", avx2 " << avx2;
     }
   }
   fxuseavx2 = wide;
