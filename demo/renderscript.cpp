@@ -130,7 +130,7 @@ void fadesmear(const uint32_t* a, const uint32_t* b, int32_t weight, uint32_t* s
 // A keyed picture over the frame: only its opaque runs are read and written.
 void overlay(renderpicture which, uint32_t* destination, int32_t offset) {
   const uint32_t* picture = pic(which);
-  const keyruns runs = renderkeyruns(which);
+  const pixelruns runs = renderruns(which);
   inbands([&](int32_t first, int32_t end) {
     if (runs.rowstart) {
       overlayrunssized(picture, runs, destination, xres, yres, offset, first, end);
@@ -159,24 +159,28 @@ void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes, bac
 }
 
 // Scene 2's trails: the frame darkened by the mask n times (none without a mask) and add added,
-// a run of pixels at a time while it is in the cache. A few steps are the mask itself applied
-// again; a long stall is one pass through a table.
-void fadetrails(const uint32_t* mask, const uint32_t* add, uint32_t* work, int32_t n) {
+// a row at a time while it is in the cache, add only over its runs (most of it is 0). A few steps
+// are the mask itself applied again; a long stall is one pass through a table.
+void fadetrails(const uint32_t* mask, renderpicture add, uint32_t* work, int32_t n) {
   if (mask && n > 4 && n != masktablesteps) {
     maskpower(n, masktable);
     masktablesteps = n;
   }
+  const uint32_t* added = pic(add);
+  const pixelruns runs = renderruns(add);
   inbands([&](int32_t first, int32_t end) {
-    constexpr int64_t run = 2048;
-    const int64_t last = int64_t(end) * xres;
-    for (int64_t k = int64_t(first) * xres; k < last; k += run) {
-      const int32_t count = int32_t(std::min(run, last - k));
+    for (int32_t y = first; y < end; y++) {
+      const int64_t k = int64_t(y) * xres;
       if (mask && n <= 4) {
-        for (int32_t i = 0; i < n; i++) mulmaskpixels(mask + k, work + k, count);
+        for (int32_t i = 0; i < n; i++) mulmaskpixels(mask + k, work + k, xres);
       } else if (mask) {
-        mulmasksteps(mask, work, k, count, masktable);
+        mulmasksteps(mask, work, k, xres, masktable);
       }
-      addsatpixels(add + k, work + k, count);
+      if (runs.rowstart) {
+        addsatrunsrow(added, runs, work, xres, y);
+      } else {
+        addsatpixels(added + k, work + k, xres);
+      }
     }
   });
 }
@@ -196,7 +200,7 @@ void ballpicture(int32_t camera, uint16_t p, uint16_t r, int64_t n) {
     const int32_t k = n > 256 ? 256 : int32_t(n);
     // At most one of the masks: the first half of a pattern row or, from position 5, the second.
     const uint32_t* mask = r < 32 ? pic(rendervoxlh) : p > 4 && r > 32 ? pic(renderallah) : nullptr;
-    fadetrails(mask, pic(renderanus), work, k);
+    fadetrails(mask, renderanus, work, k);
   }
 }
 
@@ -211,10 +215,12 @@ void titleframe(int32_t jitter) {
   // The smear and the decoration's saturating add, in one pass over the frame.
   const uint32_t* source = pic(rendersos4);
   const uint32_t* dekor = pic(renderdekor);
+  const pixelruns dekorruns = renderruns(renderdekor);
   uint32_t* work = pic(renderwork);
   const int32_t dx = renderacross(jitter), dy = renderdown(1);
   inbands([&](int32_t first, int32_t end) {
-    smearaddsized(source, dekor, work, xres, yres, dx, dy, first, end, workrows());
+    smearaddsized(source, dekor, work, xres, yres, dx, dy, first, end, workrows(),
+                  dekorruns.rowstart ? &dekorruns : nullptr);
   });
 }
 

@@ -23,9 +23,10 @@
 namespace {
 
 // keyedpicture: a picture laid over frames colour-keyed, held with the runs of its opaque pixels;
+// addedpicture: a picture added to frames, held with the runs of its pixels other than 0;
 // facetexture: a texture the face rasterizers read, laid out as the engine reads it; texture: an
 // image read row-major (glows, lens images, the flow's texture).
-enum slotkind : uint8_t { workframe, pictureframe, keyedpicture, texture, facetexture };
+enum slotkind : uint8_t { workframe, pictureframe, keyedpicture, addedpicture, texture, facetexture };
 
 struct renderrow {
   const char* name;   // the render set's item, or the working frame's name
@@ -43,10 +44,10 @@ const renderrow rows[renderpicturecount] = {
     {"scratchframe", workframe, in(5)},
     {"flowframe", workframe, in(3)},
     {"sos4", pictureframe, in(1)},
-    {"dekor", pictureframe, in(1)},
+    {"dekor", addedpicture, in(1)},
     {"voxlh", pictureframe, in(2)},
     {"allah", pictureframe, in(2)},
-    {"anus", pictureframe, in(2)},
+    {"anus", addedpicture, in(2)},
     {"nogsf32", pictureframe, in(3) | in(5)},
     {"grimmy", pictureframe, in(3)},
     {"quis", pictureframe, in(4)},
@@ -84,7 +85,8 @@ struct makeproblem {
 // What one scene holds beyond another, and what went wrong making it (the first problem stops it).
 struct itemset {
   uint32_t* pictures[renderpicturecount] = {};
-  int32_t* keyindex[renderpicturecount] = {};  // a keyed picture's runs: rowstart, then the runs
+  // A keyed or added picture's runs: rowstart (height + 1), the runs, an added one's fourthzero.
+  int32_t* runindex[renderpicturecount] = {};
   uint16_t* maps[2] = {};  // the flow scene's heimap and yomap
   makeproblem problem;
 };
@@ -129,7 +131,7 @@ void drop(T*& block) {
 
 void dropall(itemset& set) {
   for (uint32_t*& p : set.pictures) drop(p);
-  for (int32_t*& k : set.keyindex) drop(k);
+  for (int32_t*& k : set.runindex) drop(k);
   for (uint16_t*& m : set.maps) drop(m);
   set.problem = {};
 }
@@ -220,14 +222,21 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
       if (touchframes) touch(block, bytes);
     } else if (!readpicture(row, block, into.problem.unreadable)) {
       return;
-    } else if (row.kind == keyedpicture) {
-      // Row starts, then the runs: rows of runs below 2^31 whatever the picture.
-      const int64_t runs = findkeyruns(block, state.width, state.height, nullptr, nullptr);
-      const size_t starts = size_t(state.height) + 1;
-      int32_t* index = static_cast<int32_t*>(take(into, starts * 4 + size_t(runs) * sizeof(keyrun), row.name));
+    } else if (row.kind == keyedpicture || row.kind == addedpicture) {
+      // Counted first, then found into one block.
+      const bool keyed = row.kind == keyedpicture;
+      const int32_t w = state.width, h = state.height;
+      const int64_t runs = keyed ? findkeyruns(block, w, h, nullptr, nullptr) : findaddruns(block, w, h, nullptr, nullptr, nullptr);
+      const size_t bytes = (size_t(h) + 1) * 4 + size_t(runs) * sizeof(pixelrun) + (keyed ? 0 : size_t(h));
+      int32_t* index = static_cast<int32_t*>(take(into, bytes, row.name));
       if (!index) return;
-      findkeyruns(block, state.width, state.height, index, reinterpret_cast<keyrun*>(index + starts));
-      into.keyindex[i] = index;
+      pixelrun* found = reinterpret_cast<pixelrun*>(index + h + 1);
+      if (keyed) {
+        findkeyruns(block, w, h, index, found);
+      } else {
+        findaddruns(block, w, h, index, found, reinterpret_cast<uint8_t*>(found + runs));
+      }
+      into.runindex[i] = index;
     } else if (row.kind == facetexture && state.layout == texlayout3d::tiled) {
       // From 1024 texels a side on the copy starts a huge page: each block is one cache line.
       uint32_t* tiled = static_cast<uint32_t*>(take(into, bytes, row.name));
@@ -250,7 +259,7 @@ void adopt(itemset& to, itemset& from) {
   for (int32_t i = 0; i < renderpicturecount; i++) {
     if (!to.pictures[i]) {
       std::swap(to.pictures[i], from.pictures[i]);
-      std::swap(to.keyindex[i], from.keyindex[i]);
+      std::swap(to.runindex[i], from.runindex[i]);
     }
   }
   for (int32_t m = 0; m < 2; m++) {
@@ -306,7 +315,7 @@ void renderprepare(int32_t scene) {
   }
   // Drop what this scene does not hold, then take over what the fetch made.
   for (int32_t i = 0; i < renderpicturecount; i++) {
-    if (!(rows[i].scenes & bit)) drop(state.held.pictures[i]), drop(state.held.keyindex[i]);
+    if (!(rows[i].scenes & bit)) drop(state.held.pictures[i]), drop(state.held.runindex[i]);
   }
   if (scene != flowscene) {
     for (uint16_t*& m : state.held.maps) drop(m);
@@ -329,10 +338,12 @@ void renderend() {
 }
 
 uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.held.pictures[which] : nullptr; }
-keyruns renderkeyruns(renderpicture which) {
-  const int32_t* index = which < renderpicturecount ? state.held.keyindex[which] : nullptr;
+pixelruns renderruns(renderpicture which) {
+  const int32_t* index = which < renderpicturecount ? state.held.runindex[which] : nullptr;
   if (!index) return {};
-  return {index, reinterpret_cast<const keyrun*>(index + state.height + 1)};
+  const pixelrun* runs = reinterpret_cast<const pixelrun*>(index + state.height + 1);
+  const bool added = rows[which].kind == addedpicture;
+  return {index, runs, added ? reinterpret_cast<const uint8_t*>(runs + index[state.height]) : nullptr};
 }
 const uint16_t* renderheimap() { return state.held.maps[0]; }
 const uint16_t* renderyomap() { return state.held.maps[1]; }

@@ -49,9 +49,10 @@ void renderprepare(int32_t scene);
 void renderend();
 
 uint32_t* renderpic(renderpicture which);
-// The runs of opaque pixels of a picture laid over frames colour-keyed (the love and balle
-// pictures; rowstart null for any other, or when the scene does not hold it).
-keyruns renderkeyruns(renderpicture which);
+// The run index of a picture laid over frames colour-keyed (the love and balle pictures: its
+// opaque pixels) or added to them (dekor and anus: its pixels other than 0), fx/anysize.h; rowstart
+// null for any other picture, or when the scene does not hold it.
+pixelruns renderruns(renderpicture which);
 
 // The flow scene's maps in 8.8 fixed point, W x H each (null outside the flow scene).
 const uint16_t* renderheimap();

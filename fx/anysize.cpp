@@ -141,7 +141,8 @@ smearreach reachof(int32_t width, int32_t height, int32_t dx, int32_t dy) {
 // passes one after the other, with one trip through memory. With fourthzero, a row at a time,
 // the rows it marks written without being read (fx/anysize.h).
 void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
-               int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero) {
+               int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero,
+               const pixelruns* addruns) {
   if (width <= 0 || height <= 0) return;
   row0 = std::max(row0, 0);
   row1 = std::min(row1, height);
@@ -170,7 +171,11 @@ void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destinatio
     if (!fourthzero[y]) {
       // A row not known: its fourth bytes read and kept, then looked at.
       smearpixels(source, destination, n, h, v, k0, k1);
-      if (add) addsatpixels(add + k0, destination + k0, width);
+      if (add && addruns) {
+        addsatrunsrow(add, *addruns, destination, width, y);
+      } else if (add) {
+        addsatpixels(add + k0, destination + k0, width);
+      }
       fourthzero[y] = fourthbyteszero(destination + k0, width);
       continue;
     }
@@ -181,11 +186,28 @@ void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destinatio
     };
     const int64_t inner0 = std::clamp(reach, k0, k1), inner1 = std::clamp(n - reach, inner0, k1);
     for (int64_t k = k0; k < inner0; k++) edge(k);
-    averageinto(source + inner0 + h, source + inner0 - h, source + inner0 - v, source + inner0 + v,
-                add ? add + inner0 : nullptr, destination + inner0, inner1 - inner0, streaming);
+    auto into = [&](int64_t from, int64_t to, bool adding) {
+      if (to <= from) return;
+      averageinto(source + from + h, source + from - h, source + from - v, source + from + v,
+                  adding ? add + from : nullptr, destination + from, to - from, streaming);
+    };
+    if (add && addruns) {
+      // add only over its runs; between them the smear alone.
+      int64_t done = inner0;
+      for (int32_t r = addruns->rowstart[y]; r < addruns->rowstart[y + 1]; r++) {
+        const int64_t first = std::clamp<int64_t>(k0 + addruns->runs[r].first, done, inner1);
+        const int64_t end = std::clamp<int64_t>(k0 + addruns->runs[r].end, first, inner1);
+        into(done, first, false);
+        into(first, end, true);
+        done = end;
+      }
+      into(done, inner1, false);
+    } else {
+      into(inner0, inner1, add != nullptr);
+    }
     for (int64_t k = inner1; k < k1; k++) edge(k);
     // Its fourth bytes are now add's.
-    if (add) fourthzero[y] = fourthbyteszero(add + k0, width);
+    if (add) fourthzero[y] = addruns ? addruns->fourthzero[y] : fourthbyteszero(add + k0, width);
   }
 }
 
@@ -197,12 +219,13 @@ constexpr int64_t fadesmearrun = 2048;
 
 void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, int32_t height,
                 int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero) {
-  smearrows(source, nullptr, destination, width, height, dx, dy, row0, row1, fourthzero);
+  smearrows(source, nullptr, destination, width, height, dx, dy, row0, row1, fourthzero, nullptr);
 }
 
 void smearaddsized(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
-                   int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero) {
-  smearrows(source, add, destination, width, height, dx, dy, row0, row1, fourthzero);
+                   int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1, uint8_t* fourthzero,
+                   const pixelruns* addruns) {
+  smearrows(source, add, destination, width, height, dx, dy, row0, row1, fourthzero, addruns);
 }
 
 int64_t crossfaderingpixels(int32_t width, int32_t height, int32_t dx, int32_t dy) {
@@ -291,7 +314,7 @@ void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width,
   }
 }
 
-int64_t findkeyruns(const uint32_t* picture, int32_t width, int32_t height, int32_t* rowstart, keyrun* runs) {
+int64_t findkeyruns(const uint32_t* picture, int32_t width, int32_t height, int32_t* rowstart, pixelrun* runs) {
   int64_t count = 0;
   for (int32_t y = 0; y < height; y++) {
     if (rowstart) rowstart[y] = int32_t(count);
@@ -309,7 +332,46 @@ int64_t findkeyruns(const uint32_t* picture, int32_t width, int32_t height, int3
   return count;
 }
 
-void overlayrunssized(const uint32_t* picture, const keyruns& runs, uint32_t* destination, int32_t width,
+int64_t findaddruns(const uint32_t* picture, int32_t width, int32_t height, int32_t* rowstart, pixelrun* runs,
+                    uint8_t* fourthzero) {
+  int64_t count = 0;
+  for (int32_t y = 0; y < height; y++) {
+    if (rowstart) rowstart[y] = int32_t(count);
+    const uint32_t* row = picture + int64_t(y) * width;
+    uint32_t fourth = 0;
+    bool open = false;  // the last block began or continued a run
+    for (int32_t x = 0; x < width; x += addrunblock) {
+      const int32_t end = std::min(x + addrunblock, width);
+      uint32_t any = 0;
+      for (int32_t c = x; c < end; c++) any |= row[c];
+      fourth |= any;
+      if (any == 0) {
+        open = false;
+        continue;
+      }
+      if (open) {
+        if (runs) runs[count - 1].end = end;
+        continue;
+      }
+      if (runs) runs[count] = {x, end};
+      count++;
+      open = true;
+    }
+    if (fourthzero) fourthzero[y] = (fourth & 0xFF000000u) == 0;
+  }
+  if (rowstart) rowstart[height] = int32_t(count);
+  return count;
+}
+
+void addsatrunsrow(const uint32_t* add, const pixelruns& addruns, uint32_t* destination, int32_t width, int32_t y) {
+  const int64_t k0 = int64_t(y) * width;
+  for (int32_t r = addruns.rowstart[y]; r < addruns.rowstart[y + 1]; r++) {
+    const pixelrun run = addruns.runs[r];
+    addsatpixels(add + k0 + run.first, destination + k0 + run.first, run.end - run.first);
+  }
+}
+
+void overlayrunssized(const uint32_t* picture, const pixelruns& runs, uint32_t* destination, int32_t width,
                       int32_t height, int32_t offset, int32_t row0, int32_t row1) {
   row0 = std::max(row0, 0);
   row1 = std::min(row1, height);

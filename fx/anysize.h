@@ -17,6 +17,27 @@
 #pragma once
 #include <cstdint>
 
+// Run indexes of pictures laid over or added to many frames, so that a pass reads and writes only
+// the pixels that change something. Row y's runs of columns [first, end) are
+// runs[rowstart[y] .. rowstart[y + 1] - 1], left to right and apart.
+struct pixelrun {
+  int32_t first, end;
+};
+struct pixelruns {
+  const int32_t* rowstart = nullptr;   // height + 1 entries
+  const pixelrun* runs = nullptr;
+  const uint8_t* fourthzero = nullptr;  // add runs: per row, set when all its fourth bytes are 0
+};
+// A colour-keyed picture's runs of opaque pixels (those overlaysized draws) into rowstart (height +
+// 1 entries) and runs; with runs null, only counted. Returns how many runs the picture has.
+int64_t findkeyruns(const uint32_t* picture, int32_t width, int32_t height, int32_t* rowstart, pixelrun* runs);
+// An added picture's runs of whole blocks of addrunblock columns (the last one of a row shorter)
+// holding a pixel other than 0: adding 0 with saturation changes nothing, so the rest need not be
+// read. Also fills fourthzero (height entries) unless it is null; counted only when runs is null.
+inline constexpr int32_t addrunblock = 16;
+int64_t findaddruns(const uint32_t* picture, int32_t width, int32_t height, int32_t* rowstart, pixelrun* runs,
+                    uint8_t* fourthzero);
+
 //
 // The smears keep the destination's fourth bytes, which costs reading every line they write. Given
 // fourthzero (height entries, one a row of the destination), they read only the rows not marked:
@@ -28,9 +49,12 @@ void smearsized(const uint32_t* source, uint32_t* destination, int32_t width, in
 
 // smearsized, then addsat of add over the same rows (destination = add + smear, each byte
 // saturating, the fourth byte add's plus the destination's), in one pass.
+// addruns, when given, are add's (findaddruns): only its runs are read.
 void smearaddsized(const uint32_t* source, const uint32_t* add, uint32_t* destination, int32_t width,
                    int32_t height, int32_t dx, int32_t dy, int32_t row0, int32_t row1,
-                   uint8_t* fourthzero = nullptr);
+                   uint8_t* fourthzero = nullptr, const pixelruns* addruns = nullptr);
+// addsat of add onto row y of a W-pixel-wide destination, over add's runs only (the same bytes).
+void addsatrunsrow(const uint32_t* add, const pixelruns& addruns, uint32_t* destination, int32_t width, int32_t y);
 
 // The smear of the cross-fade of a and b (crossfade's bytes at weight, a first) into destination,
 // in one pass: the bytes of crossfade into a W x H frame and smearsized from that frame, with no
@@ -45,22 +69,8 @@ void crossfadesmearsized(const uint32_t* a, const uint32_t* b, int32_t weight, u
 void overlaysized(const uint32_t* picture, uint32_t* destination, int32_t width, int32_t height,
                   int32_t offset, int32_t row0, int32_t row1);
 
-// Where a colour-keyed W x H picture is opaque (the pixels overlaysized draws), row by row: row y's
-// runs of opaque columns [first, end) are runs[rowstart[y] .. rowstart[y + 1] - 1], left to right.
-// Made once for a picture that is laid over many frames: overlayrunssized then reads and writes
-// only its opaque pixels (a keyed picture of the show is a fifth opaque or less), with the bytes
-// of overlaysized.
-struct keyrun {
-  int32_t first, end;
-};
-struct keyruns {
-  const int32_t* rowstart = nullptr;  // height + 1 entries
-  const keyrun* runs = nullptr;
-};
-// The picture's runs into rowstart (height + 1 entries) and runs; with runs null, only counted.
-// Returns how many runs the picture has.
-int64_t findkeyruns(const uint32_t* picture, int32_t width, int32_t height, int32_t* rowstart, keyrun* runs);
-void overlayrunssized(const uint32_t* picture, const keyruns& runs, uint32_t* destination, int32_t width,
+// overlaysized's bytes from the keyed picture's runs.
+void overlayrunssized(const uint32_t* picture, const pixelruns& runs, uint32_t* destination, int32_t width,
                       int32_t height, int32_t offset, int32_t row0, int32_t row1);
 
 // table[m * 256 + c] = channel value c after `steps` applications of mulmask with mask value m

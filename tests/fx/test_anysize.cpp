@@ -172,9 +172,9 @@ TEST(anysize, theOverlayDrawsOnlyTheOpaquePixelsOfLongSeeThroughRuns) {
   }
   const std::vector<uint32_t> start = randompixels(picture.size(), 7);
   std::vector<int32_t> rowstart(h + 1);
-  std::vector<keyrun> runs(size_t(findkeyruns(picture.data(), w, h, nullptr, nullptr)));
+  std::vector<pixelrun> runs(size_t(findkeyruns(picture.data(), w, h, nullptr, nullptr)));
   EXPECT_EQ(findkeyruns(picture.data(), w, h, rowstart.data(), runs.data()), int64_t(runs.size()));
-  const keyruns index = {rowstart.data(), runs.data()};
+  const pixelruns index = {rowstart.data(), runs.data()};
   for (const int32_t offset : {0, 3, -11, 1 - w, w - 1, w, -w}) {
     std::vector<uint32_t> expected = start;
     for (int32_t y = 0; y < h; y++) {
@@ -241,7 +241,8 @@ TEST(anysize, theCrossFadingSmearIsTheCrossFadeThenTheSmear) {
 
 // A smear told which rows hold fourth bytes of 0 writes the bytes of one that reads them all, and
 // leaves every row it wrote marked as it stands: rows marked, rows not marked, rows with fourth
-// bytes set, in a frame with cached and one with streaming stores, for each of the three smears.
+// bytes set, in a frame with cached and one with streaming stores, for each of the three smears,
+// the adding one also from the runs of an add picture mostly 0 (findaddruns).
 TEST(anysize, aSmearThatKnowsItsZeroFourthBytesWritesTheSameBytes) {
   maketables();
   const bool wide = fxuseavx2;
@@ -249,7 +250,7 @@ TEST(anysize, aSmearThatKnowsItsZeroFourthBytesWritesTheSameBytes) {
   const struct {
     int32_t w, h, dx, dy;
   } sizes[] = {{321, 200, 19, 1}, {2049, 1537, -171, 8}};
-  enum smearkind { plain, adding, crossfading };
+  enum smearkind { plain, adding, crossfading, addingruns };
   for (const auto& z : sizes) {
     const size_t n = size_t(z.w) * z.h;
     std::vector<uint32_t> source = randompixels(n, 1), add = randompixels(n, 2), start = randompixels(n, 3);
@@ -258,16 +259,34 @@ TEST(anysize, aSmearThatKnowsItsZeroFourthBytesWritesTheSameBytes) {
       if ((i / size_t(z.w)) % 7 != 0) start[i] &= 0x00FFFFFFu;
       if ((i / size_t(z.w)) % 11 != 0) add[i] &= 0x00FFFFFFu;
     }
+    // Mostly 0: stretches of every length, whole rows, fourth bytes set in some rows.
+    std::vector<uint32_t> sparse = add;
+    std::mt19937 random(4);
+    for (size_t i = 0; i < n;) {
+      const size_t zeros = random() % 3 == 0 ? size_t(z.w) : random() % 97;
+      std::fill(sparse.begin() + ptrdiff_t(i), sparse.begin() + ptrdiff_t(std::min(n, i + zeros)), 0u);
+      i += zeros + 1 + random() % 23;
+    }
+    std::vector<int32_t> rowstart(size_t(z.h) + 1);
+    std::vector<pixelrun> found(size_t(findaddruns(sparse.data(), z.w, z.h, nullptr, nullptr, nullptr)));
+    std::vector<uint8_t> fourthzero(size_t(z.h));
+    findaddruns(sparse.data(), z.w, z.h, rowstart.data(), found.data(), fourthzero.data());
+    const pixelruns runs = {rowstart.data(), found.data(), fourthzero.data()};
     std::vector<uint8_t> truth(size_t(z.h));
     for (int32_t y = 0; y < z.h; y++) truth[size_t(y)] = y % 7 != 0;
     const size_t ringpixels = size_t(crossfaderingpixels(z.w, z.h, z.dx, z.dy));
     std::vector<uint32_t> rings(ringpixels * 3);
-    for (const smearkind kind : {plain, adding, crossfading}) {
+    for (const smearkind kind : {plain, adding, crossfading, addingruns}) {
       auto smear = [&](std::vector<uint32_t>& out, uint8_t* rows, int32_t bands) {
         for (int32_t band = 0; band < bands; band++) {
           const int32_t row0 = z.h * band / bands, row1 = z.h * (band + 1) / bands;
           if (kind == plain) smearsized(source.data(), out.data(), z.w, z.h, z.dx, z.dy, row0, row1, rows);
           if (kind == adding) smearaddsized(source.data(), add.data(), out.data(), z.w, z.h, z.dx, z.dy, row0, row1, rows);
+          if (kind == addingruns) {
+            // Expected: the same sparse picture added whole.
+            smearaddsized(source.data(), sparse.data(), out.data(), z.w, z.h, z.dx, z.dy, row0, row1, rows,
+                          rows == nullptr ? nullptr : &runs);
+          }
           if (kind == crossfading) {
             crossfadesmearsized(source.data(), add.data(), 160, rings.data() + ringpixels * size_t(band), out.data(), z.w,
                                 z.h, z.dx, z.dy, row0, row1, rows);
