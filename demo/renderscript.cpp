@@ -161,7 +161,7 @@ void draw3d(uint32_t* target, int32_t frame, std::span<const uint8_t> modes, bac
 // Scene 2's trails: the frame darkened by the mask n times (none without a mask) and add added,
 // a row at a time while it is in the cache, add only over its runs (most of it is 0). A few steps
 // are the mask itself applied again; a long stall is one pass through a table.
-void fadetrails(const uint32_t* mask, renderpicture add, uint32_t* work, int32_t n) {
+void fadetrails(const uint8_t* mask, renderpicture add, uint32_t* work, int32_t n) {
   if (mask && n > 4 && n != masktablesteps) {
     maskpower(n, masktable);
     masktablesteps = n;
@@ -172,7 +172,7 @@ void fadetrails(const uint32_t* mask, renderpicture add, uint32_t* work, int32_t
     for (int32_t y = first; y < end; y++) {
       const int64_t k = int64_t(y) * xres;
       if (mask && n <= 4) {
-        for (int32_t i = 0; i < n; i++) mulmaskpixels(mask + k, work + k, xres);
+        mulmaskbytes(mask + k, work + k, xres, n);
       } else if (mask) {
         mulmasksteps(mask, work, k, xres, masktable);
       }
@@ -199,7 +199,7 @@ void ballpicture(int32_t camera, uint16_t p, uint16_t r, int64_t n) {
   if (n > 0) {
     const int32_t k = n > 256 ? 256 : int32_t(n);
     // At most one of the masks: the first half of a pattern row or, from position 5, the second.
-    const uint32_t* mask = r < 32 ? pic(rendervoxlh) : p > 4 && r > 32 ? pic(renderallah) : nullptr;
+    const uint8_t* mask = r < 32 ? rendermask(rendervoxlh) : p > 4 && r > 32 ? rendermask(renderallah) : nullptr;
     fadetrails(mask, renderanus, work, k);
   }
 }

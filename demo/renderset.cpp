@@ -24,9 +24,10 @@ namespace {
 
 // keyedpicture: a picture laid over frames colour-keyed, held with the runs of its opaque pixels;
 // addedpicture: a picture added to frames, held with the runs of its pixels other than 0;
+// maskpicture: a mask, held as the one byte of each pixel that a mask uses (its blue);
 // facetexture: a texture the face rasterizers read, laid out as the engine reads it; texture: an
 // image read row-major (glows, lens images, the flow's texture).
-enum slotkind : uint8_t { workframe, pictureframe, keyedpicture, addedpicture, texture, facetexture };
+enum slotkind : uint8_t { workframe, pictureframe, keyedpicture, addedpicture, maskpicture, texture, facetexture };
 
 struct renderrow {
   const char* name;   // the render set's item, or the working frame's name
@@ -45,8 +46,8 @@ const renderrow rows[renderpicturecount] = {
     {"flowframe", workframe, in(3)},
     {"sos4", pictureframe, in(1)},
     {"dekor", addedpicture, in(1)},
-    {"voxlh", pictureframe, in(2)},
-    {"allah", pictureframe, in(2)},
+    {"voxlh", maskpicture, in(2)},
+    {"allah", maskpicture, in(2)},
     {"anus", addedpicture, in(2)},
     {"nogsf32", pictureframe, in(3) | in(5)},
     {"grimmy", pictureframe, in(3)},
@@ -85,8 +86,9 @@ struct makeproblem {
 // What one scene holds beyond another, and what went wrong making it (the first problem stops it).
 struct itemset {
   uint32_t* pictures[renderpicturecount] = {};
-  // A keyed or added picture's runs: rowstart (height + 1), the runs, an added one's fourthzero.
-  int32_t* runindex[renderpicturecount] = {};
+  // What is made once from a picture as it is read: a keyed or added picture's runs (rowstart,
+  // height + 1 entries, the runs, an added one's fourthzero), a mask's bytes.
+  void* derived[renderpicturecount] = {};
   uint16_t* maps[2] = {};  // the flow scene's heimap and yomap
   makeproblem problem;
 };
@@ -129,9 +131,12 @@ void drop(T*& block) {
   block = nullptr;
 }
 
+// A mask is held by its bytes alone.
+bool holds(const itemset& set, int32_t i) { return set.pictures[i] || set.derived[i]; }
+
 void dropall(itemset& set) {
   for (uint32_t*& p : set.pictures) drop(p);
-  for (int32_t*& k : set.runindex) drop(k);
+  for (void*& d : set.derived) drop(d);
   for (uint16_t*& m : set.maps) drop(m);
   set.problem = {};
 }
@@ -212,7 +217,7 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
   const uint16_t bit = scenebit(scene);
   for (int32_t i = 0; i < renderpicturecount; i++) {
     const renderrow& row = rows[i];
-    if (!(row.scenes & bit) || have.pictures[i] || into.pictures[i]) continue;
+    if (!(row.scenes & bit) || holds(have, i) || holds(into, i)) continue;
     if (stop.stop_requested()) return;
     const size_t bytes = slotbytes(row.kind);
     uint32_t* block = static_cast<uint32_t*>(take(into, bytes, row.name));
@@ -236,7 +241,15 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
       } else {
         findaddruns(block, w, h, index, found, reinterpret_cast<uint8_t*>(found + runs));
       }
-      into.runindex[i] = index;
+      into.derived[i] = index;
+    } else if (row.kind == maskpicture) {
+      // A quarter of the picture's bytes go through memory each time it is applied.
+      uint8_t* bytes = static_cast<uint8_t*>(take(into, framepixels() + 1024, row.name));
+      if (!bytes) return;
+      for (size_t k = 0; k < framepixels(); k++) bytes[k] = uint8_t(block[k] & 0xFFu);
+      std::free(block);
+      into.pictures[i] = nullptr;
+      into.derived[i] = bytes;
     } else if (row.kind == facetexture && state.layout == texlayout3d::tiled) {
       // From 1024 texels a side on the copy starts a huge page: each block is one cache line.
       uint32_t* tiled = static_cast<uint32_t*>(take(into, bytes, row.name));
@@ -257,9 +270,9 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
 // Moves every buffer of from into to where to has none, and frees the rest of from.
 void adopt(itemset& to, itemset& from) {
   for (int32_t i = 0; i < renderpicturecount; i++) {
-    if (!to.pictures[i]) {
+    if (!holds(to, i)) {
       std::swap(to.pictures[i], from.pictures[i]);
-      std::swap(to.runindex[i], from.runindex[i]);
+      std::swap(to.derived[i], from.derived[i]);
     }
   }
   for (int32_t m = 0; m < 2; m++) {
@@ -315,7 +328,7 @@ void renderprepare(int32_t scene) {
   }
   // Drop what this scene does not hold, then take over what the fetch made.
   for (int32_t i = 0; i < renderpicturecount; i++) {
-    if (!(rows[i].scenes & bit)) drop(state.held.pictures[i]), drop(state.held.runindex[i]);
+    if (!(rows[i].scenes & bit)) drop(state.held.pictures[i]), drop(state.held.derived[i]);
   }
   if (scene != flowscene) {
     for (uint16_t*& m : state.held.maps) drop(m);
@@ -338,8 +351,14 @@ void renderend() {
 }
 
 uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.held.pictures[which] : nullptr; }
+const uint8_t* rendermask(renderpicture which) {
+  if (which >= renderpicturecount || rows[which].kind != maskpicture) return nullptr;
+  return static_cast<const uint8_t*>(state.held.derived[which]);
+}
+
 pixelruns renderruns(renderpicture which) {
-  const int32_t* index = which < renderpicturecount ? state.held.runindex[which] : nullptr;
+  if (which >= renderpicturecount || (rows[which].kind != keyedpicture && rows[which].kind != addedpicture)) return {};
+  const int32_t* index = static_cast<const int32_t*>(state.held.derived[which]);
   if (!index) return {};
   const pixelrun* runs = reinterpret_cast<const pixelrun*>(index + state.height + 1);
   const bool added = rows[which].kind == addedpicture;

@@ -53,6 +53,8 @@ uint32_t* renderpic(renderpicture which);
 // opaque pixels) or added to them (dekor and anus: its pixels other than 0), fx/anysize.h; rowstart
 // null for any other picture, or when the scene does not hold it.
 pixelruns renderruns(renderpicture which);
+// A mask's bytes, W x H, the blue of each pixel (voxlh and allah, of which renderpic gives null).
+const uint8_t* rendermask(renderpicture which);
 
 // The flow scene's maps in 8.8 fixed point, W x H each (null outside the flow scene).
 const uint16_t* renderheimap();

@@ -403,13 +403,39 @@ void maskpower(int32_t steps, uint8_t table[65536]) {
   }
 }
 
-void mulmasksteps(const uint32_t* mask, uint32_t* destination, int64_t first, int64_t count,
-                  const uint8_t table[65536]) {
+namespace {
+
+template <typename maskpixel>
+void masksteps(const maskpixel* mask, uint32_t* destination, int64_t first, int64_t count, const uint8_t table[65536]) {
   for (int64_t i = first; i < first + count; i++) {
-    const uint8_t* row = table + ((mask[i] & 0xFFu) << 8);
+    const uint8_t* row = table + ((uint32_t(mask[i]) & 0xFFu) << 8);
     const uint32_t d = destination[i];
     destination[i] = (d & 0xFF000000u) | row[d & 0xFFu] | uint32_t(row[(d >> 8) & 0xFFu]) << 8 |
                      uint32_t(row[(d >> 16) & 0xFFu]) << 16;
+  }
+}
+
+}  // namespace
+
+void mulmasksteps(const uint32_t* mask, uint32_t* destination, int64_t first, int64_t count,
+                  const uint8_t table[65536]) {
+  masksteps(mask, destination, first, count, table);
+}
+
+void mulmasksteps(const uint8_t* mask, uint32_t* destination, int64_t first, int64_t count,
+                  const uint8_t table[65536]) {
+  masksteps(mask, destination, first, count, table);
+}
+
+void mulmaskbytes(const uint8_t* mask, uint32_t* destination, int32_t count, int32_t times) {
+  // A stretch at a time widened to mask pixels in the first level cache, applied from there.
+  constexpr int32_t stretch = 1024;
+  uint32_t wide[stretch];
+  for (int32_t k = 0; k < count; k += stretch) {
+    const int32_t n = std::min(stretch, count - k);
+    int32_t i = fxuseavx2 ? widenbytesavx2(mask + k, wide, n) : 0;
+    for (; i < n; i++) wide[i] = mask[k + i];
+    for (int32_t t = 0; t < times; t++) mulmaskpixels(wide, destination + k, n);
   }
 }
 

@@ -80,6 +80,11 @@ void maskpower(int32_t steps, uint8_t table[65536]);
 // byte is kept.
 void mulmasksteps(const uint32_t* mask, uint32_t* destination, int64_t first, int64_t count,
                   const uint8_t table[65536]);
+// The same from a mask of one byte a pixel, the mask picture's blue bytes (all a mask reads of
+// it, in a quarter of the memory): mulmasksteps, and mulmaskpixels applied times times.
+void mulmasksteps(const uint8_t* mask, uint32_t* destination, int64_t first, int64_t count,
+                  const uint8_t table[65536]);
+void mulmaskbytes(const uint8_t* mask, uint32_t* destination, int32_t count, int32_t times);
 
 // The flow: per pixel, h and y are the maps' phases in 8.8 fixed point (texel column and row
 // units of a 256 texel texture); with p the phase (8.8), k = h - p, u = h + 100 + 100 sin(k pi / 128)

@@ -189,6 +189,14 @@ NORDLYS_AVX2 int32_t keyedcopyavx2(const uint32_t* from, uint32_t* to, int32_t c
   return n;
 }
 
+NORDLYS_AVX2 int32_t widenbytesavx2(const uint8_t* bytes, uint32_t* wide, int32_t count) {
+  int32_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    store8(wide + n, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + n))));
+  }
+  return n;
+}
+
 #else  // no AVX2 on this architecture: fxuseavx2 is always false and these are never called
 
 int32_t crossfadeavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
@@ -207,5 +215,6 @@ int32_t addsatavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t mulmaskavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t overlayavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t keyedcopyavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
+int32_t widenbytesavx2(const uint8_t*, uint32_t*, int32_t) { return 0; }
 
 #endif

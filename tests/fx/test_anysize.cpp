@@ -52,14 +52,29 @@ TEST(anysize, aMaskAppliedInStepsIsTheMaskAppliedThatOften) {
   const std::vector<uint32_t> mask = randompixels(64000, 4);
   const std::vector<uint32_t> start = randompixels(64000, 5);
   static uint8_t table[65536];
-  for (int32_t steps : {0, 1, 3}) {
+  // The mask's blue bytes alone give the same bytes, applied again or through the table.
+  std::vector<uint8_t> bytes(mask.size());
+  for (size_t i = 0; i < mask.size(); i++) bytes[i] = uint8_t(mask[i]);
+  const bool wide = fxuseavx2;
+  for (int32_t steps : {0, 1, 3, 4}) {
     SCOPED_TRACE(steps);
     std::vector<uint32_t> exact = start, stepped = start;
     for (int32_t i = 0; i < steps; i++) mulmask(mask.data(), exact.data());
     maskpower(steps, table);
     mulmasksteps(mask.data(), stepped.data(), 0, 64000, table);
     EXPECT_EQ(stepped, exact);
+    stepped = start;
+    mulmasksteps(bytes.data(), stepped.data(), 0, 64000, table);
+    EXPECT_EQ(stepped, exact);
+    for (const bool avx2 : {false, wide}) {
+      fxuseavx2 = avx2;
+      std::vector<uint32_t> applied = start;
+      mulmaskbytes(bytes.data(), applied.data(), 1500, steps);  // not a whole number of stretches
+      mulmaskbytes(bytes.data() + 1500, applied.data() + 1500, 64000 - 1500, steps);
+      EXPECT_EQ(applied, exact) << "avx2 " << avx2;
+    }
   }
+  fxuseavx2 = wide;
 }
 
 TEST(anysize, theSmearAndOverlayStayInTheirFrameAndRows) {
