@@ -77,6 +77,27 @@ class renderset : public testing::Test {
     std::filesystem::current_path(home);
   }
 
+  // A keyed or added picture's runs, held beside it, against those of its file.
+  static void expectruns(const named& n, const uint32_t* picture, int32_t w, int32_t h) {
+    const pixelruns held = renderruns(n.picture);
+    if (!held.rowstart) return;
+    const bool added = held.fourthzero != nullptr;
+    std::vector<int32_t> rowstart(size_t(h) + 1);
+    std::vector<pixelrun> runs(size_t(added ? findaddruns(picture, w, h, nullptr, nullptr, nullptr)
+                                            : findkeyruns(picture, w, h, nullptr, nullptr)));
+    std::vector<uint8_t> fourthzero(static_cast<size_t>(h));
+    if (added) {
+      findaddruns(picture, w, h, rowstart.data(), runs.data(), fourthzero.data());
+      EXPECT_TRUE(std::equal(fourthzero.begin(), fourthzero.end(), held.fourthzero)) << n.file;
+    } else {
+      findkeyruns(picture, w, h, rowstart.data(), runs.data());
+    }
+    EXPECT_TRUE(std::equal(rowstart.begin(), rowstart.end(), held.rowstart)) << n.file;
+    EXPECT_TRUE(std::equal(runs.begin(), runs.end(), held.runs,
+                           [](pixelrun a, pixelrun b) { return a.first == b.first && a.end == b.end; }))
+        << n.file;
+  }
+
   // What the scene holds, against the files, right after renderprepare.
   static void expectscene(int32_t scene) {
     const scenerow& row = scenes[scene - 1];
@@ -90,9 +111,17 @@ class renderset : public testing::Test {
       renderitemsize(item, width, height, w, h);
       std::vector<uint32_t> want(size_t(w) * size_t(h));
       ASSERT_TRUE(readrenderpic(itemfile(n.file).c_str(), want.data(), w, h));
+      if (const uint8_t* mask = rendermask(n.picture)) {
+        // A mask is held as its blue bytes alone.
+        EXPECT_EQ(renderpic(n.picture), nullptr) << n.file;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), mask, [](uint32_t p, uint8_t b) { return uint8_t(p) == b; }))
+            << n.file;
+        continue;
+      }
       const uint32_t* got = renderpic(n.picture);
       ASSERT_NE(got, nullptr) << n.file;
       EXPECT_TRUE(std::equal(want.begin(), want.end(), got)) << n.file;
+      expectruns(n, want.data(), w, h);
     }
     if (row.maps) {
       std::vector<uint16_t> want(size_t(width) * size_t(height));
