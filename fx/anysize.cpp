@@ -165,7 +165,32 @@ void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destinatio
   }
   const bool streaming = n * 4 >= fxstreamingbytes;
   const int64_t reach = z.reach();
-  auto at = [&](int64_t k) { return source[std::clamp<int64_t>(k, 0, n - 1)]; };
+  // Pixels from .. to - 1 some of whose neighbours lie outside the frame, where the first or last
+  // pixel stands in for them: in pieces over which each neighbour is inside or stands in
+  // throughout (the pieces end where k - h, k - v, k + h or k + v crosses the frame's ends), a
+  // neighbour standing in read from a stretch of copies of its pixel. The pieces end at whole
+  // stretches of k too, so that streaming stores meet no line twice.
+  constexpr int64_t stretch = 512;
+  uint32_t firstcopies[stretch], lastcopies[stretch];
+  std::fill(firstcopies, firstcopies + stretch, source[0]);
+  std::fill(lastcopies, lastcopies + stretch, source[n - 1]);
+  auto clampedinto = [&](int64_t from, int64_t to) {
+    const int64_t offsets[4] = {h, -h, -v, v};  // right, left, up, down
+    while (from < to) {
+      int64_t end = std::min(to, (from / stretch + 1) * stretch);
+      for (const int64_t cut : {h, v, n - h, n - v}) {
+        if (cut > from && cut < end) end = cut;
+      }
+      const uint32_t* from4[4];
+      for (int i = 0; i < 4; i++) {
+        const int64_t k = from + offsets[i];
+        from4[i] = k < 0 ? firstcopies : k > n - 1 ? lastcopies : source + k;
+      }
+      averageinto(from4[0], from4[1], from4[2], from4[3], add ? add + from : nullptr, destination + from, end - from,
+                  streaming);
+      from = end;
+    }
+  };
   for (int32_t y = row0; y < row1; y++) {
     const int64_t k0 = int64_t(y) * width, k1 = k0 + width;
     if (!fourthzero[y]) {
@@ -179,13 +204,8 @@ void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destinatio
       fourthzero[y] = fourthbyteszero(destination + k0, width);
       continue;
     }
-    // The pixels whose neighbours lie outside the frame one at a time, the rest in one run.
-    auto edge = [&](int64_t k) {
-      const uint32_t avg = average4(at(k + h), at(k - v), at(k + v), at(k - h));
-      destination[k] = add ? addsat1(add[k], avg) : avg;
-    };
     const int64_t inner0 = std::clamp(reach, k0, k1), inner1 = std::clamp(n - reach, inner0, k1);
-    for (int64_t k = k0; k < inner0; k++) edge(k);
+    clampedinto(k0, inner0);
     auto into = [&](int64_t from, int64_t to, bool adding) {
       if (to <= from) return;
       averageinto(source + from + h, source + from - h, source + from - v, source + from + v,
@@ -205,7 +225,7 @@ void smearrows(const uint32_t* source, const uint32_t* add, uint32_t* destinatio
     } else {
       into(inner0, inner1, add != nullptr);
     }
-    for (int64_t k = inner1; k < k1; k++) edge(k);
+    clampedinto(inner1, k1);
     // Its fourth bytes are now add's.
     if (add) fourthzero[y] = addruns ? addruns->fourthzero[y] : fourthbyteszero(add + k0, width);
   }
