@@ -448,14 +448,14 @@ void mulmasksteps(const uint8_t* mask, uint32_t* destination, int64_t first, int
 }
 
 void mulmaskbytes(const uint8_t* mask, uint32_t* destination, int32_t count, int32_t times) {
-  // A stretch at a time widened to mask pixels in the first level cache, applied from there.
-  constexpr int32_t stretch = 1024;
+  int32_t done = fxuseavx2 ? mulmaskbytesavx2(mask, destination, count, times) : 0;
+  // The rest a stretch at a time widened to mask pixels in the first level cache, applied from there.
+  constexpr int32_t stretch = 256;
   uint32_t wide[stretch];
-  for (int32_t k = 0; k < count; k += stretch) {
-    const int32_t n = std::min(stretch, count - k);
-    int32_t i = fxuseavx2 ? widenbytesavx2(mask + k, wide, n) : 0;
-    for (; i < n; i++) wide[i] = mask[k + i];
-    for (int32_t t = 0; t < times; t++) mulmaskpixels(wide, destination + k, n);
+  for (; done < count; done += stretch) {
+    const int32_t n = std::min(stretch, count - done);
+    for (int32_t i = 0; i < n; i++) wide[i] = mask[done + i];
+    for (int32_t t = 0; t < times; t++) mulmaskpixels(wide, destination + done, n);
   }
 }
 

@@ -141,22 +141,42 @@ NORDLYS_AVX2 int32_t addsatavx2(const uint32_t* source, uint32_t* destination, i
   return i;
 }
 
-NORDLYS_AVX2 int32_t mulmaskavx2(const uint32_t* mask, uint32_t* destination, int32_t count) {
-  // (c << 8) * m >> 16 = (c * m) >> 8; the fourth lane is multiplied by 256 and so kept.
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i blue = _mm256_set1_epi32(255);
+// The multipliers of eight mask values m (0 .. 255, a 32-bit lane each) for mulmask8: 16-bit
+// lanes (m, m, m, 256) per pixel, as unpacked with the pixels' bytes.
+struct maskfactors {
+  __m256i low, high;
+};
+NORDLYS_AVX2 inline maskfactors maskfactors8(__m256i m) {
   const __m256i fourthby256 = _mm256_set1_epi32(256 << 16);
+  const __m256i lowpair = _mm256_or_si256(m, _mm256_slli_epi32(m, 16));
+  const __m256i highpair = _mm256_or_si256(m, fourthby256);
+  return {_mm256_unpacklo_epi32(lowpair, highpair), _mm256_unpackhi_epi32(lowpair, highpair)};
+}
+
+// (c << 8) * m >> 16 = (c * m) >> 8; the fourth lane is multiplied by 256 and so kept.
+NORDLYS_AVX2 inline __m256i mulmask8(__m256i d, const maskfactors& f) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), f.low);
+  const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), f.high);
+  return _mm256_packus_epi16(low, high);
+}
+
+NORDLYS_AVX2 int32_t mulmaskavx2(const uint32_t* mask, uint32_t* destination, int32_t count) {
+  const __m256i blue = _mm256_set1_epi32(255);
   int32_t i = 0;
   for (; i + 8 <= count; i += 8) {
-    const __m256i m = _mm256_and_si256(load8(mask + i), blue);
-    const __m256i lowpair = _mm256_or_si256(m, _mm256_slli_epi32(m, 16));
-    const __m256i highpair = _mm256_or_si256(m, fourthby256);
-    const __m256i mlow = _mm256_unpacklo_epi32(lowpair, highpair);
-    const __m256i mhigh = _mm256_unpackhi_epi32(lowpair, highpair);
-    const __m256i d = load8(destination + i);
-    const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), mlow);
-    const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), mhigh);
-    store8(destination + i, _mm256_packus_epi16(low, high));
+    store8(destination + i, mulmask8(load8(destination + i), maskfactors8(_mm256_and_si256(load8(mask + i), blue))));
+  }
+  return i;
+}
+
+NORDLYS_AVX2 int32_t mulmaskbytesavx2(const uint8_t* mask, uint32_t* destination, int32_t count, int32_t times) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const maskfactors f = maskfactors8(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + i))));
+    __m256i d = load8(destination + i);
+    for (int32_t t = 0; t < times; t++) d = mulmask8(d, f);
+    store8(destination + i, d);
   }
   return i;
 }
@@ -189,14 +209,6 @@ NORDLYS_AVX2 int32_t keyedcopyavx2(const uint32_t* from, uint32_t* to, int32_t c
   return n;
 }
 
-NORDLYS_AVX2 int32_t widenbytesavx2(const uint8_t* bytes, uint32_t* wide, int32_t count) {
-  int32_t n = 0;
-  for (; n + 8 <= count; n += 8) {
-    store8(wide + n, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + n))));
-  }
-  return n;
-}
-
 #else  // no AVX2 on this architecture: fxuseavx2 is always false and these are never called
 
 int32_t crossfadeavx2(const uint32_t*, const uint32_t*, uint32_t*, int32_t, int32_t) { return 0; }
@@ -215,6 +227,6 @@ int32_t addsatavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t mulmaskavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t overlayavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
 int32_t keyedcopyavx2(const uint32_t*, uint32_t*, int32_t) { return 0; }
-int32_t widenbytesavx2(const uint8_t*, uint32_t*, int32_t) { return 0; }
+int32_t mulmaskbytesavx2(const uint8_t*, uint32_t*, int32_t, int32_t) { return 0; }
 
 #endif

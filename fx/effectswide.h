@@ -30,9 +30,9 @@ int32_t average4intoavx2(const uint32_t* right, const uint32_t* left, const uint
 uint32_t orpixelsavx2(const uint32_t* pixels, int32_t count, int32_t& done);
 int32_t addsatavx2(const uint32_t* source, uint32_t* destination, int32_t count);
 int32_t mulmaskavx2(const uint32_t* mask, uint32_t* destination, int32_t count);
+// mulmaskavx2 applied times times, from a mask of one byte a pixel.
+int32_t mulmaskbytesavx2(const uint8_t* mask, uint32_t* destination, int32_t count, int32_t times);
 // One row's run: from[n] onto to[n] for n < count, colour-keyed.
 int32_t overlayavx2(const uint32_t* from, uint32_t* to, int32_t count);
-// bytes[n] as 32-bit values into wide[n].
-int32_t widenbytesavx2(const uint8_t* bytes, uint32_t* wide, int32_t count);
 // A run of opaque pixels: from[n]'s channels onto to[n], its fourth byte kept, for n < count.
 int32_t keyedcopyavx2(const uint32_t* from, uint32_t* to, int32_t count);
