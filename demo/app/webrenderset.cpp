@@ -15,6 +15,8 @@ void renderbegin(int32_t, int32_t) {
 void renderprepare(int32_t) {}
 void renderend() {}
 uint32_t* renderpic(renderpicture) { return nullptr; }
+pixelruns renderruns(renderpicture) { return {}; }
+const uint8_t* rendermask(renderpicture) { return nullptr; }
 const uint16_t* renderheimap() { return nullptr; }
 const uint16_t* renderyomap() { return nullptr; }
 int32_t rendertexels() { return 256; }
