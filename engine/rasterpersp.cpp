@@ -216,22 +216,27 @@ void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* fac
   queue.tex = nullptr;
   queue.layout = layout;
   rastertriangle<nattr> tri[rasterbatch];
-  texture3d texture[rasterbatch];
   for (int32_t first = 0; first < count; first += rasterbatch) {
     const int32_t n = count - first < rasterbatch ? count - first : rasterbatch;
-    int32_t drawn = 0;
-    for (int32_t i = 0; i < n; i++) {
-      const facesetup& face = faces[first + i];
-      auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
-      texture[drawn] = tex[first + i];
-      drawn += rastersetup<nattr>(face, corners, firstrow, endrow, tri[drawn]) ? 1 : 0;
-    }
-    for (int32_t i = 0; i < drawn; i++) {
-      if (wide && texture[i] != queue.tex) {
-        perspdrainavx2<look>(queue);
-        queue.tex = texture[i];
+    // Bit i: face first + i draws, set up in tri[i].
+    uint32_t drawn = 0;
+    if (rasteruseavx512) {
+      drawn = perspsetupavx512<nattr>(faces + first, n, firstrow, endrow, tri);
+    } else {
+      for (int32_t i = 0; i < n; i++) {
+        const facesetup& face = faces[first + i];
+        auto corners = [&face](float (&attr)[nattr][3]) { perspcorners(face, attr); };
+        drawn |= rastersetup<nattr>(face, corners, firstrow, endrow, tri[i]) ? 1u << i : 0u;
       }
-      perspwalk<look, nattr>(workbuffer, texture[i], tri[i], layout, wide ? &queue : nullptr);
+    }
+    for (; drawn != 0; drawn &= drawn - 1) {
+      const int i = __builtin_ctz(drawn);
+      const texture3d texture = tex[first + i];
+      if (wide && texture != queue.tex) {
+        perspdrainavx2<look>(queue);
+        queue.tex = texture;
+      }
+      perspwalk<look, nattr>(workbuffer, texture, tri[i], layout, wide ? &queue : nullptr);
       if (wide) perspqueuewaitingavx2<look>(queue);
     }
   }

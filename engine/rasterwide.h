@@ -1,6 +1,7 @@
-// rasterwide: AVX2 bodies of the perspective spans and of the additive sprite's rows (internal to
-// engine/rasterpersp.cpp and engine/flares.cpp). Callable only when rasteruseavx2 (engine/raster.h)
-// is true; each writes exactly the bytes of the plain loop it stands for.
+// rasterwide: AVX2 bodies of the perspective spans and of the additive sprite's rows, and the
+// AVX-512 set-up of a batch of perspective faces (internal to engine/rasterpersp.cpp and
+// engine/flares.cpp). Callable only when rasteruseavx2 (or, for the set-up, rasteruseavx512:
+// engine/raster.h) is true; each writes exactly the bytes of the plain loop it stands for.
 #pragma once
 #include <cstdint>
 #include "engine/rasterwalk.h"
@@ -54,6 +55,14 @@ void perspqueuewaitingavx2(perspqueue& queue);
 // Draws every span and chunk still queued; the queue is empty after.
 template <persplook look>
 void perspdrainavx2(perspqueue& queue);
+
+// rastersetup of faces[0 .. count - 1] (count <= rasterbatch), their attributes q, U, V (and S)
+// from perspcorners in engine/rasterpersp.cpp, sixteen faces at once (engine/rastersetupwide.cpp):
+// bit k of the result is what rastersetup answers for faces[k], and tri[k] (of rasterbatch) is
+// then its triangle; the triangles of the other bits are left unspecified.
+template <int nattr>
+uint32_t perspsetupavx512(const facesetup* faces, int32_t count, int32_t firstrow, int32_t endrow,
+                          rastertriangle<nattr>* tri);
 
 // addsprite's row: dst[j] for j in first .. end - 1 gets texrow[(u >> 16) & mask] added per channel
 // with saturation, top byte 0; u steps by du from ustart at column first. mask is the image's side

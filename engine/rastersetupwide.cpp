@@ -1,0 +1,261 @@
+// rastersetupwide: rastersetup for a batch of perspective faces, sixteen lanes at a time (AVX-512).
+//
+// Every operation of rastersetup and perspcorners runs on the sixteen faces at once, each lane
+// rounded as the scalar operation: floats in sixteen lanes, the 16.16 columns and their steps in
+// doubles (two halves of eight). The columns are whole numbers under 2^39 there, exact as the
+// scalar code's int64 values are, and converted to int64 only where a rastertriangle holds them.
+// ceil is the processor's rounding toward plus infinity, which is rasterceil for every corner
+// that passes the coordinate limit (sign of zero included). Rejections are masks; the
+// attributes of rejected faces are worked out as well and thrown away.
+#include "engine/rasterwide.h"
+
+#include <cstddef>
+
+#include "engine/raster.h"
+#include "engine/rasterwalk.h"
+#include "video/vmode.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+// GCC 12 takes the headers' own undefined upper halves (_mm512_undefined_*) for uninitialised use.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define NORDLYS_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+static_assert(rasterbatch == 16, "a batch is one face a lane");
+
+namespace {
+
+bool processorhasavx512() {
+  __builtin_cpu_init();  // this runs during static initialisation, before main
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+}
+
+// rasterroundeven and columnstep's bound, on eight steps.
+NORDLYS_AVX512 inline __m512d columnstep8(__m512d quotient) {
+  const __m512d shift = _mm512_set1_pd(0x1.8p52), bound = _mm512_set1_pd(0x1p50);
+  const __m512d step = _mm512_sub_pd(_mm512_add_pd(quotient, shift), shift);
+  const __mmask8 inside = _mm512_cmp_pd_mask(step, _mm512_set1_pd(-0x1p50), _CMP_GT_OQ) &
+                          _mm512_cmp_pd_mask(step, bound, _CMP_LT_OQ);
+  const __mmask8 negative = _mm512_cmp_pd_mask(step, _mm512_setzero_pd(), _CMP_LT_OQ);
+  const __m512d clamped = _mm512_mask_blend_pd(negative, bound, _mm512_set1_pd(-0x1p50));
+  return _mm512_mask_blend_pd(inside, clamped, step);
+}
+
+NORDLYS_AVX512 inline __m512d lowdoubles(__m512 f) { return _mm512_cvtps_pd(_mm512_castps512_ps256(f)); }
+NORDLYS_AVX512 inline __m512d highdoubles(__m512 f) { return _mm512_cvtps_pd(_mm512_extractf32x8_ps(f, 1)); }
+NORDLYS_AVX512 inline __m512d halfdoubles(__m512 f, int h) { return h == 0 ? lowdoubles(f) : highdoubles(f); }
+
+// Four attribute vectors of sixteen faces turned into each face's rasterlanes, stored at
+// &(tri[i].*member) for every i of the sixteen.
+template <int nattr>
+NORDLYS_AVX512 inline void storelanes(rastertriangle<nattr>* tri, rasterlanes rastertriangle<nattr>::*member,
+                                      __m512 a0, __m512 a1, __m512 a2, __m512 a3) {
+  const __m512d lo01 = _mm512_castps_pd(_mm512_unpacklo_ps(a0, a1)), hi01 = _mm512_castps_pd(_mm512_unpackhi_ps(a0, a1));
+  const __m512d lo23 = _mm512_castps_pd(_mm512_unpacklo_ps(a2, a3)), hi23 = _mm512_castps_pd(_mm512_unpackhi_ps(a2, a3));
+  // Block b of t[j] is face 4b + j.
+  const __m512 t[4] = {_mm512_castpd_ps(_mm512_unpacklo_pd(lo01, lo23)), _mm512_castpd_ps(_mm512_unpackhi_pd(lo01, lo23)),
+                       _mm512_castpd_ps(_mm512_unpacklo_pd(hi01, hi23)), _mm512_castpd_ps(_mm512_unpackhi_pd(hi01, hi23))};
+  for (int j = 0; j < 4; j++) {
+    _mm_store_ps(reinterpret_cast<float*>(&(tri[j].*member)), _mm512_castps512_ps128(t[j]));
+    _mm_store_ps(reinterpret_cast<float*>(&(tri[4 + j].*member)), _mm512_extractf32x4_ps(t[j], 1));
+    _mm_store_ps(reinterpret_cast<float*>(&(tri[8 + j].*member)), _mm512_extractf32x4_ps(t[j], 2));
+    _mm_store_ps(reinterpret_cast<float*>(&(tri[12 + j].*member)), _mm512_extractf32x4_ps(t[j], 3));
+  }
+}
+
+template <int nattr>
+NORDLYS_AVX512 uint32_t setup16(const facesetup* faces, int32_t count, int32_t firstrow, int32_t endrow,
+                                rastertriangle<nattr>* tri) {
+  const __mmask16 live = static_cast<__mmask16>(count >= 16 ? 0xFFFFu : (1u << count) - 1u);
+  const __m512i offsets = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(static_cast<int>(sizeof(facesetup))));
+  const char* base = reinterpret_cast<const char*>(faces);
+  // One value of the sixteen faces (0 past count).
+  auto gather = [&](size_t at) NORDLYS_AVX512 {
+    return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), live, offsets, base + at, 1);
+  };
+  __m512 x[3], y[3], z[3], u[3], v[3], s[3];
+  for (int i = 0; i < 3; i++) {
+    x[i] = gather(offsetof(facesetup, x) + 4 * i);
+    y[i] = gather(offsetof(facesetup, y) + 4 * i);
+    z[i] = gather(offsetof(facesetup, z) + 4 * i);
+    u[i] = gather(offsetof(facesetup, u) + 4 * i);
+    v[i] = gather(offsetof(facesetup, v) + 4 * i);
+    s[i] = nattr == 4 ? gather(offsetof(facesetup, s) + 4 * i) : _mm512_setzero_ps();
+  }
+  const __m512 limit = _mm512_set1_ps(rastercoordlimit);
+  __mmask16 ok = live;
+  for (int i = 0; i < 3; i++) {
+    ok &= _mm512_cmp_ps_mask(_mm512_abs_ps(x[i]), limit, _CMP_LT_OQ) & _mm512_cmp_ps_mask(_mm512_abs_ps(y[i]), limit, _CMP_LT_OQ);
+  }
+
+  // The attributes at each corner: q = 1/z, then u, v (and s) times q, as perspcorners.
+  const __m512 one = _mm512_set1_ps(1.0f);
+  __m512 a[3][4];
+  for (int i = 0; i < 3; i++) {
+    const __m512 q = _mm512_div_ps(one, z[i]);
+    a[i][0] = q;
+    a[i][1] = _mm512_mul_ps(u[i], q);
+    a[i][2] = _mm512_mul_ps(v[i], q);
+    a[i][3] = nattr == 4 ? _mm512_mul_ps(s[i], q) : _mm512_setzero_ps();
+  }
+
+  // Top, middle, bottom by row, the exchanges of rastersetup.
+  __m512 cx[3], cy[3];
+  for (int i = 0; i < 3; i++) {
+    cx[i] = x[i];
+    cy[i] = y[i];
+  }
+  auto exchange = [&](int p, int q, __mmask16 swap) NORDLYS_AVX512 {
+    auto one = [swap](__m512& f, __m512& g) NORDLYS_AVX512 {
+      const __m512 was = f;
+      f = _mm512_mask_blend_ps(swap, f, g);
+      g = _mm512_mask_blend_ps(swap, g, was);
+    };
+    one(cx[p], cx[q]);
+    one(cy[p], cy[q]);
+    for (int k = 0; k < nattr; k++) one(a[p][k], a[q][k]);
+  };
+  exchange(0, 1, _mm512_cmp_ps_mask(cy[0], cy[1], _CMP_GT_OQ));
+  exchange(0, 2, _mm512_cmp_ps_mask(cy[0], cy[2], _CMP_GT_OQ));
+  exchange(1, 2, _mm512_cmp_ps_mask(cy[1], cy[2], _CMP_GT_OQ));
+  // cx, cy, a: corners t, m, b at 0, 1, 2.
+
+  const int ceiling = _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC;
+  const __m512 cx0 = _mm512_roundscale_ps(x[0], ceiling), cx1 = _mm512_roundscale_ps(x[1], ceiling),
+               cx2 = _mm512_roundscale_ps(x[2], ceiling);
+  const __m512 cyt = _mm512_roundscale_ps(cy[0], ceiling), cym = _mm512_roundscale_ps(cy[1], ceiling),
+               cyb = _mm512_roundscale_ps(cy[2], ceiling);
+  const __m512 zero = _mm512_setzero_ps();
+  const __m512 fxres = _mm512_set1_ps(static_cast<float>(xres)), fyres = _mm512_set1_ps(static_cast<float>(yres));
+  if (firstrow < 0) firstrow = 0;
+  if (endrow > yres) endrow = yres;
+  ok &= ~(_mm512_cmp_ps_mask(cx0, cx1, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(cx1, cx2, _CMP_EQ_OQ));
+  ok &= ~_mm512_cmp_ps_mask(cyt, cyb, _CMP_EQ_OQ);
+  ok &= ~_mm512_cmp_ps_mask(cyb, zero, _CMP_LT_OQ);
+  ok &= ~_mm512_cmp_ps_mask(cyt, fyres, _CMP_GE_OQ);
+  ok &= ~(_mm512_cmp_ps_mask(cx0, zero, _CMP_LT_OQ) & _mm512_cmp_ps_mask(cx1, zero, _CMP_LT_OQ) &
+          _mm512_cmp_ps_mask(cx2, zero, _CMP_LT_OQ));
+  ok &= ~(_mm512_cmp_ps_mask(cx0, fxres, _CMP_GE_OQ) & _mm512_cmp_ps_mask(cx1, fxres, _CMP_GE_OQ) &
+          _mm512_cmp_ps_mask(cx2, fxres, _CMP_GE_OQ));
+  ok &= ~(_mm512_cmp_ps_mask(cyb, _mm512_set1_ps(static_cast<float>(firstrow)), _CMP_LE_OQ) |
+          _mm512_cmp_ps_mask(cyt, _mm512_set1_ps(static_cast<float>(endrow)), _CMP_GE_OQ));
+  if (!ok) return 0;
+
+  // Corner columns in 16.16, truncated (x * 65536 is exact in float, and so is its truncation).
+  const int truncation = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+  const __m512 scale = _mm512_set1_ps(65536.0f);
+  const __m512 colt = _mm512_roundscale_ps(_mm512_mul_ps(cx[0], scale), truncation);
+  const __m512 colm = _mm512_roundscale_ps(_mm512_mul_ps(cx[1], scale), truncation);
+  const __m512 colb = _mm512_roundscale_ps(_mm512_mul_ps(cx[2], scale), truncation);
+  const __m512 htm = _mm512_sub_ps(cy[1], cy[0]), htb = _mm512_sub_ps(cy[2], cy[0]), hmb = _mm512_sub_ps(cy[2], cy[1]);
+  const __m512 ptop = _mm512_sub_ps(cyt, cy[0]), pmid = _mm512_sub_ps(cym, cy[1]);
+
+  // The columns, their steps and the width at the middle row, eight faces at a time.
+  alignas(64) int64_t longx[16], dxlong[16], topx[16], dxtop[16], bottomx[16], dxbottom[16];
+  __mmask16 left = 0;
+  __m256 reciprocal[2];
+  for (int h = 0; h < 2; h++) {
+    const __m512d xt = halfdoubles(colt, h), xm = halfdoubles(colm, h), xb = halfdoubles(colb, h);
+    const __m512d dhtm = halfdoubles(htm, h);
+    const __m512d steplong = columnstep8(_mm512_div_pd(_mm512_sub_pd(xb, xt), halfdoubles(htb, h)));
+    const __m512d steptop = columnstep8(_mm512_div_pd(_mm512_sub_pd(xm, xt), dhtm));
+    const __m512d width = _mm512_sub_pd(xm, _mm512_add_pd(xt, _mm512_mul_pd(steplong, dhtm)));
+    const __mmask8 flat = _mm512_cmp_pd_mask(width, _mm512_setzero_pd(), _CMP_EQ_OQ);
+    ok &= static_cast<__mmask16>(~(static_cast<uint32_t>(flat) << (8 * h)));
+    left |= static_cast<__mmask16>(static_cast<uint32_t>(_mm512_cmp_pd_mask(width, _mm512_setzero_pd(), _CMP_LT_OQ)) << (8 * h));
+    reciprocal[h] = _mm512_cvtpd_ps(_mm512_div_pd(_mm512_set1_pd(65536.0), width));
+    const __m512d stepbottom = columnstep8(_mm512_div_pd(_mm512_sub_pd(xb, xm), halfdoubles(hmb, h)));
+    const __m512d dptop = halfdoubles(ptop, h), dpmid = halfdoubles(pmid, h);
+    _mm512_store_si512(longx + 8 * h, _mm512_cvttpd_epi64(_mm512_add_pd(xt, _mm512_mul_pd(steplong, dptop))));
+    _mm512_store_si512(dxlong + 8 * h, _mm512_cvttpd_epi64(steplong));
+    _mm512_store_si512(topx + 8 * h, _mm512_cvttpd_epi64(_mm512_add_pd(xt, _mm512_mul_pd(steptop, dptop))));
+    _mm512_store_si512(dxtop + 8 * h, _mm512_cvttpd_epi64(steptop));
+    _mm512_store_si512(bottomx + 8 * h, _mm512_cvttpd_epi64(_mm512_add_pd(xm, _mm512_mul_pd(stepbottom, dpmid))));
+    _mm512_store_si512(dxbottom + 8 * h, _mm512_cvttpd_epi64(stepbottom));
+  }
+  if (!ok) return 0;
+  const __m512 widthreciprocal = _mm512_insertf32x8(_mm512_castps256_ps512(reciprocal[0]), reciprocal[1], 1);
+
+  // The attributes: their steps down the three edges, at each edge's first row, and the gradients.
+  __m512 dalong[4], along[4], daltop[4], atop[4], dalbottom[4], abottom[4], g[4], g16[4];
+  for (int k = 0; k < 4; k++) {
+    if (k >= nattr) {
+      dalong[k] = along[k] = daltop[k] = atop[k] = dalbottom[k] = abottom[k] = g[k] = g16[k] = zero;
+      continue;
+    }
+    const __m512 at = a[0][k], am = a[1][k], ab = a[2][k];
+    dalong[k] = _mm512_div_ps(_mm512_sub_ps(ab, at), htb);
+    g[k] = _mm512_mul_ps(_mm512_sub_ps(am, _mm512_add_ps(at, _mm512_mul_ps(dalong[k], htm))), widthreciprocal);
+    g16[k] = _mm512_mul_ps(g[k], _mm512_set1_ps(16.0f));
+    along[k] = _mm512_add_ps(at, _mm512_mul_ps(dalong[k], ptop));
+    daltop[k] = _mm512_div_ps(_mm512_sub_ps(am, at), htm);
+    atop[k] = _mm512_add_ps(at, _mm512_mul_ps(daltop[k], ptop));
+    dalbottom[k] = _mm512_div_ps(_mm512_sub_ps(ab, am), hmb);
+    abottom[k] = _mm512_add_ps(am, _mm512_mul_ps(dalbottom[k], pmid));
+  }
+  using triangle = rastertriangle<nattr>;
+  storelanes<nattr>(tri, &triangle::dalong, dalong[0], dalong[1], dalong[2], dalong[3]);
+  storelanes<nattr>(tri, &triangle::along, along[0], along[1], along[2], along[3]);
+  storelanes<nattr>(tri, &triangle::daltop, daltop[0], daltop[1], daltop[2], daltop[3]);
+  storelanes<nattr>(tri, &triangle::atop, atop[0], atop[1], atop[2], atop[3]);
+  storelanes<nattr>(tri, &triangle::dalbottom, dalbottom[0], dalbottom[1], dalbottom[2], dalbottom[3]);
+  storelanes<nattr>(tri, &triangle::abottom, abottom[0], abottom[1], abottom[2], abottom[3]);
+  storelanes<nattr>(tri, &triangle::g, g[0], g[1], g[2], g[3]);
+  alignas(64) float gradient16[4][16];
+  for (int k = 0; k < nattr; k++) _mm512_store_ps(gradient16[k], g16[k]);
+  alignas(64) int32_t rowtop[16], rowmid[16], rowbottom[16];
+  _mm512_store_si512(rowtop, _mm512_cvttps_epi32(cyt));
+  _mm512_store_si512(rowmid, _mm512_cvttps_epi32(cym));
+  _mm512_store_si512(rowbottom, _mm512_cvttps_epi32(cyb));
+
+  for (uint32_t rest = ok; rest != 0; rest &= rest - 1) {
+    const int i = __builtin_ctz(rest);
+    triangle& t = tri[i];
+    t.firstrow = firstrow;
+    t.endrow = endrow;
+    t.rowtop = rowtop[i];
+    t.rowmid = rowmid[i];
+    t.rowbottom = rowbottom[i];
+    t.middleleft = (left >> i) & 1;
+    t.longx = longx[i];
+    t.dxlong = dxlong[i];
+    t.topx = topx[i];
+    t.dxtop = dxtop[i];
+    t.bottomx = bottomx[i];
+    t.dxbottom = dxbottom[i];
+    for (int k = 0; k < nattr; k++) {
+      t.grad.g[k] = t.g[k];
+      t.grad.g16[k] = gradient16[k][i];
+    }
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool rasteruseavx512 = processorhasavx512();
+
+template <int nattr>
+NORDLYS_AVX512 uint32_t perspsetupavx512(const facesetup* faces, int32_t count, int32_t firstrow, int32_t endrow,
+                                         rastertriangle<nattr>* tri) {
+  return setup16<nattr>(faces, count, firstrow, endrow, tri);
+}
+
+#else  // no AVX-512 on this architecture: rasteruseavx512 is always false and this is never called
+
+bool rasteruseavx512 = false;
+
+template <int nattr>
+uint32_t perspsetupavx512(const facesetup*, int32_t, int32_t, int32_t, rastertriangle<nattr>*) {
+  return 0;
+}
+
+#endif
+
+template uint32_t perspsetupavx512<3>(const facesetup*, int32_t, int32_t, int32_t, rastertriangle<3>*);
+template uint32_t perspsetupavx512<4>(const facesetup*, int32_t, int32_t, int32_t, rastertriangle<4>*);
