@@ -186,6 +186,55 @@ void perspwalk(uint32_t* workbuffer, texture3d tex, const rastertriangle<nattr>&
   }
 }
 
+// The gathered spans of the copy look drawn in order, with perspspan for those longer than a chunk.
+void drawspans(perspspans& spans, const rastertexels& layout) {
+  perspspansavx512(spans, layout,
+                   rastertexels256now() ? perspspanfn{perspspan<persplook::copy, 3, false>}
+                                        : perspspanfn{perspspan<persplook::copy, 3, true>});
+}
+
+// The rows of a triangle of the copy look, its spans gathered into spans (drawn when it fills).
+inline void perspgather(uint32_t* workbuffer, texture3d tex, const rastertriangle<3>& tri, const rastertexels& layout,
+                        perspspans& spans) {
+  const int32_t rows = tri.rowbottom - tri.rowtop;
+  if (tri.rowtop >= tri.firstrow && tri.rowbottom <= tri.endrow && rows <= perspspanbatch) {
+    if (spans.count + rows > perspspanbatch) drawspans(spans, layout);
+    // Every row writes the next entry; only a span drawn keeps it.
+    rasterwalkrowsinband<3>(workbuffer, tri,
+                            [tex, &spans](uint32_t* row, int cl, int n, const float* start,
+                                          const rastergradients<3>& grad, bool drawn) {
+                              const int32_t k = spans.count;
+                              spans.q[k] = start[0];
+                              spans.uover[k] = start[1];
+                              spans.vover[k] = start[2];
+                              spans.gq[k] = grad.g[0];
+                              spans.gu[k] = grad.g[1];
+                              spans.gv[k] = grad.g[2];
+                              spans.n[k] = n;
+                              spans.dst[k] = row + cl;
+                              spans.tex[k] = tex;
+                              spans.count = k + static_cast<int32_t>(drawn);
+                            });
+    return;
+  }
+  rasterwalkrows<3>(workbuffer, tri,
+                    [tex, &layout, &spans](uint32_t* row, int cl, int n, const float* start,
+                                           const rastergradients<3>& grad) {
+                      if (spans.count == perspspanbatch) drawspans(spans, layout);
+                      const int32_t k = spans.count;
+                      spans.q[k] = start[0];
+                      spans.uover[k] = start[1];
+                      spans.vover[k] = start[2];
+                      spans.gq[k] = grad.g[0];
+                      spans.gu[k] = grad.g[1];
+                      spans.gv[k] = grad.g[2];
+                      spans.n[k] = n;
+                      spans.dst[k] = row + cl;
+                      spans.tex[k] = tex;
+                      spans.count = k + 1;
+                    });
+}
+
 template <persplook look, int nattr>
 void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32_t firstrow,
                int32_t endrow) {
@@ -216,6 +265,9 @@ void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* fac
   queue.tex = nullptr;
   queue.layout = layout;
   rastertriangle<nattr> tri[rasterbatch];
+  // The copy look's spans with the plain loops are gathered and set up sixteen at a time.
+  const bool gathered = rasteruseavx512 && look == persplook::copy && !wide;
+  perspspans spans;
   for (int32_t first = 0; first < count; first += rasterbatch) {
     const int32_t n = count - first < rasterbatch ? count - first : rasterbatch;
     // Bit i: face first + i draws, set up in tri[i].
@@ -232,6 +284,12 @@ void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* fac
     for (; drawn != 0; drawn &= drawn - 1) {
       const int i = __builtin_ctz(drawn);
       const texture3d texture = tex[first + i];
+      if constexpr (look == persplook::copy) {
+        if (gathered) {
+          perspgather(workbuffer, texture, tri[i], layout, spans);
+          continue;
+        }
+      }
       if (wide && texture != queue.tex) {
         perspdrainavx2<look>(queue);
         queue.tex = texture;
@@ -241,6 +299,7 @@ void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* fac
     }
   }
   if (wide) perspdrainavx2<look>(queue);
+  if (spans.count > 0) drawspans(spans, layout);
 }
 
 }  // namespace

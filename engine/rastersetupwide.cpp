@@ -236,9 +236,95 @@ NORDLYS_AVX512 uint32_t setup16(const facesetup* faces, int32_t count, int32_t f
   return ok;
 }
 
+// rasterfixed on sixteen floats: rounded to nearest, ties to even, 0 outside 32 bits or for NaN.
+NORDLYS_AVX512 inline __m512i fixed16(__m512 f) {
+  const __mmask16 inside = _mm512_cmp_ps_mask(f, _mm512_set1_ps(-2147483648.0f), _CMP_GE_OQ) &
+                           _mm512_cmp_ps_mask(f, _mm512_set1_ps(2147483648.0f), _CMP_LT_OQ);
+  return _mm512_maskz_cvtps_epi32(inside, f);
+}
+
 }  // namespace
 
 bool rasteruseavx512 = processorhasavx512();
+
+// perspspan's first chunk, sixteen spans at a time: a span of 16 pixels steps to its end by the
+// change per 16 pixels (the per-pixel change times 16, as rastersetup makes it) and divides the
+// difference by 16 with a shift, a shorter one steps by its length times the change and divides
+// by the length. A span of one pixel uses only the values at its start, which are the same. The
+// texel elements of the first four pixels of each are worked out here too (pixels past a span's
+// end take its first pixel's, so as to read nothing else).
+NORDLYS_AVX512 void perspspansavx512(perspspans& spans, const rastertexels& layout, perspspanfn longspan) {
+  constexpr int32_t few = 4;
+  alignas(64) uint32_t u[perspspanbatch], v[perspspanbatch], du[perspspanbatch], dv[perspspanbatch];
+  alignas(64) uint32_t index[few][perspspanbatch];
+  const __m512 one = _mm512_set1_ps(1.0f), sixteen = _mm512_set1_ps(16.0f);
+  for (int32_t first = 0; first < spans.count; first += 16) {
+    const __mmask16 live = static_cast<__mmask16>(spans.count - first >= 16 ? 0xFFFFu : (1u << (spans.count - first)) - 1u);
+    const __m512i n = _mm512_maskz_loadu_epi32(live, spans.n + first);
+    const __mmask16 whole = _mm512_cmpeq_epi32_mask(n, _mm512_set1_epi32(16));
+    const __m512 fc = _mm512_cvtepi32_ps(n);
+    auto at = [&](const float* p) NORDLYS_AVX512 { return _mm512_mask_loadu_ps(one, live, p + first); };
+    const __m512 qa = at(spans.q), uover = at(spans.uover), vover = at(spans.vover);
+    const __m512 gq = at(spans.gq), gu = at(spans.gu), gv = at(spans.gv);
+    // The value over z at the span's end.
+    auto end = [&](__m512 start, __m512 g) NORDLYS_AVX512 {
+      return _mm512_mask_blend_ps(whole, _mm512_add_ps(start, _mm512_mul_ps(fc, g)),
+                                  _mm512_add_ps(start, _mm512_mul_ps(g, sixteen)));
+    };
+    const __m512 ra = _mm512_div_ps(one, qa), rb = _mm512_div_ps(one, end(qa, gq));
+    const __m512 ua = _mm512_mul_ps(uover, ra), va = _mm512_mul_ps(vover, ra);
+    const __m512 ub = _mm512_mul_ps(end(uover, gu), rb), vb = _mm512_mul_ps(end(vover, gv), rb);
+    auto step = [&](__m512 change) NORDLYS_AVX512 {
+      return _mm512_mask_blend_epi32(whole, fixed16(_mm512_div_ps(change, fc)), _mm512_srai_epi32(fixed16(change), 4));
+    };
+    const __m512i u0 = fixed16(ua), v0 = fixed16(va), du0 = step(_mm512_sub_ps(ub, ua)), dv0 = step(_mm512_sub_ps(vb, va));
+    _mm512_store_si512(u + first, u0);
+    _mm512_store_si512(v + first, v0);
+    _mm512_store_si512(du + first, du0);
+    _mm512_store_si512(dv + first, dv0);
+    __m512i ui = u0, vi = v0, index0 = _mm512_setzero_si512();
+    for (int i = 0; i < few; i++) {
+      __m512i at = _mm512_setzero_si512();
+      for (int f = 0; f < 3; f++) {
+        at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(ui, _mm_cvtsi32_si128(static_cast<int>(layout.ushift[f]))),
+                                                  _mm512_set1_epi32(static_cast<int>(layout.umask[f]))));
+        at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(vi, _mm_cvtsi32_si128(static_cast<int>(layout.vshift[f]))),
+                                                  _mm512_set1_epi32(static_cast<int>(layout.vmask[f]))));
+      }
+      if (i == 0) index0 = at;
+      _mm512_store_si512(index[i] + first, _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(n, _mm512_set1_epi32(i)), index0, at));
+      ui = _mm512_add_epi32(ui, du0);
+      vi = _mm512_add_epi32(vi, dv0);
+    }
+  }
+  for (int32_t k = 0; k < spans.count; k++) {
+    const texture3d tex = spans.tex[k];
+    uint32_t* dst = spans.dst[k];
+    const int n = spans.n[k];
+    if (n <= few) {
+      // Four texels read, the span's n of them written: no branch on the length.
+      const __m128i texels = _mm_setr_epi32(static_cast<int>(tex[index[0][k]]), static_cast<int>(tex[index[1][k]]),
+                                            static_cast<int>(tex[index[2][k]]), static_cast<int>(tex[index[3][k]]));
+      _mm_mask_storeu_epi32(dst, static_cast<__mmask8>((1u << n) - 1u), texels);
+    } else if (n <= 16) {
+      uint32_t uk = u[k], vk = v[k];
+      for (int i = 0; i < n; i++) {
+        dst[i] = rastertexel(tex, layout, uk, vk);
+        uk += du[k];
+        vk += dv[k];
+      }
+    } else {
+      const float start[3] = {spans.q[k], spans.uover[k], spans.vover[k]};
+      rastergradients<3> grad;
+      grad.g[0] = spans.gq[k];
+      grad.g[1] = spans.gu[k];
+      grad.g[2] = spans.gv[k];
+      for (int a = 0; a < 3; a++) grad.g16[a] = grad.g[a] * 16.0f;
+      longspan(dst, n, start, grad, tex, layout);
+    }
+  }
+  spans.count = 0;
+}
 
 template <int nattr>
 NORDLYS_AVX512 uint32_t perspsetupavx512(const facesetup* faces, int32_t count, int32_t firstrow, int32_t endrow,
@@ -249,6 +335,8 @@ NORDLYS_AVX512 uint32_t perspsetupavx512(const facesetup* faces, int32_t count, 
 #else  // no AVX-512 on this architecture: rasteruseavx512 is always false and this is never called
 
 bool rasteruseavx512 = false;
+
+void perspspansavx512(perspspans&, const rastertexels&, perspspanfn) {}
 
 template <int nattr>
 uint32_t perspsetupavx512(const facesetup*, int32_t, int32_t, int32_t, rastertriangle<nattr>*) {

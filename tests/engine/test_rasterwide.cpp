@@ -149,7 +149,8 @@ TEST_F(rasterwide, runsSetUpSixteenFacesAtOnceDrawWhatThePlainSetUpDraws) {
   if (!rasteruseavx512) GTEST_SKIP() << "no AVX-512 on this processor";
   // Most faces a pixel or two wide, as the show's are at 320 x 200, among whole-frame ones; corners
   // on pixel centres, on shared rows and columns, at zero, past the coordinate limit and not finite;
-  // depths of zero and infinity; runs of every length up to three batches, in a band.
+  // depths of zero and infinity; runs of every length up to eight batches (past a batch of
+  // gathered spans), in a band.
   using runfn = void (*)(uint32_t*, const texture3d*, const facesetup*, int32_t, int32_t, int32_t);
   const struct {
     const char* name;
@@ -159,12 +160,12 @@ TEST_F(rasterwide, runsSetUpSixteenFacesAtOnceDrawWhatThePlainSetUpDraws) {
                             -4194304.0f, 1e30f, std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::quiet_NaN()};
   std::mt19937 random(20270102);
-  std::uniform_int_distribution<int> percent(0, 99), special(0, std::size(specials) - 1), length(1, 3 * rasterbatch);
+  std::uniform_int_distribution<int> percent(0, 99), special(0, std::size(specials) - 1), length(1, 8 * rasterbatch);
   for (const int32_t texels : {256, 1024}) {
     ASSERT_TRUE(settexturesize3d(texels));
     const std::vector<uint32_t> tex = noisetexture(texels, 13), other = noisetexture(texels, 14);
     for (const auto& look : looks) {
-      for (int run = 0; run < 60; run++) {
+      for (int run = 0; run < 90; run++) {
         std::vector<facesetup> faces(static_cast<size_t>(length(random)));
         std::vector<texture3d> textures;
         for (facesetup& f : faces) {
@@ -184,17 +185,24 @@ TEST_F(rasterwide, runsSetUpSixteenFacesAtOnceDrawWhatThePlainSetUpDraws) {
           }
           textures.push_back(percent(random) < 70 ? tex.data() : other.data());
         }
-        std::vector<uint32_t> frames[2];
-        for (int wide = 0; wide < 2; wide++) {
+        // Plain set-up and spans; sixteen-face set-up with the plain spans (gathered for the copy
+        // look) and with the eight-pixel ones.
+        const struct {
+          bool setup, spans;
+        } ways[] = {{false, false}, {true, false}, {true, true}};
+        std::vector<uint32_t> frames[3];
+        for (int way = 0; way < 3; way++) {
           rasterframe frame(80, 48);
           for (int i = 0; i < 80 * 48; i++) frame.pixels()[i] = static_cast<uint32_t>(i) * 2654435761u;
-          rasteruseavx512 = wide != 0;
+          rasteruseavx512 = ways[way].setup;
+          rasteruseavx2 = ways[way].spans;
           look.run(frame.pixels(), textures.data(), faces.data(), static_cast<int32_t>(faces.size()), run % 3 ? 0 : 7,
                    run % 3 ? 48 : 40);
           EXPECT_TRUE(frame.guardsintact());
-          frames[wide] = frame.memory;
+          frames[way] = frame.memory;
         }
         ASSERT_EQ(frames[0], frames[1]) << look.name << ", " << texels << " texels, run " << run;
+        ASSERT_EQ(frames[0], frames[2]) << look.name << ", " << texels << " texels, run " << run;
       }
     }
   }
