@@ -186,6 +186,10 @@ void perspwalk(uint32_t* workbuffer, texture3d tex, const rastertriangle<nattr>&
   }
 }
 
+// Triangles of this many rows or fewer have their spans gathered (the many small faces of a
+// frame at a low resolution); taller ones are walked as they are.
+constexpr int32_t perspgatherrows = 16;
+
 // The gathered spans of the copy look drawn in order, with perspspan for those longer than a chunk.
 void drawspans(perspspans& spans, const rastertexels& layout) {
   perspspansavx512(spans, layout,
@@ -193,46 +197,31 @@ void drawspans(perspspans& spans, const rastertexels& layout) {
                                         : perspspanfn{perspspan<persplook::copy, 3, true>});
 }
 
-// The rows of a triangle of the copy look, its spans gathered into spans (drawn when it fills).
-inline void perspgather(uint32_t* workbuffer, texture3d tex, const rastertriangle<3>& tri, const rastertexels& layout,
+// The rows of a small triangle of the copy look (perspspanbatch rows at most, all in its band),
+// its spans gathered into spans, drawn first if they would not fit; false, gathering nothing, for
+// any other triangle, which the plain walk draws once the spans gathered before it are drawn.
+inline bool perspgather(uint32_t* workbuffer, texture3d tex, const rastertriangle<3>& tri, const rastertexels& layout,
                         perspspans& spans) {
   const int32_t rows = tri.rowbottom - tri.rowtop;
-  if (tri.rowtop >= tri.firstrow && tri.rowbottom <= tri.endrow && rows <= perspspanbatch) {
-    if (spans.count + rows > perspspanbatch) drawspans(spans, layout);
-    // Every row writes the next entry; only a span drawn keeps it.
-    rasterwalkrowsinband<3>(workbuffer, tri,
-                            [tex, &spans](uint32_t* row, int cl, int n, const float* start,
-                                          const rastergradients<3>& grad, bool drawn) {
-                              const int32_t k = spans.count;
-                              spans.q[k] = start[0];
-                              spans.uover[k] = start[1];
-                              spans.vover[k] = start[2];
-                              spans.gq[k] = grad.g[0];
-                              spans.gu[k] = grad.g[1];
-                              spans.gv[k] = grad.g[2];
-                              spans.n[k] = n;
-                              spans.dst[k] = row + cl;
-                              spans.tex[k] = tex;
-                              spans.count = k + static_cast<int32_t>(drawn);
-                            });
-    return;
-  }
-  rasterwalkrows<3>(workbuffer, tri,
-                    [tex, &layout, &spans](uint32_t* row, int cl, int n, const float* start,
-                                           const rastergradients<3>& grad) {
-                      if (spans.count == perspspanbatch) drawspans(spans, layout);
-                      const int32_t k = spans.count;
-                      spans.q[k] = start[0];
-                      spans.uover[k] = start[1];
-                      spans.vover[k] = start[2];
-                      spans.gq[k] = grad.g[0];
-                      spans.gu[k] = grad.g[1];
-                      spans.gv[k] = grad.g[2];
-                      spans.n[k] = n;
-                      spans.dst[k] = row + cl;
-                      spans.tex[k] = tex;
-                      spans.count = k + 1;
-                    });
+  if (tri.rowtop < tri.firstrow || tri.rowbottom > tri.endrow || rows > perspgatherrows) return false;
+  if (spans.count + rows > perspspanbatch) drawspans(spans, layout);
+  // Every row writes the next entry; only a span drawn keeps it.
+  rasterwalkrowsinband<3>(workbuffer, tri,
+                          [tex, &spans](uint32_t* row, int cl, int n, const float* start,
+                                        const rastergradients<3>& grad, bool drawn) {
+                            const int32_t k = spans.count;
+                            spans.q[k] = start[0];
+                            spans.uover[k] = start[1];
+                            spans.vover[k] = start[2];
+                            spans.gq[k] = grad.g[0];
+                            spans.gu[k] = grad.g[1];
+                            spans.gv[k] = grad.g[2];
+                            spans.n[k] = n;
+                            spans.dst[k] = row + cl;
+                            spans.tex[k] = tex;
+                            spans.count = k + static_cast<int32_t>(drawn);
+                          });
+  return true;
 }
 
 template <persplook look, int nattr>
@@ -286,8 +275,8 @@ void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* fac
       const texture3d texture = tex[first + i];
       if constexpr (look == persplook::copy) {
         if (gathered) {
-          perspgather(workbuffer, texture, tri[i], layout, spans);
-          continue;
+          if (perspgather(workbuffer, texture, tri[i], layout, spans)) continue;
+          if (spans.count > 0) drawspans(spans, layout);
         }
       }
       if (wide && texture != queue.tex) {
