@@ -67,6 +67,37 @@ NORDLYS_AVX512 inline void storelanes(rastertriangle<nattr>* tri, rasterlanes ra
   }
 }
 
+// The first sixteen floats of faces[0 .. count - 1] (0 past count), value i of all sixteen faces in
+// field[i]: sixteen loads and a transposition, where sixteen gathers would wait on memory longer.
+NORDLYS_AVX512 inline void loadfields(const facesetup* faces, int32_t count, __m512 (&field)[16]) {
+  static_assert(sizeof(facesetup) >= 64 && offsetof(facesetup, s) == 60, "a face starts with x, y, z, u, v, s");
+  __m512 r[16], t[16];
+  for (int f = 0; f < 16; f++) {
+    r[f] = _mm512_maskz_loadu_ps(static_cast<__mmask16>(f < count ? 0xFFFFu : 0u), reinterpret_cast<const float*>(faces + f));
+  }
+  for (int i = 0; i < 8; i++) {
+    t[2 * i] = _mm512_unpacklo_ps(r[2 * i], r[2 * i + 1]);
+    t[2 * i + 1] = _mm512_unpackhi_ps(r[2 * i], r[2 * i + 1]);
+  }
+  // Block b of r[4g + m]: value 4b + m of faces 4g .. 4g + 3.
+  for (int g = 0; g < 4; g++) {
+    const __m512d t0 = _mm512_castps_pd(t[4 * g]), t1 = _mm512_castps_pd(t[4 * g + 1]);
+    const __m512d t2 = _mm512_castps_pd(t[4 * g + 2]), t3 = _mm512_castps_pd(t[4 * g + 3]);
+    r[4 * g] = _mm512_castpd_ps(_mm512_unpacklo_pd(t0, t2));
+    r[4 * g + 1] = _mm512_castpd_ps(_mm512_unpackhi_pd(t0, t2));
+    r[4 * g + 2] = _mm512_castpd_ps(_mm512_unpacklo_pd(t1, t3));
+    r[4 * g + 3] = _mm512_castpd_ps(_mm512_unpackhi_pd(t1, t3));
+  }
+  for (int m = 0; m < 4; m++) {
+    const __m512 lo01 = _mm512_shuffle_f32x4(r[m], r[4 + m], 0x44), hi01 = _mm512_shuffle_f32x4(r[m], r[4 + m], 0xEE);
+    const __m512 lo23 = _mm512_shuffle_f32x4(r[8 + m], r[12 + m], 0x44), hi23 = _mm512_shuffle_f32x4(r[8 + m], r[12 + m], 0xEE);
+    field[m] = _mm512_shuffle_f32x4(lo01, lo23, 0x88);
+    field[4 + m] = _mm512_shuffle_f32x4(lo01, lo23, 0xDD);
+    field[8 + m] = _mm512_shuffle_f32x4(hi01, hi23, 0x88);
+    field[12 + m] = _mm512_shuffle_f32x4(hi01, hi23, 0xDD);
+  }
+}
+
 template <int nattr>
 NORDLYS_AVX512 uint32_t setup16(const facesetup* faces, int32_t count, int32_t firstrow, int32_t endrow,
                                 rastertriangle<nattr>* tri) {
@@ -78,14 +109,17 @@ NORDLYS_AVX512 uint32_t setup16(const facesetup* faces, int32_t count, int32_t f
   auto gather = [&](size_t at) NORDLYS_AVX512 {
     return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), live, offsets, base + at, 1);
   };
+  // The first sixteen values of each face (x, y, z, u, v, s[0]), turned into a vector each.
+  __m512 field[16];
+  loadfields(faces, count, field);
   __m512 x[3], y[3], z[3], u[3], v[3], s[3];
   for (int i = 0; i < 3; i++) {
-    x[i] = gather(offsetof(facesetup, x) + 4 * i);
-    y[i] = gather(offsetof(facesetup, y) + 4 * i);
-    z[i] = gather(offsetof(facesetup, z) + 4 * i);
-    u[i] = gather(offsetof(facesetup, u) + 4 * i);
-    v[i] = gather(offsetof(facesetup, v) + 4 * i);
-    s[i] = nattr == 4 ? gather(offsetof(facesetup, s) + 4 * i) : _mm512_setzero_ps();
+    x[i] = field[offsetof(facesetup, x) / 4 + i];
+    y[i] = field[offsetof(facesetup, y) / 4 + i];
+    z[i] = field[offsetof(facesetup, z) / 4 + i];
+    u[i] = field[offsetof(facesetup, u) / 4 + i];
+    v[i] = field[offsetof(facesetup, v) / 4 + i];
+    s[i] = nattr != 4 ? _mm512_setzero_ps() : i == 0 ? field[offsetof(facesetup, s) / 4] : gather(offsetof(facesetup, s) + 4 * i);
   }
   const __m512 limit = _mm512_set1_ps(rastercoordlimit);
   __mmask16 ok = live;
