@@ -350,27 +350,30 @@ template <int nattr, typename spanfn>
 inline void rasterwalkrowsinband(uint32_t* workbuffer, const rastertriangle<nattr>& tri, spanfn&& span) {
   typedef int32_t rastermask __attribute__((vector_size(16)));
   const rasterlanes g = tri.g;
-  // Which edge is on which side is a coin toss from face to face: picked by index and by masks,
-  // which the compiler keeps as they are, not by conditions it would turn into branches.
-  const int side = tri.middleleft ? 1 : 0;
-  const int64_t columns[2] = {tri.longx, tri.topx}, steps[2] = {tri.dxlong, tri.dxtop};
-  const rasterlanes values[2] = {tri.along, tri.atop}, changes[2] = {tri.dalong, tri.daltop};
+  // Which edge is on which side is a coin toss from face to face: picked by masks, which the
+  // compiler keeps as they are, not by conditions it would turn into branches.
+  const int64_t leftturns = -static_cast<int64_t>(tri.middleleft);  // all ones where the short edge is the left one
+  auto pick = [](int64_t p, int64_t q, int64_t mask) { return p ^ ((p ^ q) & mask); };  // q where mask
+  auto picklanes = [](rasterlanes p, rasterlanes q, rastermask mask) {
+    return (rasterlanes)(((rastermask)p & ~mask) | ((rastermask)q & mask));
+  };
+  const rastermask leftlanes = rastermask{0, 0, 0, 0} + static_cast<int32_t>(leftturns);
   // The short edge starts as t -> m (at rowtop, t -> m's first row if it has any).
-  int64_t xl = columns[side], dxl = steps[side], xr = columns[1 - side], dxr = steps[1 - side];
-  rasterlanes al = values[side], dal = changes[side];
-  const int64_t leftturns = -static_cast<int64_t>(side);  // all ones where the short edge is the left one
+  int64_t xl = pick(tri.longx, tri.topx, leftturns), dxl = pick(tri.dxlong, tri.dxtop, leftturns);
+  int64_t xr = pick(tri.topx, tri.longx, leftturns), dxr = pick(tri.dxtop, tri.dxlong, leftturns);
+  rasterlanes al = picklanes(tri.along, tri.atop, leftlanes), dal = picklanes(tri.dalong, tri.daltop, leftlanes);
   const rasterlanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
   float start[4];
   for (int32_t row = tri.rowtop; row < tri.rowbottom; row++) {
     const int64_t turn = -static_cast<int64_t>(row == tri.rowmid), turnleft = turn & leftturns,
                   turnright = turn & ~leftturns;
-    xl ^= (xl ^ tri.bottomx) & turnleft;
-    dxl ^= (dxl ^ tri.dxbottom) & turnleft;
-    xr ^= (xr ^ tri.bottomx) & turnright;
-    dxr ^= (dxr ^ tri.dxbottom) & turnright;
+    xl = pick(xl, tri.bottomx, turnleft);
+    dxl = pick(dxl, tri.dxbottom, turnleft);
+    xr = pick(xr, tri.bottomx, turnright);
+    dxr = pick(dxr, tri.dxbottom, turnright);
     const rastermask lanes = rastermask{0, 0, 0, 0} + static_cast<int32_t>(turnleft);
-    al = (rasterlanes)(((rastermask)al & ~lanes) | ((rastermask)tri.abottom & lanes));
-    dal = (rasterlanes)(((rastermask)dal & ~lanes) | ((rastermask)tri.dalbottom & lanes));
+    al = picklanes(al, tri.abottom, lanes);
+    dal = picklanes(dal, tri.dalbottom, lanes);
     int64_t cr = (xr + 65535) >> 16;
     int64_t cl = (xl + 65535) >> 16;
     float e = static_cast<float>(cl * 65536 - xl) * (1.0f / 65536.0f);
