@@ -4,7 +4,9 @@
 // space. Every 16 pixels (a chunk) the exact u = U/q, v, s are formed at the chunk's two ends and
 // the chunk is stepped linearly between them in 16.16; the remainder under 16 is one last chunk.
 // With AVX2 a face's chunks go through a queue (engine/rasterwide.h) that asks for their texels a
-// few chunks before it draws them.
+// few chunks before it draws them. With AVX-512 a run's faces are set up sixteen at a time, and
+// the copy look's spans that take the plain loops are gathered from the small faces' walks and
+// set up sixteen at a time as well (engine/rastersetupwide.cpp).
 #include <cstdint>
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
@@ -197,7 +199,7 @@ void drawspans(perspspans& spans, const rastertexels& layout) {
                                         : perspspanfn{perspspan<persplook::copy, 3, true>});
 }
 
-// The rows of a small triangle of the copy look (perspspanbatch rows at most, all in its band),
+// The rows of a small triangle of the copy look (perspgatherrows rows at most, all in its band),
 // its spans gathered into spans, drawn first if they would not fit; false, gathering nothing, for
 // any other triangle, which the plain walk draws once the spans gathered before it are drawn.
 inline bool perspgather(uint32_t* workbuffer, texture3d tex, const rastertriangle<3>& tri, const rastertexels& layout,

@@ -1,4 +1,5 @@
-// rastersetupwide: rastersetup for a batch of perspective faces, sixteen lanes at a time (AVX-512).
+// rastersetupwide: rastersetup for a batch of perspective faces, and the first chunk of a batch of
+// gathered spans of the copy look, sixteen lanes at a time (AVX-512).
 //
 // Every operation of rastersetup and perspcorners runs on the sixteen faces at once, each lane
 // rounded as the scalar operation: floats in sixteen lanes, the 16.16 columns and their steps in
