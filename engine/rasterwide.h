@@ -1,6 +1,7 @@
-// rasterwide: AVX2 bodies of the perspective spans and of the additive sprite's rows (internal to
-// engine/rasterpersp.cpp and engine/flares.cpp). Callable only when rasteruseavx2 (engine/raster.h)
-// is true; each writes exactly the bytes of the plain loop it stands for.
+// rasterwide: AVX2 bodies of the perspective spans and of the additive sprite's rows, and the
+// AVX-512 set-up of a batch of perspective faces (internal to engine/rasterpersp.cpp and
+// engine/flares.cpp). Callable only when rasteruseavx2 (or, for the set-up, rasteruseavx512:
+// engine/raster.h) is true; each writes exactly the bytes of the plain loop it stands for.
 #pragma once
 #include <cstdint>
 #include "engine/rasterwalk.h"
@@ -54,6 +55,33 @@ void perspqueuewaitingavx2(perspqueue& queue);
 // Draws every span and chunk still queued; the queue is empty after.
 template <persplook look>
 void perspdrainavx2(perspqueue& queue);
+
+// rastersetup of faces[0 .. count - 1] (count <= rasterbatch), their attributes q, U, V (and S)
+// from perspcorners in engine/rasterpersp.cpp, sixteen faces at once (engine/rastersetupwide.cpp):
+// bit k of the result is what rastersetup answers for faces[k], and tri[k] (of rasterbatch) is
+// then its triangle; the triangles of the other bits are left unspecified.
+template <int nattr>
+uint32_t perspsetupavx512(const facesetup* faces, int32_t count, int32_t firstrow, int32_t endrow,
+                          rastertriangle<nattr>* tri);
+
+// Spans of the copy look with the plain span loops, gathered from a run's walks and drawn
+// perspspanbatch at a time (AVX-512): the division, the values at both ends and the 16.16 steps
+// of sixteen spans at once, as perspspan in engine/rasterpersp.cpp works them out for a span of
+// one chunk, then the pixels in the order the spans were gathered, those of spans longer than a
+// chunk by longspan (perspspan itself).
+inline constexpr int32_t perspspanbatch = 64;
+struct perspspans {
+  int32_t count = 0;
+  alignas(64) float q[perspspanbatch], uover[perspspanbatch], vover[perspspanbatch];  // at the first pixel
+  alignas(64) float gq[perspspanbatch], gu[perspspanbatch], gv[perspspanbatch];       // change per pixel
+  alignas(64) int32_t n[perspspanbatch];
+  uint32_t* dst[perspspanbatch];
+  texture3d tex[perspspanbatch];
+};
+using perspspanfn = void (*)(uint32_t* dst, int n, const float* start, const rastergradients<3>& grad,
+                             texture3d tex, const rastertexels& layout);
+// Draws the spans gathered and empties spans.
+void perspspansavx512(perspspans& spans, const rastertexels& layout, perspspanfn longspan);
 
 // addsprite's row: dst[j] for j in first .. end - 1 gets texrow[(u >> 16) & mask] added per channel
 // with saturation, top byte 0; u steps by du from ustart at column first. mask is the image's side

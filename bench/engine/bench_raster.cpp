@@ -2,10 +2,13 @@
 // in a 320 x 200 frame; each reports the pixels it draws per second. BM_largeface draws the
 // perspective looks over most of a 3840 x 2160 frame from a 2048-texel texture, the texture's rows
 // along the screen's rows or turned across them, by the plain and by the eight-pixel loops.
+// BM_tinyfaces draws runs of faces a pixel or two wide, as a show frame at 320 x 200 has
+// thousands of, through the plain and the sixteen-face (AVX-512) set-up.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "engine/drawfaces.h"
@@ -139,6 +142,44 @@ void BM_largeface(benchmark::State& state) {
   yres = savedy;
 }
 
+// Arg: sixteen-face set-up (0, 1). 4096 faces of about a pixel and a half at random over the
+// frame and the texture, drawn by texfaces in runs of rasterbatch as drawfaces hands them over.
+void BM_tinyfaces(benchmark::State& state) {
+  const bool wide = state.range(0) != 0;
+  if (wide && !rasteruseavx512) {
+    state.SkipWithError("no AVX-512 on this processor");
+    return;
+  }
+  benchbuffers& b = buffers();
+  const bool savedwide = rasteruseavx512;
+  rasteruseavx512 = wide;
+  std::mt19937 random(1);
+  std::uniform_real_distribution<float> column(0.0f, 320.0f), row(0.0f, 200.0f), corner(-1.2f, 1.2f),
+      depth(200.0f, 2000.0f), texel(0.0f, 256.0f * 65536.0f);
+  std::vector<facesetup> faces(4096);
+  for (facesetup& f : faces) {
+    const float x = column(random), y = row(random), u = texel(random), v = texel(random);
+    for (int i = 0; i < 3; i++) {
+      f.x[i] = x + corner(random);
+      f.y[i] = y + corner(random);
+      f.z[i] = depth(random);
+      f.u[i] = u + 65536.0f * corner(random);
+      f.v[i] = v + 65536.0f * corner(random);
+      f.s[i] = 100.0f * 65536.0f;
+    }
+  }
+  const std::vector<texture3d> tex(rasterbatch, b.tex.data());
+  for (auto _ : state) {
+    for (size_t first = 0; first < faces.size(); first += rasterbatch) {
+      texfaces(b.frame.data(), tex.data(), faces.data() + first, rasterbatch, 0, yres);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["faces/s"] = benchmark::Counter(static_cast<double>(faces.size() * state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  rasteruseavx512 = savedwide;
+}
+
 BENCHMARK(BM_largeface)
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
     ->ArgNames({"look", "turned", "wide"})
@@ -147,5 +188,6 @@ BENCHMARK(BM_texface)->DenseRange(0, 3);
 BENCHMARK(BM_shadeface)->DenseRange(0, 3);
 BENCHMARK(BM_glassface)->DenseRange(0, 3);
 BENCHMARK(BM_envface)->DenseRange(0, 3);
+BENCHMARK(BM_tinyfaces)->DenseRange(0, 1)->ArgName("wide");
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Tests that the eight-pixel (AVX2) perspective spans and sprite rows write the bytes of the plain
 // loops: random faces of every perspective look at the show's and at large texture sizes, spans
 // short and thousands of pixels long, every light row, glass over a patterned frame, and glows
-// clipped at every edge.
+// clipped at every edge. And that the sixteen-face (AVX-512) set-up of a run draws what the
+// plain set-up draws, for tiny, large, degenerate and unbounded faces.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cmath>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -20,7 +24,7 @@ namespace {
 using rasterfn = void (*)(uint32_t*, texture3d, const facesetup&);
 
 struct rasterwide : ::testing::Test {
-  bool savedwide = rasteruseavx2;
+  bool savedwide = rasteruseavx2, savedsetup = rasteruseavx512;
   int32_t savedx = xres, savedy = yres, savedshift = texshift3d;
   void SetUp() override {
     if (!rasteruseavx2) GTEST_SKIP() << "no AVX2 on this processor";
@@ -28,6 +32,7 @@ struct rasterwide : ::testing::Test {
   }
   void TearDown() override {
     rasteruseavx2 = savedwide;
+    rasteruseavx512 = savedsetup;
     xres = savedx;
     yres = savedy;
     texshift3d = savedshift;
@@ -136,6 +141,69 @@ TEST_F(rasterwide, aRunOfOverlappingFacesOfOneTextureDrawsWhatOneCallPerFaceDraw
       for (const facesetup& face : faces) look.one(each.pixels(), tex.data(), face, 0, 120);
       look.run(together.pixels(), textures.data(), faces.data(), static_cast<int32_t>(faces.size()), 0, 120);
       EXPECT_EQ(each.memory, together.memory) << look.name << ", " << texels << " texels";
+    }
+  }
+}
+
+TEST_F(rasterwide, runsSetUpSixteenFacesAtOnceDrawWhatThePlainSetUpDraws) {
+  if (!rasteruseavx512) GTEST_SKIP() << "no AVX-512 on this processor";
+  // Most faces a pixel or two wide, as the show's are at 320 x 200, among whole-frame ones; corners
+  // on pixel centres, on shared rows and columns, at zero, past the coordinate limit and not finite;
+  // depths of zero and infinity; runs of every length up to eight batches (past a batch of
+  // gathered spans), in a band.
+  using runfn = void (*)(uint32_t*, const texture3d*, const facesetup*, int32_t, int32_t, int32_t);
+  const struct {
+    const char* name;
+    runfn run;
+  } looks[] = {{"tex", texfaces}, {"shade", shadefaces}, {"glass", glassfaces}};
+  const float specials[] = {0.0f, -0.0f, 0.5f, -0.5f, 3.0f, 47.0f, 80.0f, 79.999f, 4194303.5f, 4194304.0f,
+                            -4194304.0f, 1e30f, std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<int> percent(0, 99), special(0, std::size(specials) - 1), length(1, 8 * rasterbatch);
+  for (const int32_t texels : {256, 1024}) {
+    ASSERT_TRUE(settexturesize3d(texels));
+    const std::vector<uint32_t> tex = noisetexture(texels, 13), other = noisetexture(texels, 14);
+    for (const auto& look : looks) {
+      for (int run = 0; run < 90; run++) {
+        std::vector<facesetup> faces(static_cast<size_t>(length(random)));
+        std::vector<texture3d> textures;
+        for (facesetup& f : faces) {
+          f = randomface(random, 80, 48);
+          const float shrink = percent(random) < 80 ? 0.03f : 1.0f;
+          for (int i = 1; i < 3; i++) {
+            f.x[i] = f.x[0] + (f.x[i] - f.x[0]) * shrink;
+            f.y[i] = f.y[0] + (f.y[i] - f.y[0]) * shrink;
+          }
+          for (int i = 0; i < 3; i++) {
+            if (percent(random) < 3) f.x[i] = specials[special(random)];
+            if (percent(random) < 3) f.y[i] = specials[special(random)];
+            if (percent(random) < 2) f.z[i] = specials[special(random)];
+            if (percent(random) < 4) f.y[i] = f.y[(i + 1) % 3];
+            if (percent(random) < 4) f.x[i] = f.x[(i + 1) % 3];
+            if (percent(random) < 4) f.y[i] = std::round(f.y[i]);
+          }
+          textures.push_back(percent(random) < 70 ? tex.data() : other.data());
+        }
+        // Plain set-up and spans; sixteen-face set-up with the plain spans (gathered for the copy
+        // look) and with the eight-pixel ones.
+        const struct {
+          bool setup, spans;
+        } ways[] = {{false, false}, {true, false}, {true, true}};
+        std::vector<uint32_t> frames[3];
+        for (int way = 0; way < 3; way++) {
+          rasterframe frame(80, 48);
+          for (int i = 0; i < 80 * 48; i++) frame.pixels()[i] = static_cast<uint32_t>(i) * 2654435761u;
+          rasteruseavx512 = ways[way].setup;
+          rasteruseavx2 = ways[way].spans;
+          look.run(frame.pixels(), textures.data(), faces.data(), static_cast<int32_t>(faces.size()), run % 3 ? 0 : 7,
+                   run % 3 ? 48 : 40);
+          EXPECT_TRUE(frame.guardsintact());
+          frames[way] = frame.memory;
+        }
+        ASSERT_EQ(frames[0], frames[1]) << look.name << ", " << texels << " texels, run " << run;
+        ASSERT_EQ(frames[0], frames[2]) << look.name << ", " << texels << " texels, run " << run;
+      }
     }
   }
 }

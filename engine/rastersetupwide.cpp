@@ -1,0 +1,384 @@
+// rastersetupwide: rastersetup for a batch of perspective faces, and the first chunk of a batch of
+// gathered spans of the copy look, sixteen lanes at a time (AVX-512).
+//
+// Every operation of rastersetup and perspcorners runs on the sixteen faces at once, each lane
+// rounded as the scalar operation: floats in sixteen lanes, the 16.16 columns and their steps in
+// doubles (two halves of eight). The columns are whole numbers under 2^39 there, exact as the
+// scalar code's int64 values are, and converted to int64 only where a rastertriangle holds them.
+// ceil is the processor's rounding toward plus infinity, which is rasterceil for every corner
+// that passes the coordinate limit (sign of zero included). Rejections are masks; the
+// attributes of rejected faces are worked out as well and thrown away.
+#include "engine/rasterwide.h"
+
+#include <cstddef>
+
+#include "engine/raster.h"
+#include "engine/rasterwalk.h"
+#include "video/vmode.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+
+// GCC 12 takes the headers' own undefined upper halves (_mm512_undefined_*) for uninitialised use.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define NORDLYS_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+
+static_assert(rasterbatch == 16, "a batch is one face a lane");
+
+namespace {
+
+bool processorhasavx512() {
+  __builtin_cpu_init();  // this runs during static initialisation, before main
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+}
+
+// rasterroundeven and columnstep's bound, on eight steps.
+NORDLYS_AVX512 inline __m512d columnstep8(__m512d quotient) {
+  const __m512d shift = _mm512_set1_pd(0x1.8p52), bound = _mm512_set1_pd(0x1p50);
+  const __m512d step = _mm512_sub_pd(_mm512_add_pd(quotient, shift), shift);
+  const __mmask8 inside = _mm512_cmp_pd_mask(step, _mm512_set1_pd(-0x1p50), _CMP_GT_OQ) &
+                          _mm512_cmp_pd_mask(step, bound, _CMP_LT_OQ);
+  const __mmask8 negative = _mm512_cmp_pd_mask(step, _mm512_setzero_pd(), _CMP_LT_OQ);
+  const __m512d clamped = _mm512_mask_blend_pd(negative, bound, _mm512_set1_pd(-0x1p50));
+  return _mm512_mask_blend_pd(inside, clamped, step);
+}
+
+NORDLYS_AVX512 inline __m512d lowdoubles(__m512 f) { return _mm512_cvtps_pd(_mm512_castps512_ps256(f)); }
+NORDLYS_AVX512 inline __m512d highdoubles(__m512 f) { return _mm512_cvtps_pd(_mm512_extractf32x8_ps(f, 1)); }
+NORDLYS_AVX512 inline __m512d halfdoubles(__m512 f, int h) { return h == 0 ? lowdoubles(f) : highdoubles(f); }
+
+// Four attribute vectors of sixteen faces turned into each face's rasterlanes, stored at
+// &(tri[i].*member) for every i of the sixteen.
+template <int nattr>
+NORDLYS_AVX512 inline void storelanes(rastertriangle<nattr>* tri, rasterlanes rastertriangle<nattr>::*member,
+                                      __m512 a0, __m512 a1, __m512 a2, __m512 a3) {
+  const __m512d lo01 = _mm512_castps_pd(_mm512_unpacklo_ps(a0, a1)), hi01 = _mm512_castps_pd(_mm512_unpackhi_ps(a0, a1));
+  const __m512d lo23 = _mm512_castps_pd(_mm512_unpacklo_ps(a2, a3)), hi23 = _mm512_castps_pd(_mm512_unpackhi_ps(a2, a3));
+  // Block b of t[j] is face 4b + j.
+  const __m512 t[4] = {_mm512_castpd_ps(_mm512_unpacklo_pd(lo01, lo23)), _mm512_castpd_ps(_mm512_unpackhi_pd(lo01, lo23)),
+                       _mm512_castpd_ps(_mm512_unpacklo_pd(hi01, hi23)), _mm512_castpd_ps(_mm512_unpackhi_pd(hi01, hi23))};
+  for (int j = 0; j < 4; j++) {
+    _mm_store_ps(reinterpret_cast<float*>(&(tri[j].*member)), _mm512_castps512_ps128(t[j]));
+    _mm_store_ps(reinterpret_cast<float*>(&(tri[4 + j].*member)), _mm512_extractf32x4_ps(t[j], 1));
+    _mm_store_ps(reinterpret_cast<float*>(&(tri[8 + j].*member)), _mm512_extractf32x4_ps(t[j], 2));
+    _mm_store_ps(reinterpret_cast<float*>(&(tri[12 + j].*member)), _mm512_extractf32x4_ps(t[j], 3));
+  }
+}
+
+// The first sixteen floats of faces[0 .. count - 1] (0 past count), value i of all sixteen faces in
+// field[i]: sixteen loads and a transposition, where sixteen gathers would wait on memory longer.
+NORDLYS_AVX512 inline void loadfields(const facesetup* faces, int32_t count, __m512 (&field)[16]) {
+  static_assert(sizeof(facesetup) >= 64 && offsetof(facesetup, s) == 60, "a face starts with x, y, z, u, v, s");
+  __m512 r[16], t[16];
+  for (int f = 0; f < 16; f++) {
+    r[f] = _mm512_maskz_loadu_ps(static_cast<__mmask16>(f < count ? 0xFFFFu : 0u), reinterpret_cast<const float*>(faces + f));
+  }
+  for (int i = 0; i < 8; i++) {
+    t[2 * i] = _mm512_unpacklo_ps(r[2 * i], r[2 * i + 1]);
+    t[2 * i + 1] = _mm512_unpackhi_ps(r[2 * i], r[2 * i + 1]);
+  }
+  // Block b of r[4g + m]: value 4b + m of faces 4g .. 4g + 3.
+  for (int g = 0; g < 4; g++) {
+    const __m512d t0 = _mm512_castps_pd(t[4 * g]), t1 = _mm512_castps_pd(t[4 * g + 1]);
+    const __m512d t2 = _mm512_castps_pd(t[4 * g + 2]), t3 = _mm512_castps_pd(t[4 * g + 3]);
+    r[4 * g] = _mm512_castpd_ps(_mm512_unpacklo_pd(t0, t2));
+    r[4 * g + 1] = _mm512_castpd_ps(_mm512_unpackhi_pd(t0, t2));
+    r[4 * g + 2] = _mm512_castpd_ps(_mm512_unpacklo_pd(t1, t3));
+    r[4 * g + 3] = _mm512_castpd_ps(_mm512_unpackhi_pd(t1, t3));
+  }
+  for (int m = 0; m < 4; m++) {
+    const __m512 lo01 = _mm512_shuffle_f32x4(r[m], r[4 + m], 0x44), hi01 = _mm512_shuffle_f32x4(r[m], r[4 + m], 0xEE);
+    const __m512 lo23 = _mm512_shuffle_f32x4(r[8 + m], r[12 + m], 0x44), hi23 = _mm512_shuffle_f32x4(r[8 + m], r[12 + m], 0xEE);
+    field[m] = _mm512_shuffle_f32x4(lo01, lo23, 0x88);
+    field[4 + m] = _mm512_shuffle_f32x4(lo01, lo23, 0xDD);
+    field[8 + m] = _mm512_shuffle_f32x4(hi01, hi23, 0x88);
+    field[12 + m] = _mm512_shuffle_f32x4(hi01, hi23, 0xDD);
+  }
+}
+
+template <int nattr>
+NORDLYS_AVX512 uint32_t setup16(const facesetup* faces, int32_t count, int32_t firstrow, int32_t endrow,
+                                rastertriangle<nattr>* tri) {
+  const __mmask16 live = static_cast<__mmask16>(count >= 16 ? 0xFFFFu : (1u << count) - 1u);
+  const __m512i offsets = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                             _mm512_set1_epi32(static_cast<int>(sizeof(facesetup))));
+  const char* base = reinterpret_cast<const char*>(faces);
+  // One value of the sixteen faces (0 past count).
+  auto gather = [&](size_t at) NORDLYS_AVX512 {
+    return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), live, offsets, base + at, 1);
+  };
+  // The first sixteen values of each face (x, y, z, u, v, s[0]), turned into a vector each.
+  __m512 field[16];
+  loadfields(faces, count, field);
+  __m512 x[3], y[3], z[3], u[3], v[3], s[3];
+  for (int i = 0; i < 3; i++) {
+    x[i] = field[offsetof(facesetup, x) / 4 + i];
+    y[i] = field[offsetof(facesetup, y) / 4 + i];
+    z[i] = field[offsetof(facesetup, z) / 4 + i];
+    u[i] = field[offsetof(facesetup, u) / 4 + i];
+    v[i] = field[offsetof(facesetup, v) / 4 + i];
+    s[i] = nattr != 4 ? _mm512_setzero_ps() : i == 0 ? field[offsetof(facesetup, s) / 4] : gather(offsetof(facesetup, s) + 4 * i);
+  }
+  const __m512 limit = _mm512_set1_ps(rastercoordlimit);
+  __mmask16 ok = live;
+  for (int i = 0; i < 3; i++) {
+    ok &= _mm512_cmp_ps_mask(_mm512_abs_ps(x[i]), limit, _CMP_LT_OQ) & _mm512_cmp_ps_mask(_mm512_abs_ps(y[i]), limit, _CMP_LT_OQ);
+  }
+
+  // The attributes at each corner: q = 1/z, then u, v (and s) times q, as perspcorners.
+  const __m512 one = _mm512_set1_ps(1.0f);
+  __m512 a[3][4];
+  for (int i = 0; i < 3; i++) {
+    const __m512 q = _mm512_div_ps(one, z[i]);
+    a[i][0] = q;
+    a[i][1] = _mm512_mul_ps(u[i], q);
+    a[i][2] = _mm512_mul_ps(v[i], q);
+    a[i][3] = nattr == 4 ? _mm512_mul_ps(s[i], q) : _mm512_setzero_ps();
+  }
+
+  // Top, middle, bottom by row, the exchanges of rastersetup.
+  __m512 cx[3], cy[3];
+  for (int i = 0; i < 3; i++) {
+    cx[i] = x[i];
+    cy[i] = y[i];
+  }
+  auto exchange = [&](int p, int q, __mmask16 swap) NORDLYS_AVX512 {
+    auto one = [swap](__m512& f, __m512& g) NORDLYS_AVX512 {
+      const __m512 was = f;
+      f = _mm512_mask_blend_ps(swap, f, g);
+      g = _mm512_mask_blend_ps(swap, g, was);
+    };
+    one(cx[p], cx[q]);
+    one(cy[p], cy[q]);
+    for (int k = 0; k < nattr; k++) one(a[p][k], a[q][k]);
+  };
+  exchange(0, 1, _mm512_cmp_ps_mask(cy[0], cy[1], _CMP_GT_OQ));
+  exchange(0, 2, _mm512_cmp_ps_mask(cy[0], cy[2], _CMP_GT_OQ));
+  exchange(1, 2, _mm512_cmp_ps_mask(cy[1], cy[2], _CMP_GT_OQ));
+  // cx, cy, a: corners t, m, b at 0, 1, 2.
+
+  const int ceiling = _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC;
+  const __m512 cx0 = _mm512_roundscale_ps(x[0], ceiling), cx1 = _mm512_roundscale_ps(x[1], ceiling),
+               cx2 = _mm512_roundscale_ps(x[2], ceiling);
+  const __m512 cyt = _mm512_roundscale_ps(cy[0], ceiling), cym = _mm512_roundscale_ps(cy[1], ceiling),
+               cyb = _mm512_roundscale_ps(cy[2], ceiling);
+  const __m512 zero = _mm512_setzero_ps();
+  const __m512 fxres = _mm512_set1_ps(static_cast<float>(xres)), fyres = _mm512_set1_ps(static_cast<float>(yres));
+  if (firstrow < 0) firstrow = 0;
+  if (endrow > yres) endrow = yres;
+  ok &= ~(_mm512_cmp_ps_mask(cx0, cx1, _CMP_EQ_OQ) & _mm512_cmp_ps_mask(cx1, cx2, _CMP_EQ_OQ));
+  ok &= ~_mm512_cmp_ps_mask(cyt, cyb, _CMP_EQ_OQ);
+  ok &= ~_mm512_cmp_ps_mask(cyb, zero, _CMP_LT_OQ);
+  ok &= ~_mm512_cmp_ps_mask(cyt, fyres, _CMP_GE_OQ);
+  ok &= ~(_mm512_cmp_ps_mask(cx0, zero, _CMP_LT_OQ) & _mm512_cmp_ps_mask(cx1, zero, _CMP_LT_OQ) &
+          _mm512_cmp_ps_mask(cx2, zero, _CMP_LT_OQ));
+  ok &= ~(_mm512_cmp_ps_mask(cx0, fxres, _CMP_GE_OQ) & _mm512_cmp_ps_mask(cx1, fxres, _CMP_GE_OQ) &
+          _mm512_cmp_ps_mask(cx2, fxres, _CMP_GE_OQ));
+  ok &= ~(_mm512_cmp_ps_mask(cyb, _mm512_set1_ps(static_cast<float>(firstrow)), _CMP_LE_OQ) |
+          _mm512_cmp_ps_mask(cyt, _mm512_set1_ps(static_cast<float>(endrow)), _CMP_GE_OQ));
+  if (!ok) return 0;
+
+  // Corner columns in 16.16, truncated (x * 65536 is exact in float, and so is its truncation).
+  const int truncation = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+  const __m512 scale = _mm512_set1_ps(65536.0f);
+  const __m512 colt = _mm512_roundscale_ps(_mm512_mul_ps(cx[0], scale), truncation);
+  const __m512 colm = _mm512_roundscale_ps(_mm512_mul_ps(cx[1], scale), truncation);
+  const __m512 colb = _mm512_roundscale_ps(_mm512_mul_ps(cx[2], scale), truncation);
+  const __m512 htm = _mm512_sub_ps(cy[1], cy[0]), htb = _mm512_sub_ps(cy[2], cy[0]), hmb = _mm512_sub_ps(cy[2], cy[1]);
+  const __m512 ptop = _mm512_sub_ps(cyt, cy[0]), pmid = _mm512_sub_ps(cym, cy[1]);
+
+  // The columns, their steps and the width at the middle row, eight faces at a time.
+  alignas(64) int64_t longx[16], dxlong[16], topx[16], dxtop[16], bottomx[16], dxbottom[16];
+  __mmask16 left = 0;
+  __m256 reciprocal[2];
+  for (int h = 0; h < 2; h++) {
+    const __m512d xt = halfdoubles(colt, h), xm = halfdoubles(colm, h), xb = halfdoubles(colb, h);
+    const __m512d dhtm = halfdoubles(htm, h);
+    const __m512d steplong = columnstep8(_mm512_div_pd(_mm512_sub_pd(xb, xt), halfdoubles(htb, h)));
+    const __m512d steptop = columnstep8(_mm512_div_pd(_mm512_sub_pd(xm, xt), dhtm));
+    const __m512d width = _mm512_sub_pd(xm, _mm512_add_pd(xt, _mm512_mul_pd(steplong, dhtm)));
+    const __mmask8 flat = _mm512_cmp_pd_mask(width, _mm512_setzero_pd(), _CMP_EQ_OQ);
+    ok &= static_cast<__mmask16>(~(static_cast<uint32_t>(flat) << (8 * h)));
+    left |= static_cast<__mmask16>(static_cast<uint32_t>(_mm512_cmp_pd_mask(width, _mm512_setzero_pd(), _CMP_LT_OQ)) << (8 * h));
+    reciprocal[h] = _mm512_cvtpd_ps(_mm512_div_pd(_mm512_set1_pd(65536.0), width));
+    const __m512d stepbottom = columnstep8(_mm512_div_pd(_mm512_sub_pd(xb, xm), halfdoubles(hmb, h)));
+    const __m512d dptop = halfdoubles(ptop, h), dpmid = halfdoubles(pmid, h);
+    _mm512_store_si512(longx + 8 * h, _mm512_cvttpd_epi64(_mm512_add_pd(xt, _mm512_mul_pd(steplong, dptop))));
+    _mm512_store_si512(dxlong + 8 * h, _mm512_cvttpd_epi64(steplong));
+    _mm512_store_si512(topx + 8 * h, _mm512_cvttpd_epi64(_mm512_add_pd(xt, _mm512_mul_pd(steptop, dptop))));
+    _mm512_store_si512(dxtop + 8 * h, _mm512_cvttpd_epi64(steptop));
+    _mm512_store_si512(bottomx + 8 * h, _mm512_cvttpd_epi64(_mm512_add_pd(xm, _mm512_mul_pd(stepbottom, dpmid))));
+    _mm512_store_si512(dxbottom + 8 * h, _mm512_cvttpd_epi64(stepbottom));
+  }
+  if (!ok) return 0;
+  const __m512 widthreciprocal = _mm512_insertf32x8(_mm512_castps256_ps512(reciprocal[0]), reciprocal[1], 1);
+
+  // The attributes: their steps down the three edges, at each edge's first row, and the gradients.
+  __m512 dalong[4], along[4], daltop[4], atop[4], dalbottom[4], abottom[4], g[4], g16[4];
+  for (int k = 0; k < 4; k++) {
+    if (k >= nattr) {
+      dalong[k] = along[k] = daltop[k] = atop[k] = dalbottom[k] = abottom[k] = g[k] = g16[k] = zero;
+      continue;
+    }
+    const __m512 at = a[0][k], am = a[1][k], ab = a[2][k];
+    dalong[k] = _mm512_div_ps(_mm512_sub_ps(ab, at), htb);
+    g[k] = _mm512_mul_ps(_mm512_sub_ps(am, _mm512_add_ps(at, _mm512_mul_ps(dalong[k], htm))), widthreciprocal);
+    g16[k] = _mm512_mul_ps(g[k], _mm512_set1_ps(16.0f));
+    along[k] = _mm512_add_ps(at, _mm512_mul_ps(dalong[k], ptop));
+    daltop[k] = _mm512_div_ps(_mm512_sub_ps(am, at), htm);
+    atop[k] = _mm512_add_ps(at, _mm512_mul_ps(daltop[k], ptop));
+    dalbottom[k] = _mm512_div_ps(_mm512_sub_ps(ab, am), hmb);
+    abottom[k] = _mm512_add_ps(am, _mm512_mul_ps(dalbottom[k], pmid));
+  }
+  using triangle = rastertriangle<nattr>;
+  storelanes<nattr>(tri, &triangle::dalong, dalong[0], dalong[1], dalong[2], dalong[3]);
+  storelanes<nattr>(tri, &triangle::along, along[0], along[1], along[2], along[3]);
+  storelanes<nattr>(tri, &triangle::daltop, daltop[0], daltop[1], daltop[2], daltop[3]);
+  storelanes<nattr>(tri, &triangle::atop, atop[0], atop[1], atop[2], atop[3]);
+  storelanes<nattr>(tri, &triangle::dalbottom, dalbottom[0], dalbottom[1], dalbottom[2], dalbottom[3]);
+  storelanes<nattr>(tri, &triangle::abottom, abottom[0], abottom[1], abottom[2], abottom[3]);
+  storelanes<nattr>(tri, &triangle::g, g[0], g[1], g[2], g[3]);
+  alignas(64) float gradient16[4][16];
+  for (int k = 0; k < nattr; k++) _mm512_store_ps(gradient16[k], g16[k]);
+  alignas(64) int32_t rowtop[16], rowmid[16], rowbottom[16];
+  _mm512_store_si512(rowtop, _mm512_cvttps_epi32(cyt));
+  _mm512_store_si512(rowmid, _mm512_cvttps_epi32(cym));
+  _mm512_store_si512(rowbottom, _mm512_cvttps_epi32(cyb));
+
+  for (uint32_t rest = ok; rest != 0; rest &= rest - 1) {
+    const int i = __builtin_ctz(rest);
+    triangle& t = tri[i];
+    t.firstrow = firstrow;
+    t.endrow = endrow;
+    t.rowtop = rowtop[i];
+    t.rowmid = rowmid[i];
+    t.rowbottom = rowbottom[i];
+    t.middleleft = (left >> i) & 1;
+    t.longx = longx[i];
+    t.dxlong = dxlong[i];
+    t.topx = topx[i];
+    t.dxtop = dxtop[i];
+    t.bottomx = bottomx[i];
+    t.dxbottom = dxbottom[i];
+    for (int k = 0; k < nattr; k++) {
+      t.grad.g[k] = t.g[k];
+      t.grad.g16[k] = gradient16[k][i];
+    }
+  }
+  return ok;
+}
+
+// rasterfixed on sixteen floats: rounded to nearest, ties to even, 0 outside 32 bits or for NaN.
+NORDLYS_AVX512 inline __m512i fixed16(__m512 f) {
+  const __mmask16 inside = _mm512_cmp_ps_mask(f, _mm512_set1_ps(-2147483648.0f), _CMP_GE_OQ) &
+                           _mm512_cmp_ps_mask(f, _mm512_set1_ps(2147483648.0f), _CMP_LT_OQ);
+  return _mm512_maskz_cvtps_epi32(inside, f);
+}
+
+}  // namespace
+
+bool rasteruseavx512 = processorhasavx512();
+
+// perspspan's first chunk, sixteen spans at a time: a span of 16 pixels steps to its end by the
+// change per 16 pixels (the per-pixel change times 16, as rastersetup makes it) and divides the
+// difference by 16 with a shift, a shorter one steps by its length times the change and divides
+// by the length. A span of one pixel uses only the values at its start, which are the same. The
+// texel elements of the first four pixels of each are worked out here too (pixels past a span's
+// end take its first pixel's, so as to read nothing else).
+NORDLYS_AVX512 void perspspansavx512(perspspans& spans, const rastertexels& layout, perspspanfn longspan) {
+  constexpr int32_t few = 4;
+  alignas(64) uint32_t u[perspspanbatch], v[perspspanbatch], du[perspspanbatch], dv[perspspanbatch];
+  alignas(64) uint32_t index[few][perspspanbatch];
+  const __m512 one = _mm512_set1_ps(1.0f), sixteen = _mm512_set1_ps(16.0f);
+  for (int32_t first = 0; first < spans.count; first += 16) {
+    const __mmask16 live = static_cast<__mmask16>(spans.count - first >= 16 ? 0xFFFFu : (1u << (spans.count - first)) - 1u);
+    const __m512i n = _mm512_maskz_loadu_epi32(live, spans.n + first);
+    const __mmask16 whole = _mm512_cmpeq_epi32_mask(n, _mm512_set1_epi32(16));
+    const __m512 fc = _mm512_cvtepi32_ps(n);
+    auto at = [&](const float* p) NORDLYS_AVX512 { return _mm512_mask_loadu_ps(one, live, p + first); };
+    const __m512 qa = at(spans.q), uover = at(spans.uover), vover = at(spans.vover);
+    const __m512 gq = at(spans.gq), gu = at(spans.gu), gv = at(spans.gv);
+    // The value over z at the span's end.
+    auto end = [&](__m512 start, __m512 g) NORDLYS_AVX512 {
+      return _mm512_mask_blend_ps(whole, _mm512_add_ps(start, _mm512_mul_ps(fc, g)),
+                                  _mm512_add_ps(start, _mm512_mul_ps(g, sixteen)));
+    };
+    const __m512 ra = _mm512_div_ps(one, qa), rb = _mm512_div_ps(one, end(qa, gq));
+    const __m512 ua = _mm512_mul_ps(uover, ra), va = _mm512_mul_ps(vover, ra);
+    const __m512 ub = _mm512_mul_ps(end(uover, gu), rb), vb = _mm512_mul_ps(end(vover, gv), rb);
+    auto step = [&](__m512 change) NORDLYS_AVX512 {
+      return _mm512_mask_blend_epi32(whole, fixed16(_mm512_div_ps(change, fc)), _mm512_srai_epi32(fixed16(change), 4));
+    };
+    const __m512i u0 = fixed16(ua), v0 = fixed16(va), du0 = step(_mm512_sub_ps(ub, ua)), dv0 = step(_mm512_sub_ps(vb, va));
+    _mm512_store_si512(u + first, u0);
+    _mm512_store_si512(v + first, v0);
+    _mm512_store_si512(du + first, du0);
+    _mm512_store_si512(dv + first, dv0);
+    __m512i ui = u0, vi = v0, index0 = _mm512_setzero_si512();
+    for (int i = 0; i < few; i++) {
+      __m512i at = _mm512_setzero_si512();
+      for (int f = 0; f < 3; f++) {
+        at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(ui, _mm_cvtsi32_si128(static_cast<int>(layout.ushift[f]))),
+                                                  _mm512_set1_epi32(static_cast<int>(layout.umask[f]))));
+        at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(vi, _mm_cvtsi32_si128(static_cast<int>(layout.vshift[f]))),
+                                                  _mm512_set1_epi32(static_cast<int>(layout.vmask[f]))));
+      }
+      if (i == 0) index0 = at;
+      _mm512_store_si512(index[i] + first, _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(n, _mm512_set1_epi32(i)), index0, at));
+      ui = _mm512_add_epi32(ui, du0);
+      vi = _mm512_add_epi32(vi, dv0);
+    }
+  }
+  for (int32_t k = 0; k < spans.count; k++) {
+    const texture3d tex = spans.tex[k];
+    uint32_t* dst = spans.dst[k];
+    const int n = spans.n[k];
+    if (n <= few) {
+      // Four texels read, the span's n of them written: no branch on the length.
+      const __m128i texels = _mm_setr_epi32(static_cast<int>(tex[index[0][k]]), static_cast<int>(tex[index[1][k]]),
+                                            static_cast<int>(tex[index[2][k]]), static_cast<int>(tex[index[3][k]]));
+      _mm_mask_storeu_epi32(dst, static_cast<__mmask8>((1u << n) - 1u), texels);
+    } else if (n <= 16) {
+      uint32_t uk = u[k], vk = v[k];
+      for (int i = 0; i < n; i++) {
+        dst[i] = rastertexel(tex, layout, uk, vk);
+        uk += du[k];
+        vk += dv[k];
+      }
+    } else {
+      const float start[3] = {spans.q[k], spans.uover[k], spans.vover[k]};
+      rastergradients<3> grad;
+      grad.g[0] = spans.gq[k];
+      grad.g[1] = spans.gu[k];
+      grad.g[2] = spans.gv[k];
+      for (int a = 0; a < 3; a++) grad.g16[a] = grad.g[a] * 16.0f;
+      longspan(dst, n, start, grad, tex, layout);
+    }
+  }
+  spans.count = 0;
+}
+
+template <int nattr>
+NORDLYS_AVX512 uint32_t perspsetupavx512(const facesetup* faces, int32_t count, int32_t firstrow, int32_t endrow,
+                                         rastertriangle<nattr>* tri) {
+  return setup16<nattr>(faces, count, firstrow, endrow, tri);
+}
+
+#else  // no AVX-512 on this architecture: rasteruseavx512 is always false and this is never called
+
+bool rasteruseavx512 = false;
+
+void perspspansavx512(perspspans&, const rastertexels&, perspspanfn) {}
+
+template <int nattr>
+uint32_t perspsetupavx512(const facesetup*, int32_t, int32_t, int32_t, rastertriangle<nattr>*) {
+  return 0;
+}
+
+#endif
+
+template uint32_t perspsetupavx512<3>(const facesetup*, int32_t, int32_t, int32_t, rastertriangle<3>*);
+template uint32_t perspsetupavx512<4>(const facesetup*, int32_t, int32_t, int32_t, rastertriangle<4>*);
