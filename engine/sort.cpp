@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/store.h"
 
@@ -234,7 +237,151 @@ inline int scanbelow(const sortentry3d* entry, int j, int32_t pivot) {
 }
 #endif
 
+
+// A part of five to sixteen faces, set aside by the quicksort for the wide pass.
+struct smallrange3d {
+  int32_t lo, n;
+};
+constexpr int32_t widepart = 16;
+
+#if defined(__x86_64__)
+bool processorhaswide() {
+  __builtin_cpu_init();  // this runs during static initialisation, before main
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512cd") &&
+         __builtin_cpu_supports("avx512vpopcntdq");
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512cd,avx512vpopcntdq,bmi,bmi2,lzcnt,popcnt")
+// GCC 12 reads its own _mm512_undefined_epi32 as an uninitialised value in these intrinsics.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The partition of a part held in registers, lane k its place k. The exchanges of a partition pair
+// the k-th place from the left whose key is not above the pivot (a left stop) with the k-th from the
+// right whose key is not below it (a right stop), as long as the first is not right of the second.
+// So a left stop of rank k (counted from the left) is exchanged when at least k right stops lie at
+// or right of it, and a right stop of rank k (counted from the right) when at least k left stops
+// lie at or left of it: each lane learns it from two counts of bits, without a scan. The m left
+// stops exchanged, in order, take the m right stops in reverse order and the other way round.
+// After the last exchange, of places a (left) and b (right), the scans stop at the first place
+// after a that is a left stop or b, and at the last place before b that is a right stop or a;
+// when a and b are one place (a key equal to the pivot), just past it on either side.
+struct wideconsts3d {
+  __m512i lane, one, upto, from, evens, pairs, eight;
+};
+
+struct wideslot3d {
+  __m512i key, face;
+  int32_t lo, hi, depth, part;  // the range of the partition to run, its stack, its part (-1: none)
+};
+
+__attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallrange3d* parts, int count) {
+  wideconsts3d c;
+  c.lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  c.one = _mm512_set1_epi32(1);
+  c.evens = _mm512_add_epi32(c.lane, c.lane);
+  c.upto = _mm512_sub_epi32(_mm512_sllv_epi32(_mm512_set1_epi32(2), c.lane), c.one);  // lanes 0 .. k
+  c.from = _mm512_andnot_si512(_mm512_sub_epi32(_mm512_sllv_epi32(c.one, c.lane), c.one),
+                               _mm512_set1_epi32(0xFFFF));  // lanes k .. 15
+  c.pairs = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  c.eight = _mm512_set1_epi32(8);
+  int next = 0;
+  auto load = [&](wideslot3d& s) __attribute__((always_inline)) {
+    if (next >= count) {
+      s.part = -1;
+      return;
+    }
+    const smallrange3d p = parts[next];
+    s.part = next++;
+    const uint32_t valid = (uint32_t{1} << p.n) - 1;
+    const __m512i a = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid), entry + p.lo);
+    const __m512i b = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid >> 8), entry + p.lo + 8);
+    s.key = _mm512_permutex2var_epi32(a, c.evens, b);
+    s.face = _mm512_permutex2var_epi32(a, _mm512_add_epi32(c.evens, c.one), b);
+    s.lo = 0;
+    s.hi = p.n - 1;
+    s.depth = 0;
+  };
+  auto store = [&](const wideslot3d& s) __attribute__((always_inline)) {
+    const smallrange3d p = parts[s.part];
+    const uint32_t valid = (uint32_t{1} << p.n) - 1;
+    _mm512_mask_storeu_epi64(entry + p.lo, static_cast<__mmask8>(valid),
+                             _mm512_permutex2var_epi32(s.key, c.pairs, s.face));
+    _mm512_mask_storeu_epi64(entry + p.lo + 8, static_cast<__mmask8>(valid >> 8),
+                             _mm512_permutex2var_epi32(s.key, _mm512_add_epi32(c.pairs, c.eight), s.face));
+  };
+  // One partition of the slot's part; then the next range of its stack, or the next part. False
+  // when the slot has nothing left.
+  auto step = [&](wideslot3d& s, uint32_t* stack) __attribute__((always_inline)) {
+    if (s.part < 0) return false;
+    const int lo = s.lo, hi = s.hi;
+    const auto range = static_cast<__mmask16>(((uint32_t{2} << hi) - 1) & ~((uint32_t{1} << lo) - 1));
+    const __m512i pivot = _mm512_permutexvar_epi32(_mm512_set1_epi32((lo + hi) / 2), s.key);
+    const __mmask16 leftstops = _mm512_mask_cmple_epi32_mask(range, s.key, pivot);
+    const __mmask16 rightstops = _mm512_mask_cmpge_epi32_mask(range, s.key, pivot);
+    const __m512i leftrank = _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(leftstops), c.upto));
+    const __m512i rightrank = _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(rightstops), c.from));
+    const __mmask16 leftswaps = _mm512_mask_cmpge_epi32_mask(leftstops, rightrank, leftrank);
+    const __mmask16 rightswaps = _mm512_mask_cmpge_epi32_mask(rightstops, leftrank, rightrank);
+    const __m512i leftplaces = _mm512_maskz_compress_epi32(leftswaps, c.lane);
+    const __m512i rightplaces = _mm512_maskz_compress_epi32(rightswaps, c.lane);  // from the right: m .. 1
+    const uint32_t lefts = leftswaps, rights = rightswaps, leftbits = leftstops, rightbits = rightstops;
+    const __m512i m = _mm512_set1_epi32(__builtin_popcount(lefts));
+    __m512i from = _mm512_mask_permutexvar_epi32(c.lane, leftswaps, _mm512_sub_epi32(m, leftrank), rightplaces);
+    from = _mm512_mask_permutexvar_epi32(from, rightswaps, _mm512_sub_epi32(rightrank, c.one), leftplaces);
+    s.key = _mm512_permutexvar_epi32(from, s.key);
+    s.face = _mm512_permutexvar_epi32(from, s.face);
+    const int a = 31 - __builtin_clz(lefts), b = __builtin_ctz(rights);
+    int i = __builtin_ctz((leftbits | (uint32_t{1} << b)) & ~((uint32_t{2} << a) - 1));
+    int j = 31 - __builtin_clz(((rightbits | (uint32_t{1} << a)) & ((uint32_t{1} << b) - 1)) | 1u);
+    if (a == b) {
+      i = a + 1;
+      j = a - 1;
+    }
+    // Both parts on the stack when they hold two places or more, without a branch.
+    int depth = s.depth;
+    stack[depth] = static_cast<uint32_t>(i | (hi << 8));
+    depth += hi > i;
+    stack[depth] = static_cast<uint32_t>(lo | (j << 8));
+    depth += j > lo;
+    if (depth == 0) {
+      store(s);
+      load(s);
+      return s.part >= 0;
+    }
+    depth--;
+    s.lo = static_cast<int32_t>(stack[depth] & 0xFF);
+    s.hi = static_cast<int32_t>(stack[depth] >> 8);
+    s.depth = depth;
+    return true;
+  };
+  // Four parts at once: a partition waits on the one before it, so four independent ones keep the
+  // processor busy.
+  uint32_t stacks[4][widepart];
+  wideslot3d s0, s1, s2, s3;
+  load(s0);
+  load(s1);
+  load(s2);
+  load(s3);
+  for (;;) {
+    const bool going0 = step(s0, stacks[0]), going1 = step(s1, stacks[1]);
+    const bool going2 = step(s2, stacks[2]), going3 = step(s3, stacks[3]);
+    if (!(going0 | going1 | going2 | going3)) break;
+  }
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#else
+bool processorhaswide() { return false; }
+void orderwideparts(sortentry3d*, const smallrange3d*, int) {}
+#endif
+
 }  // namespace
+
+bool sortusewide = processorhaswide();
 
 // The two parts left by a partition are disjoint, so the order in which they are sorted does not
 // change the result: the smaller one is sorted first and the larger one waits on the stack, which
@@ -251,6 +398,9 @@ void quicksort3d(int lo, int hi) {
   };
   range3d stack[64];
   int depth = 0;
+  const bool wide = sortusewide;
+  smallrange3d waiting[256];  // parts for orderwideparts, ordered whenever the list is full
+  int numwaiting = 0;
   stack[depth++] = {lo, hi};
   while (depth > 0) {
     const range3d r = stack[--depth];
@@ -259,6 +409,14 @@ void quicksort3d(int lo, int hi) {
     while (lo < hi) {
       if (hi - lo < smallpart) {
         ordersmallpart(entry, lo, hi - lo + 1);
+        break;
+      }
+      if (wide && hi - lo < widepart) {
+        waiting[numwaiting++] = {lo, hi - lo + 1};
+        if (numwaiting == 256) {
+          orderwideparts(entry, waiting, numwaiting);
+          numwaiting = 0;
+        }
         break;
       }
       const int32_t pivot = entry[lo + (hi - lo) / 2].key;
@@ -289,5 +447,6 @@ void quicksort3d(int lo, int hi) {
       }
     }
   }
+  if (numwaiting > 0) orderwideparts(entry, waiting, numwaiting);
   for (int k = first; k <= last; k++) faceorder[k] = entry[k].face;
 }

@@ -10,4 +10,7 @@
 void sortlist3d();
 void quicksort3d(int lo, int hi);
 
-// freelist3d call these; not counted as engine allocations; a refusal reports code 37).
+// True when the small parts are ordered sixteen keys at a time (AVX-512): set at start-up from the
+// processor. Setting it false holds the sort to the plain path (the tests run both, for the same
+// order); setting it true where there is no AVX-512 is not allowed.
+extern bool sortusewide;
