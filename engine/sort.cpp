@@ -10,7 +10,9 @@
 #include "engine/sort.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -372,11 +374,124 @@ __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallran
   }
 }
 
+
+// A whole partition of up to widelength places, in passes without a branch per key: the stops of
+// every block of sixteen, then which of them are exchanged (the ranks as above, counted on from
+// the blocks before), then the right stops exchanged are copied out in order, the left ones are
+// copied out and take the right ones' places in reverse order, and the right ones take the left
+// ones' in reverse order. Sets i and j where the partition's scans leave them.
+constexpr int32_t widelength = 4096;
+
+__attribute__((noinline)) void partitionwide(sortentry3d* entry, int lo, int hi, int32_t pivot, int& iout, int& jout) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i evens = _mm512_add_epi32(lane, lane);
+  const __m512i below = _mm512_sub_epi32(_mm512_sllv_epi32(one, lane), one);  // lanes 0 .. k - 1
+  const __m512i upto = _mm512_add_epi32(below, _mm512_sllv_epi32(one, lane));  // lanes 0 .. k
+  const __m512i reverse = _mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m512i p = _mm512_set1_epi32(pivot);
+  constexpr int maxblocks = widelength / 16, pad = 8;
+  uint16_t leftstops[maxblocks], rightstops[maxblocks], leftswaps[maxblocks], rightswaps[maxblocks];
+  sortentry3d fromleft[pad + widelength / 2 + 1 + 8], fromright[pad + widelength / 2 + 1 + 8];
+  const int n = hi - lo + 1, blocks = (n + 15) / 16;
+  sortentry3d* base = entry + lo;
+  auto validlanes = [&](int c) __attribute__((always_inline)) {
+    const int rest = n - 16 * c;
+    return rest >= 16 ? 0xFFFFu : (1u << rest) - 1;
+  };
+  int numright = 0;
+  for (int c = 0; c < blocks; c++) {
+    const uint32_t valid = validlanes(c);
+    const __m512i a = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid), base + 16 * c);
+    const __m512i b = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid >> 8), base + 16 * c + 8);
+    const __m512i key = _mm512_permutex2var_epi32(a, evens, b);
+    const __mmask16 l = _mm512_mask_cmple_epi32_mask(static_cast<__mmask16>(valid), key, p);
+    const __mmask16 r = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(valid), key, p);
+    leftstops[c] = l;
+    rightstops[c] = r;
+    numright += __builtin_popcount(static_cast<uint32_t>(r));
+  }
+  int leftbefore = 0, rightbefore = 0, m = 0, lastleft = 0, firstright = blocks;
+  for (int c = 0; c < blocks; c++) {
+    const __mmask16 l = leftstops[c], r = rightstops[c];
+    const __m512i leftrank = _mm512_add_epi32(_mm512_set1_epi32(leftbefore),
+                                              _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(l), upto)));
+    const __m512i rightrank = _mm512_sub_epi32(_mm512_set1_epi32(numright - rightbefore),
+                                               _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(r), below)));
+    const uint32_t lefts = _mm512_mask_cmpge_epi32_mask(l, rightrank, leftrank);
+    const uint32_t rights = _mm512_mask_cmpge_epi32_mask(r, leftrank, rightrank);
+    leftswaps[c] = static_cast<uint16_t>(lefts);
+    rightswaps[c] = static_cast<uint16_t>(rights);
+    leftbefore += __builtin_popcount(static_cast<uint32_t>(l));
+    rightbefore += __builtin_popcount(static_cast<uint32_t>(r));
+    m += __builtin_popcount(lefts);
+    lastleft = lefts != 0 ? c : lastleft;
+    firstright = rights != 0 && firstright == blocks ? c : firstright;
+  }
+  std::memset(fromleft, 0, sizeof(sortentry3d) * pad);
+  std::memset(fromright, 0, sizeof(sortentry3d) * pad);
+  for (int c = firstright, t = pad; c < blocks; c++) {
+    for (int h = 0; h < 2; h++) {
+      const auto swaps = static_cast<__mmask8>(rightswaps[c] >> (8 * h));
+      const __m512i v = _mm512_maskz_loadu_epi64(swaps, base + 16 * c + 8 * h);
+      _mm512_storeu_si512(fromright + t, _mm512_maskz_compress_epi64(swaps, v));
+      t += __builtin_popcount(static_cast<uint32_t>(swaps));
+    }
+  }
+  for (int c = 0, k = 0; c <= lastleft; c++) {
+    for (int h = 0; h < 2; h++) {
+      const auto swaps = static_cast<__mmask8>(leftswaps[c] >> (8 * h));
+      sortentry3d* at = base + 16 * c + 8 * h;
+      const __m512i v = _mm512_maskz_loadu_epi64(swaps, at);
+      _mm512_storeu_si512(fromleft + pad + k, _mm512_maskz_compress_epi64(swaps, v));
+      const __m512i taken = _mm512_permutexvar_epi64(reverse, _mm512_loadu_si512(fromright + pad + m - k - 8));
+      _mm512_mask_storeu_epi64(at, swaps, _mm512_maskz_expand_epi64(swaps, taken));
+      k += __builtin_popcount(static_cast<uint32_t>(swaps));
+    }
+  }
+  for (int c = firstright, t = 0; c < blocks; c++) {
+    for (int h = 0; h < 2; h++) {
+      const auto swaps = static_cast<__mmask8>(rightswaps[c] >> (8 * h));
+      sortentry3d* at = base + 16 * c + 8 * h;
+      const __m512i taken = _mm512_permutexvar_epi64(reverse, _mm512_loadu_si512(fromleft + pad + m - t - 8));
+      _mm512_mask_storeu_epi64(at, swaps, _mm512_maskz_expand_epi64(swaps, taken));
+      t += __builtin_popcount(static_cast<uint32_t>(swaps));
+    }
+  }
+  // The last exchange, of a (left) and b (right), places counted from lo.
+  const int a = 16 * lastleft + 31 - __builtin_clz(static_cast<uint32_t>(leftswaps[lastleft]));
+  const int b = 16 * firstright + __builtin_ctz(static_cast<uint32_t>(rightswaps[firstright]));
+  int i = a + 1, j = a - 1;
+  if (a != b) {
+    i = b;
+    for (int c = (a + 1) / 16; 16 * c < b; c++) {
+      const uint32_t after = leftstops[c] & ~((uint32_t{1} << std::max(0, a + 1 - 16 * c)) - 1) & 0xFFFF;
+      if (after != 0) {
+        i = std::min(b, 16 * c + __builtin_ctz(after));
+        break;
+      }
+    }
+    j = a;
+    for (int c = (b - 1) / 16; 16 * c + 15 > a; c--) {
+      const int end = b - 16 * c;  // places of the block before b
+      const uint32_t before = rightstops[c] & (end >= 16 ? 0xFFFFu : (uint32_t{1} << end) - 1);
+      if (before != 0) {
+        j = std::max(a, 16 * c + 31 - __builtin_clz(before));
+        break;
+      }
+    }
+  }
+  iout = lo + i;
+  jout = lo + j;
+}
+
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 #else
 bool processorhaswide() { return false; }
 void orderwideparts(sortentry3d*, const smallrange3d*, int) {}
+constexpr int32_t widelength = 0;
+void partitionwide(sortentry3d*, int, int, int32_t, int&, int&) {}
 #endif
 
 }  // namespace
@@ -422,8 +537,13 @@ void quicksort3d(int lo, int hi) {
       const int32_t pivot = entry[lo + (hi - lo) / 2].key;
       int i = lo;
       int j = hi;
-      bool scanning = hi - lo + 1 >= 256 ? blockexchanges<64>(entry, i, j, pivot)
-                                         : blockexchanges<16>(entry, i, j, pivot);
+      bool scanning = true;
+      if (wide && hi - lo < widelength) {
+        partitionwide(entry, lo, hi, pivot, i, j);
+        scanning = false;
+      } else {
+        scanning = hi - lo + 1 >= 256 ? blockexchanges<64>(entry, i, j, pivot) : blockexchanges<16>(entry, i, j, pivot);
+      }
       while (scanning) {
         i = scanabove(entry, i, pivot);
         j = scanbelow(entry, j, pivot);
