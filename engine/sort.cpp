@@ -271,18 +271,20 @@ bool processorhaswide() {
 // after a that is a left stop or b, and at the last place before b that is a right stop or a;
 // when a and b are one place (a key equal to the pivot), just past it on either side.
 struct wideconsts3d {
-  __m512i lane, one, upto, from, evens, pairs, eight;
+  __m512i lane, one, last, upto, from, evens, pairs, eight;
 };
 
 struct wideslot3d {
   __m512i key, face;
   int32_t lo, hi, depth, part;  // the range of the partition to run, its stack, its part (-1: none)
+  uint32_t pairs;                // the first places of its parts of two faces, ordered at the end
 };
 
 __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallrange3d* parts, int count) {
   wideconsts3d c;
   c.lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   c.one = _mm512_set1_epi32(1);
+  c.last = _mm512_set1_epi32(15);
   c.evens = _mm512_add_epi32(c.lane, c.lane);
   c.upto = _mm512_sub_epi32(_mm512_sllv_epi32(_mm512_set1_epi32(2), c.lane), c.one);  // lanes 0 .. k
   c.from = _mm512_andnot_si512(_mm512_sub_epi32(_mm512_sllv_epi32(c.one, c.lane), c.one),
@@ -305,8 +307,17 @@ __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallran
     s.lo = 0;
     s.hi = p.n - 1;
     s.depth = 0;
+    s.pairs = 0;
   };
-  auto store = [&](const wideslot3d& s) __attribute__((always_inline)) {
+  // A part of two is one partition around its first key, which exchanges the two unless the
+  // second is below the first: all of a slot's such parts at once.
+  auto store = [&](wideslot3d& s) __attribute__((always_inline)) {
+    const __m512i nextkey = _mm512_permutexvar_epi32(_mm512_min_epi32(_mm512_add_epi32(c.lane, c.one), c.last), s.key);
+    const __mmask16 swaps = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(s.pairs), nextkey, s.key);
+    __m512i from = _mm512_mask_add_epi32(c.lane, swaps, c.lane, c.one);
+    from = _mm512_mask_sub_epi32(from, static_cast<__mmask16>(static_cast<uint32_t>(swaps) << 1), from, c.one);
+    s.key = _mm512_permutexvar_epi32(from, s.key);
+    s.face = _mm512_permutexvar_epi32(from, s.face);
     const smallrange3d p = parts[s.part];
     const uint32_t valid = (uint32_t{1} << p.n) - 1;
     _mm512_mask_storeu_epi64(entry + p.lo, static_cast<__mmask8>(valid),
@@ -342,12 +353,14 @@ __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallran
       i = a + 1;
       j = a - 1;
     }
-    // Both parts on the stack when they hold two places or more, without a branch.
+    // Both parts on the stack when they hold three places or more, among the pairs when two,
+    // without a branch.
     int depth = s.depth;
     stack[depth] = static_cast<uint32_t>(i | (hi << 8));
-    depth += hi > i;
+    depth += hi - i >= 2;
     stack[depth] = static_cast<uint32_t>(lo | (j << 8));
-    depth += j > lo;
+    depth += j - lo >= 2;
+    s.pairs |= (static_cast<uint32_t>(hi - i == 1) << (i & 15)) | (static_cast<uint32_t>(j - lo == 1) << lo);
     if (depth == 0) {
       store(s);
       load(s);
