@@ -331,7 +331,7 @@ __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallran
     if (s.part < 0) return false;
     const int lo = s.lo, hi = s.hi;
     const auto range = static_cast<__mmask16>(((uint32_t{2} << hi) - 1) & ~((uint32_t{1} << lo) - 1));
-    const __m512i pivot = _mm512_permutexvar_epi32(_mm512_set1_epi32((lo + hi) / 2), s.key);
+    const __m512i pivot = _mm512_permutexvar_epi32(_mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lo + hi) >> 1)), s.key);
     const __mmask16 leftstops = _mm512_mask_cmple_epi32_mask(range, s.key, pivot);
     const __mmask16 rightstops = _mm512_mask_cmpge_epi32_mask(range, s.key, pivot);
     const __m512i leftrank = _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(leftstops), c.upto));
@@ -347,34 +347,34 @@ __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallran
     s.key = _mm512_permutexvar_epi32(from, s.key);
     s.face = _mm512_permutexvar_epi32(from, s.face);
     const int a = 31 - __builtin_clz(lefts), b = __builtin_ctz(rights);
-    int i = __builtin_ctz((leftbits | (uint32_t{1} << b)) & ~((uint32_t{2} << a) - 1));
+    int i = __builtin_ctz(((leftbits | (uint32_t{1} << b)) & ~((uint32_t{2} << a) - 1)) | (uint32_t{1} << 31));
     int j = 31 - __builtin_clz(((rightbits | (uint32_t{1} << a)) & ((uint32_t{1} << b) - 1)) | 1u);
-    if (a == b) {
-      i = a + 1;
-      j = a - 1;
-    }
-    // Both parts on the stack when they hold three places or more, among the pairs when two,
-    // without a branch.
-    int depth = s.depth;
-    stack[depth] = static_cast<uint32_t>(i | (hi << 8));
-    depth += hi - i >= 2;
-    stack[depth] = static_cast<uint32_t>(lo | (j << 8));
-    depth += j - lo >= 2;
+    const int same = -static_cast<int>(a == b);  // all ones when the last exchange was of one place
+    i = (i & ~same) | ((a + 1) & same);
+    j = (j & ~same) | ((a - 1) & same);
+    // On with the left part when it holds three places or more, else the right one, else the top
+    // of the stack; the right part waits on the stack when both go on, a part of two among the
+    // pairs. No branch but the one at the part's end.
+    const bool leftgoes = j - lo >= 2, rightgoes = hi - i >= 2;
     s.pairs |= (static_cast<uint32_t>(hi - i == 1) << (i & 15)) | (static_cast<uint32_t>(j - lo == 1) << lo);
-    if (depth == 0) {
+    const int depth = s.depth;  // its ranges are stack[1 .. depth]
+    const uint32_t top = stack[depth];
+    const uint32_t leftrange = static_cast<uint32_t>(lo | (j << 8)), rightrange = static_cast<uint32_t>(i | (hi << 8));
+    stack[depth + 1] = rightrange;
+    const uint32_t nextrange = leftgoes ? leftrange : rightgoes ? rightrange : top;
+    if (!leftgoes && !rightgoes && depth == 0) {
       store(s);
       load(s);
       return s.part >= 0;
     }
-    depth--;
-    s.lo = static_cast<int32_t>(stack[depth] & 0xFF);
-    s.hi = static_cast<int32_t>(stack[depth] >> 8);
-    s.depth = depth;
+    s.depth = depth + static_cast<int>(leftgoes && rightgoes) - static_cast<int>(!leftgoes && !rightgoes);
+    s.lo = static_cast<int32_t>(nextrange & 0xFF);
+    s.hi = static_cast<int32_t>(nextrange >> 8);
     return true;
   };
   // Four parts at once: a partition waits on the one before it, so four independent ones keep the
   // processor busy.
-  uint32_t stacks[4][widepart];
+  uint32_t stacks[4][widepart + 1] = {};  // entry 0 of each is never a range
   wideslot3d s0, s1, s2, s3;
   load(s0);
   load(s1);
