@@ -21,6 +21,7 @@
 #endif
 
 #include "engine/store.h"
+#include "pc/workers.h"
 
 void sortlist3d() {
   if (numfaces > 0) {
@@ -591,19 +592,47 @@ void partitionshort(sortentry3d*, int, int, int32_t, int&, int&) {}
 
 bool sortusewide = processorhaswide();
 
+namespace {
+
+struct range3d {
+  int32_t lo, hi;
+};
+
+// One partition of entry[lo .. hi] (more than four faces) by whichever path fits its length;
+// sets i and j where the scans leave them.
+inline void partitionrange(sortentry3d* entry, int lo, int hi, bool wide, int& i, int& j) {
+  const int32_t pivot = entry[lo + (hi - lo) / 2].key;
+  i = lo;
+  j = hi;
+  bool scanning = true;
+  if (wide && hi - lo < 2 * widepart) {
+    partitionshort(entry, lo, hi, pivot, i, j);
+    scanning = false;
+  } else if (wide && hi - lo < widelength) {
+    partitionwide(entry, lo, hi, pivot, i, j);
+    scanning = false;
+  } else {
+    scanning = hi - lo + 1 >= 256 ? blockexchanges<64>(entry, i, j, pivot) : blockexchanges<16>(entry, i, j, pivot);
+  }
+  while (scanning) {
+    i = scanabove(entry, i, pivot);
+    j = scanbelow(entry, j, pivot);
+    scanning = i <= j;
+    if (scanning) {
+      const sortentry3d swap = entry[i];
+      entry[i] = entry[j];
+      entry[j] = swap;
+      i += 1;
+      j -= 1;
+      scanning = i <= j;
+    }
+  }
+}
+
 // The two parts left by a partition are disjoint, so the order in which they are sorted does not
 // change the result: the smaller one is sorted first and the larger one waits on the stack, which
 // keeps the stack below log2(numfaces) + 1 entries whatever the keys.
-void quicksort3d(int lo, int hi) {
-  if (lo < 0 || hi >= numfaces || lo >= hi || !sortentries) {
-    return;  // outside the list, or nothing to order
-  }
-  sortentry3d* entry = sortentries;
-  for (int k = lo; k <= hi; k++) entry[k] = {facedepth[faceorder[k]], faceorder[k]};
-  const int first = lo, last = hi;
-  struct range3d {
-    int lo, hi;
-  };
+void sortrange(sortentry3d* entry, int lo, int hi) {
   range3d stack[64];
   int depth = 0;
   const bool wide = sortusewide;
@@ -627,32 +656,8 @@ void quicksort3d(int lo, int hi) {
         }
         break;
       }
-      const int32_t pivot = entry[lo + (hi - lo) / 2].key;
-      int i = lo;
-      int j = hi;
-      bool scanning = true;
-      if (wide && hi - lo < 2 * widepart) {
-        partitionshort(entry, lo, hi, pivot, i, j);
-        scanning = false;
-      } else if (wide && hi - lo < widelength) {
-        partitionwide(entry, lo, hi, pivot, i, j);
-        scanning = false;
-      } else {
-        scanning = hi - lo + 1 >= 256 ? blockexchanges<64>(entry, i, j, pivot) : blockexchanges<16>(entry, i, j, pivot);
-      }
-      while (scanning) {
-        i = scanabove(entry, i, pivot);
-        j = scanbelow(entry, j, pivot);
-        scanning = i <= j;
-        if (scanning) {
-          const sortentry3d swap = entry[i];
-          entry[i] = entry[j];
-          entry[j] = swap;
-          i += 1;
-          j -= 1;
-          scanning = i <= j;
-        }
-      }
+      int i, j;
+      partitionrange(entry, lo, hi, wide, i, j);
       // Left part [lo, j], right part [i, hi]; an empty or one-face part needs nothing.
       if (j - lo < hi - i) {
         if (i < hi) stack[depth++] = {i, hi};
@@ -664,5 +669,58 @@ void quicksort3d(int lo, int hi) {
     }
   }
   if (numwaiting > 0) orderwideparts(entry, waiting, numwaiting);
-  for (int k = first; k <= last; k++) faceorder[k] = entry[k].face;
+}
+
+// On several threads a long list is split by rounds of partitions, each round's on the workers,
+// into up to twice as many parts as threads, which the workers then sort one by one. Shorter lists
+// stay on the calling thread: waking the workers would cost more than it spares.
+constexpr int32_t parallelfaces = 4096;
+constexpr int32_t maxsortparts = 16;
+constexpr int32_t minsplitfaces = 256;  // a shorter part is not split further
+
+void sortparallel(sortentry3d* entry, int lo, int hi, int threads) {
+  range3d parts[2][maxsortparts];
+  int count = 1, round = 0;
+  parts[0][0] = {lo, hi};
+  const int wanted = std::min(4, 2 * threads);
+  const bool wide = sortusewide;
+  while (count < wanted) {
+    const range3d* from = parts[round & 1];
+    range3d* to = parts[(round + 1) & 1];
+    auto split = [&](int32_t k) {
+      const range3d r = from[k];
+      int i = r.hi + 1, j = r.hi;  // a short part is kept whole
+      if (r.hi - r.lo + 1 >= minsplitfaces) partitionrange(entry, r.lo, r.hi, wide, i, j);
+      to[2 * k] = {r.lo, j};
+      to[2 * k + 1] = {i, r.hi};
+    };
+    if (count == 1) {
+      split(0);
+    } else {
+      runworkers(count, split);
+    }
+    count *= 2;
+    round++;
+  }
+  const range3d* last = parts[round & 1];
+  runworkers(count, [&](int32_t k) {
+    if (last[k].lo < last[k].hi) sortrange(entry, last[k].lo, last[k].hi);
+  });
+}
+
+}  // namespace
+
+void quicksort3d(int lo, int hi) {
+  if (lo < 0 || hi >= numfaces || lo >= hi || !sortentries) {
+    return;  // outside the list, or nothing to order
+  }
+  sortentry3d* entry = sortentries;
+  for (int k = lo; k <= hi; k++) entry[k] = {facedepth[faceorder[k]], faceorder[k]};
+  const int threads = workerthreads();
+  if (threads > 1 && hi - lo + 1 >= parallelfaces && !insideworkers()) {
+    sortparallel(entry, lo, hi, threads);
+  } else {
+    sortrange(entry, lo, hi);
+  }
+  for (int k = lo; k <= hi; k++) faceorder[k] = entry[k].face;
 }

@@ -64,7 +64,9 @@ static bool showkeys(int32_t set, std::vector<std::vector<int32_t>>& frames) {
   return true;
 }
 
-// Arguments: set (0 bally, 1 yo, 2 str, 3 yoman), threads (the pool's size while sorting).
+// Arguments: set (0 bally, 1 yo, 2 str, 3 yoman), threads (the pool's size while sorting). Real
+// time: on several threads the sort waits for the workers, which here have gone to sleep between
+// two sorts (in a frame they have just drawn or projected, and are awake).
 static void BM_sortlist3d_show(benchmark::State& state) {
   std::vector<std::vector<int32_t>> frames;
   if (!showkeys(static_cast<int32_t>(state.range(0)), frames)) return state.SkipWithError("the asset set is missing");
@@ -86,4 +88,4 @@ static void BM_sortlist3d_show(benchmark::State& state) {
   state.counters["faces/s"] = benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_sortlist3d_show)->ArgsProduct({{0, 1, 2, 3}, {1}})->Args({1, 4})->Args({1, 15});
+BENCHMARK(BM_sortlist3d_show)->ArgsProduct({{0, 1, 2, 3}, {1}})->Args({1, 4})->Args({1, 15})->UseRealTime();

@@ -6,6 +6,7 @@
 
 #include "engine/sort.h"
 #include "engine/store.h"
+#include "pc/workers.h"
 #include "tests/engine/enginefixture.h"
 
 struct sorttest : engine3dtest {
@@ -213,5 +214,35 @@ TEST_F(sorttest, bothPathsGiveTheDesignedPermutation) {
       }
     }
   }
+  sortusewide = haswide;
+}
+
+// On several threads a long list is split among the workers; the permutation stays the designed
+// one on either path, for keys with many ties, few ties, and in order.
+TEST_F(sorttest, workersGiveTheDesignedPermutation) {
+  const bool haswide = sortusewide;
+  std::mt19937 random(77);
+  for (const int threads : {2, 4, 15}) {
+    startworkers(threads);
+    for (const bool wide : {false, true}) {
+      if (wide && !haswide) continue;
+      sortusewide = wide;
+      for (const int count : {4095, 4096, 5000, 40000}) {
+        for (const int32_t spread : {1, 3, 1500, 1 << 30}) {
+          std::vector<int32_t> keys(count);
+          for (int32_t& key : keys) key = static_cast<int32_t>(random() % spread);
+          if (spread == 1500) std::sort(keys.begin(), keys.begin() + count / 2);
+          setkeys(keys);
+          sortlist3d();
+          std::vector<int32_t> expected(count);
+          for (int n = 0; n < count; n++) expected[n] = n;
+          referencesort(expected, keys, 0, count - 1);
+          ASSERT_EQ(order(), expected) << threads << " threads, " << (wide ? "wide" : "plain") << ", " << count
+                                       << " faces, " << spread << " values";
+        }
+      }
+    }
+  }
+  startworkers(1);
   sortusewide = haswide;
 }
