@@ -272,13 +272,14 @@ bool processorhaswide() {
 // after a that is a left stop or b, and at the last place before b that is a right stop or a;
 // when a and b are one place (a key equal to the pivot), just past it on either side.
 struct wideconsts3d {
-  __m512i lane, one, last, upto, from, evens, pairs, eight;
+  __m512i lane, one, two, three, nine, last, upto, from, evens, pairs, eight, triple0, triple1;
 };
 
 struct wideslot3d {
   __m512i key, face;
   int32_t lo, hi, depth, part;  // the range of the partition to run, its stack, its part (-1: none)
-  uint32_t pairs;                // the first places of its parts of two faces, ordered at the end
+  uint32_t pairs, triples;       // the first places of its parts of two and of three faces, ordered
+                                 // when the part is stored
 };
 
 __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallrange3d* parts, int count) {
@@ -286,6 +287,13 @@ __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallran
   c.lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   c.one = _mm512_set1_epi32(1);
   c.last = _mm512_set1_epi32(15);
+  c.two = _mm512_set1_epi32(2);
+  c.three = _mm512_set1_epi32(3);
+  c.nine = _mm512_set1_epi32(9);
+  int32_t triples[32] = {};
+  for (int k = 0; k < 27; k++) triples[k] = smallorders.from[3][k];
+  c.triple0 = _mm512_loadu_si512(triples);
+  c.triple1 = _mm512_loadu_si512(triples + 16);
   c.evens = _mm512_add_epi32(c.lane, c.lane);
   c.upto = _mm512_sub_epi32(_mm512_sllv_epi32(_mm512_set1_epi32(2), c.lane), c.one);  // lanes 0 .. k
   c.from = _mm512_andnot_si512(_mm512_sub_epi32(_mm512_sllv_epi32(c.one, c.lane), c.one),
@@ -309,14 +317,36 @@ __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallran
     s.hi = p.n - 1;
     s.depth = 0;
     s.pairs = 0;
+    s.triples = 0;
   };
   // A part of two is one partition around its first key, which exchanges the two unless the
-  // second is below the first: all of a slot's such parts at once.
+  // second is below the first; a part of three takes its order from the table of small parts. All
+  // of a slot's such parts at once, when it is stored.
   auto store = [&](wideslot3d& s) __attribute__((always_inline)) {
-    const __m512i nextkey = _mm512_permutexvar_epi32(_mm512_min_epi32(_mm512_add_epi32(c.lane, c.one), c.last), s.key);
-    const __mmask16 swaps = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(s.pairs), nextkey, s.key);
+    const __m512i key1 = _mm512_permutexvar_epi32(_mm512_min_epi32(_mm512_add_epi32(c.lane, c.one), c.last), s.key);
+    const __m512i key2 = _mm512_permutexvar_epi32(_mm512_min_epi32(_mm512_add_epi32(c.lane, c.two), c.last), s.key);
+    const auto pairs = static_cast<__mmask16>(s.pairs), triples = static_cast<__mmask16>(s.triples);
+    const __mmask16 swaps = _mm512_mask_cmpge_epi32_mask(pairs, key1, s.key);
     __m512i from = _mm512_mask_add_epi32(c.lane, swaps, c.lane, c.one);
     from = _mm512_mask_sub_epi32(from, static_cast<__mmask16>(static_cast<uint32_t>(swaps) << 1), from, c.one);
+    // The pattern of the three keys from a triple's first place, as keypattern counts it.
+    __m512i code = _mm512_setzero_si512();
+    auto weigh = [&](__m512i a, __m512i b, __m512i weight) __attribute__((always_inline)) {
+      code = _mm512_mask_add_epi32(code, _mm512_mask_cmpgt_epi32_mask(triples, a, b), code, weight);
+      code = _mm512_mask_add_epi32(code, _mm512_mask_cmpge_epi32_mask(triples, a, b), code, weight);
+    };
+    weigh(s.key, key1, c.one);
+    weigh(s.key, key2, c.three);
+    weigh(key1, key2, c.nine);
+    const __m512i order = _mm512_permutex2var_epi32(c.triple0, code, c.triple1);  // two bits a place
+    const __m512i order1 = _mm512_permutexvar_epi32(_mm512_sub_epi32(c.lane, c.one), order);
+    const __m512i order2 = _mm512_permutexvar_epi32(_mm512_sub_epi32(c.lane, c.two), order);
+    const __m512i three = c.three;
+    from = _mm512_mask_add_epi32(from, triples, c.lane, _mm512_and_si512(order, three));
+    from = _mm512_mask_add_epi32(from, static_cast<__mmask16>(static_cast<uint32_t>(triples) << 1),
+                                 _mm512_sub_epi32(c.lane, c.one), _mm512_and_si512(_mm512_srli_epi32(order1, 2), three));
+    from = _mm512_mask_add_epi32(from, static_cast<__mmask16>(static_cast<uint32_t>(triples) << 2),
+                                 _mm512_sub_epi32(c.lane, c.two), _mm512_and_si512(_mm512_srli_epi32(order2, 4), three));
     s.key = _mm512_permutexvar_epi32(from, s.key);
     s.face = _mm512_permutexvar_epi32(from, s.face);
     const smallrange3d p = parts[s.part];
@@ -356,8 +386,9 @@ __attribute__((noinline)) void orderwideparts(sortentry3d* entry, const smallran
     // On with the left part when it holds three places or more, else the right one, else the top
     // of the stack; the right part waits on the stack when both go on, a part of two among the
     // pairs. No branch but the one at the part's end.
-    const bool leftgoes = j - lo >= 2, rightgoes = hi - i >= 2;
+    const bool leftgoes = j - lo >= 3, rightgoes = hi - i >= 3;
     s.pairs |= (static_cast<uint32_t>(hi - i == 1) << (i & 15)) | (static_cast<uint32_t>(j - lo == 1) << lo);
+    s.triples |= (static_cast<uint32_t>(hi - i == 2) << (i & 15)) | (static_cast<uint32_t>(j - lo == 2) << lo);
     const int depth = s.depth;  // its ranges are stack[1 .. depth]
     const uint32_t top = stack[depth];
     const uint32_t leftrange = static_cast<uint32_t>(lo | (j << 8)), rightrange = static_cast<uint32_t>(i | (hi << 8));
