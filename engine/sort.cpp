@@ -609,6 +609,37 @@ __attribute__((noinline)) void partitionwide(sortentry3d* entry, int lo, int hi,
   jout = lo + j;
 }
 
+// The list's entries, sixteen at a time: the keys of a stretch whose face numbers run on one by one
+// (as addface3d writes them) are read straight, the others gathered.
+__attribute__((noinline)) void gatherwide(sortentry3d* entry, int lo, int hi) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i pairs = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i pairs8 = _mm512_add_epi32(pairs, _mm512_set1_epi32(8));
+  for (int k = lo; k <= hi; k += 16) {
+    const int rest = hi - k + 1;
+    const auto valid = static_cast<__mmask16>(rest >= 16 ? 0xFFFFu : (1u << rest) - 1);
+    const __m512i face = _mm512_maskz_loadu_epi32(valid, faceorder + k);
+    const __mmask16 inorder = _mm512_mask_cmpeq_epi32_mask(valid, face, _mm512_add_epi32(lane, _mm512_set1_epi32(k)));
+    const __m512i key = inorder == valid ? _mm512_maskz_loadu_epi32(valid, facedepth + k)
+                                         : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), valid, face, facedepth, 4);
+    _mm512_mask_storeu_epi64(entry + k, static_cast<__mmask8>(valid), _mm512_permutex2var_epi32(key, pairs, face));
+    _mm512_mask_storeu_epi64(entry + k + 8, static_cast<__mmask8>(valid >> 8), _mm512_permutex2var_epi32(key, pairs8, face));
+  }
+}
+
+// faceorder from the sorted entries, sixteen at a time.
+__attribute__((noinline)) void scatterwide(const sortentry3d* entry, int lo, int hi) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i odds = _mm512_add_epi32(_mm512_add_epi32(lane, lane), _mm512_set1_epi32(1));
+  for (int k = lo; k <= hi; k += 16) {
+    const int rest = hi - k + 1;
+    const uint32_t valid = rest >= 16 ? 0xFFFFu : (1u << rest) - 1;
+    const __m512i a = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid), entry + k);
+    const __m512i b = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid >> 8), entry + k + 8);
+    _mm512_mask_storeu_epi32(faceorder + k, static_cast<__mmask16>(valid), _mm512_permutex2var_epi32(a, odds, b));
+  }
+}
+
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
 #else
@@ -617,6 +648,8 @@ void orderwideparts(sortentry3d*, const smallrange3d*, int) {}
 constexpr int32_t widelength = 0;
 void partitionwide(sortentry3d*, int, int, int32_t, int&, int&) {}
 void partitionshort(sortentry3d*, int, int, int32_t, int&, int&) {}
+void gatherwide(sortentry3d*, int, int) {}
+void scatterwide(const sortentry3d*, int, int) {}
 #endif
 
 }  // namespace
@@ -746,12 +779,20 @@ void quicksort3d(int lo, int hi) {
     return;  // outside the list, or nothing to order
   }
   sortentry3d* entry = sortentries;
-  for (int k = lo; k <= hi; k++) entry[k] = {facedepth[faceorder[k]], faceorder[k]};
+  if (sortusewide) {
+    gatherwide(entry, lo, hi);
+  } else {
+    for (int k = lo; k <= hi; k++) entry[k] = {facedepth[faceorder[k]], faceorder[k]};
+  }
   const int threads = workerthreads();
   if (threads > 1 && hi - lo + 1 >= parallelfaces && !insideworkers()) {
     sortparallel(entry, lo, hi, threads);
   } else {
     sortrange(entry, lo, hi);
   }
-  for (int k = lo; k <= hi; k++) faceorder[k] = entry[k].face;
+  if (sortusewide) {
+    scatterwide(entry, lo, hi);
+  } else {
+    for (int k = lo; k <= hi; k++) faceorder[k] = entry[k].face;
+  }
 }

@@ -171,7 +171,7 @@ TEST_F(sorttest, samePermutationAroundTheBlockLengths) {
 // The wide path (where the processor has it) and the plain one give the designed permutation on
 // random keys of every kind: sizes 0 .. 40 one by one and large ones, keys from one value to many
 // (frames have about three faces to a key), in order, reversed, and in runs. The sort is also run
-// on a subrange, whose neighbours must not move.
+// on a subrange of faces in a shuffled order, whose neighbours must not move.
 TEST_F(sorttest, bothPathsGiveTheDesignedPermutation) {
   const bool haswide = sortusewide;
   std::mt19937 random(2027);
@@ -201,11 +201,13 @@ TEST_F(sorttest, bothPathsGiveTheDesignedPermutation) {
           if (count > 0) referencesort(expected, keys, 0, count - 1);
           ASSERT_EQ(order(), expected) << (wide ? "wide" : "plain") << ", " << count << " faces, " << spread
                                        << " values, round " << round;
-          if (count >= 3) {
+          if (count >= 3) {  // a subrange, the faces in a shuffled order
             const int lo = static_cast<int>(random() % (count / 2)), hi = count - 1 - static_cast<int>(random() % (count / 3));
             setkeys(keys);
-            quicksort3d(lo, hi);
             for (int n = 0; n < count; n++) expected[n] = n;
+            std::shuffle(expected.begin(), expected.end(), random);
+            std::copy(expected.begin(), expected.end(), faceorder);
+            quicksort3d(lo, hi);
             if (lo < hi) referencesort(expected, keys, lo, hi);
             ASSERT_EQ(order(), expected) << (wide ? "wide" : "plain") << ", faces " << lo << " .. " << hi << " of "
                                          << count << ", " << spread << " values";
