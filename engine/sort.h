@@ -13,6 +13,7 @@ void sortlist3d();
 void quicksort3d(int lo, int hi);
 
 // True when the partitions and the small parts run sixteen keys at a time (AVX-512,
-// engine/sortwide.h): set at start-up from the processor. Setting it false holds the sort to the plain path (the tests run both, for the same
-// order); setting it true where there is no AVX-512 is not allowed.
+// engine/sortwide.h): set at start-up from the processor. Setting it false holds the sort to the
+// plain path (the tests run both, for the same order); setting it true where there is no AVX-512
+// is not allowed.
 extern bool sortusewide;
