@@ -113,7 +113,7 @@ inline void ordersmallpart(sortentry3d* entry, int lo) {
   for (int k = 0; k < n; k++) entry[lo + k] = held[(from >> (2 * k)) & 3];
 }
 
-inline void ordersmallpart(sortentry3d* entry, int lo, int n) {
+__attribute__((always_inline)) inline void ordersmallpart(sortentry3d* entry, int lo, int n) {
   switch (n) {
     case 2: ordersmallpart<2>(entry, lo); break;
     case 3: ordersmallpart<3>(entry, lo); break;
@@ -182,7 +182,7 @@ inline uint64_t stopsnotbelow(const sortentry3d* entry, __m128i p) {
 // scans go on (they have not crossed), and leaves i, j where they may start: past the places the
 // blocks found neither stopped at nor exchanged, which the scans would pass over.
 template <int block>
-inline bool blockexchanges(sortentry3d* entry, int& i, int& j, int32_t pivot) {
+__attribute__((always_inline)) inline bool blockexchanges(sortentry3d* entry, int& i, int& j, int32_t pivot) {
   if (j - i + 1 < 2 * block) return true;
   const __m128i p = _mm_set1_epi32(pivot);
   int left = i, right = j - block + 1;  // the blocks' first places
@@ -252,8 +252,9 @@ struct range3d {
 };
 
 // One partition of entry[lo .. hi] (more than four faces) by whichever path fits its length;
-// sets i and j where the scans leave them.
-inline void partitionrange(sortentry3d* entry, int lo, int hi, bool wide, int& i, int& j) {
+// sets i and j where the scans leave them. It and the plain helpers are inlined by force: with
+// two callers GCC would call them, at a cost of some 5 % to the plain path.
+__attribute__((always_inline)) inline void partitionrange(sortentry3d* entry, int lo, int hi, bool wide, int& i, int& j) {
   const int32_t pivot = entry[lo + (hi - lo) / 2].key;
   i = lo;
   j = hi;
