@@ -5,17 +5,22 @@
 // exchanges are exactly those of the quicksort on faceorder, so the permutation is the same.
 // Parts of up to four faces take their order from a table made by the procedure itself, and the
 // scans compare four keys at a time; the long stretches of a partition are exchanged block by
-// block from masks of the scans' stops. All of it only spares the processor's wrong guesses at
-// branches.
+// block from masks of the scans' stops. Where the processor has AVX-512, partitions run sixteen
+// keys at a time instead and parts of five to sixteen faces are set aside and ordered in
+// registers, four at a time (engine/sortwide.cpp). All of it only spares the processor's wrong
+// guesses at branches. On several threads a long list is shared out among the workers.
 #include "engine/sort.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "engine/sortwide.h"
 #include "engine/store.h"
+#include "pc/workers.h"
 
 void sortlist3d() {
   if (numfaces > 0) {
@@ -108,7 +113,7 @@ inline void ordersmallpart(sortentry3d* entry, int lo) {
   for (int k = 0; k < n; k++) entry[lo + k] = held[(from >> (2 * k)) & 3];
 }
 
-inline void ordersmallpart(sortentry3d* entry, int lo, int n) {
+__attribute__((always_inline)) inline void ordersmallpart(sortentry3d* entry, int lo, int n) {
   switch (n) {
     case 2: ordersmallpart<2>(entry, lo); break;
     case 3: ordersmallpart<3>(entry, lo); break;
@@ -177,7 +182,7 @@ inline uint64_t stopsnotbelow(const sortentry3d* entry, __m128i p) {
 // scans go on (they have not crossed), and leaves i, j where they may start: past the places the
 // blocks found neither stopped at nor exchanged, which the scans would pass over.
 template <int block>
-inline bool blockexchanges(sortentry3d* entry, int& i, int& j, int32_t pivot) {
+__attribute__((always_inline)) inline bool blockexchanges(sortentry3d* entry, int& i, int& j, int32_t pivot) {
   if (j - i + 1 < 2 * block) return true;
   const __m128i p = _mm_set1_epi32(pivot);
   int left = i, right = j - block + 1;  // the blocks' first places
@@ -234,23 +239,59 @@ inline int scanbelow(const sortentry3d* entry, int j, int32_t pivot) {
 }
 #endif
 
+
+
 }  // namespace
+
+bool sortusewide = processorhaswide3d();
+
+namespace {
+
+struct range3d {
+  int32_t lo, hi;
+};
+
+// One partition of entry[lo .. hi] (more than four faces) by whichever path fits its length;
+// sets i and j where the scans leave them. It and the plain helpers are inlined by force: with
+// two callers GCC would call them, at a cost of some 5 % to the plain path.
+__attribute__((always_inline)) inline void partitionrange(sortentry3d* entry, int lo, int hi, bool wide, int& i, int& j) {
+  const int32_t pivot = entry[lo + (hi - lo) / 2].key;
+  i = lo;
+  j = hi;
+  bool scanning = true;
+  if (wide && hi - lo < 2 * widepart) {
+    partitionshort3d(entry, lo, hi, pivot, i, j);
+    scanning = false;
+  } else if (wide && hi - lo < widelength) {
+    partitionwide3d(entry, lo, hi, pivot, i, j);
+    scanning = false;
+  } else {
+    scanning = hi - lo + 1 >= 256 ? blockexchanges<64>(entry, i, j, pivot) : blockexchanges<16>(entry, i, j, pivot);
+  }
+  while (scanning) {
+    i = scanabove(entry, i, pivot);
+    j = scanbelow(entry, j, pivot);
+    scanning = i <= j;
+    if (scanning) {
+      const sortentry3d swap = entry[i];
+      entry[i] = entry[j];
+      entry[j] = swap;
+      i += 1;
+      j -= 1;
+      scanning = i <= j;
+    }
+  }
+}
 
 // The two parts left by a partition are disjoint, so the order in which they are sorted does not
 // change the result: the smaller one is sorted first and the larger one waits on the stack, which
 // keeps the stack below log2(numfaces) + 1 entries whatever the keys.
-void quicksort3d(int lo, int hi) {
-  if (lo < 0 || hi >= numfaces || lo >= hi || !sortentries) {
-    return;  // outside the list, or nothing to order
-  }
-  sortentry3d* entry = sortentries;
-  for (int k = lo; k <= hi; k++) entry[k] = {facedepth[faceorder[k]], faceorder[k]};
-  const int first = lo, last = hi;
-  struct range3d {
-    int lo, hi;
-  };
+void sortrange(sortentry3d* entry, int lo, int hi) {
   range3d stack[64];
   int depth = 0;
+  const bool wide = sortusewide;
+  smallrange3d waiting[256];  // parts for orderwideparts3d, ordered whenever the list is full
+  int numwaiting = 0;
   stack[depth++] = {lo, hi};
   while (depth > 0) {
     const range3d r = stack[--depth];
@@ -261,24 +302,16 @@ void quicksort3d(int lo, int hi) {
         ordersmallpart(entry, lo, hi - lo + 1);
         break;
       }
-      const int32_t pivot = entry[lo + (hi - lo) / 2].key;
-      int i = lo;
-      int j = hi;
-      bool scanning = hi - lo + 1 >= 256 ? blockexchanges<64>(entry, i, j, pivot)
-                                         : blockexchanges<16>(entry, i, j, pivot);
-      while (scanning) {
-        i = scanabove(entry, i, pivot);
-        j = scanbelow(entry, j, pivot);
-        scanning = i <= j;
-        if (scanning) {
-          const sortentry3d swap = entry[i];
-          entry[i] = entry[j];
-          entry[j] = swap;
-          i += 1;
-          j -= 1;
-          scanning = i <= j;
+      if (wide && hi - lo < widepart) {
+        waiting[numwaiting++] = {lo, hi - lo + 1};
+        if (numwaiting == 256) {
+          orderwideparts3d(entry, waiting, numwaiting, smallorders.from[3]);
+          numwaiting = 0;
         }
+        break;
       }
+      int i, j;
+      partitionrange(entry, lo, hi, wide, i, j);
       // Left part [lo, j], right part [i, hi]; an empty or one-face part needs nothing.
       if (j - lo < hi - i) {
         if (i < hi) stack[depth++] = {i, hi};
@@ -289,5 +322,67 @@ void quicksort3d(int lo, int hi) {
       }
     }
   }
-  for (int k = first; k <= last; k++) faceorder[k] = entry[k].face;
+  if (numwaiting > 0) orderwideparts3d(entry, waiting, numwaiting, smallorders.from[3]);
+}
+
+// On several threads a long list is split by rounds of partitions, each round's on the workers,
+// into up to twice as many parts as threads, which the workers then sort one by one. Shorter lists
+// stay on the calling thread: waking the workers would cost more than it spares.
+constexpr int32_t parallelfaces = 4096;
+constexpr int32_t maxsortparts = 16;
+constexpr int32_t minsplitfaces = 256;  // a shorter part is not split further
+
+void sortparallel(sortentry3d* entry, int lo, int hi, int threads) {
+  range3d parts[2][maxsortparts];
+  int count = 1, round = 0;
+  parts[0][0] = {lo, hi};
+  const int wanted = std::min(4, 2 * threads);
+  const bool wide = sortusewide;
+  while (count < wanted) {
+    const range3d* from = parts[round & 1];
+    range3d* to = parts[(round + 1) & 1];
+    auto split = [&](int32_t k) {
+      const range3d r = from[k];
+      int i = r.hi + 1, j = r.hi;  // a short part is kept whole
+      if (r.hi - r.lo + 1 >= minsplitfaces) partitionrange(entry, r.lo, r.hi, wide, i, j);
+      to[2 * k] = {r.lo, j};
+      to[2 * k + 1] = {i, r.hi};
+    };
+    if (count == 1) {
+      split(0);
+    } else {
+      runworkers(count, split);
+    }
+    count *= 2;
+    round++;
+  }
+  const range3d* last = parts[round & 1];
+  runworkers(count, [&](int32_t k) {
+    if (last[k].lo < last[k].hi) sortrange(entry, last[k].lo, last[k].hi);
+  });
+}
+
+}  // namespace
+
+void quicksort3d(int lo, int hi) {
+  if (lo < 0 || hi >= numfaces || lo >= hi || !sortentries) {
+    return;  // outside the list, or nothing to order
+  }
+  sortentry3d* entry = sortentries;
+  if (sortusewide) {
+    gatherwide3d(entry, lo, hi);
+  } else {
+    for (int k = lo; k <= hi; k++) entry[k] = {facedepth[faceorder[k]], faceorder[k]};
+  }
+  const int threads = workerthreads();
+  if (threads > 1 && hi - lo + 1 >= parallelfaces && !insideworkers()) {
+    sortparallel(entry, lo, hi, threads);
+  } else {
+    sortrange(entry, lo, hi);
+  }
+  if (sortusewide) {
+    scatterwide3d(entry, lo, hi);
+  } else {
+    for (int k = lo; k <= hi; k++) faceorder[k] = entry[k].face;
+  }
 }

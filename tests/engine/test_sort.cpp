@@ -1,10 +1,12 @@
 // Tests of the depth sort: the worked permutations, and the same permutation as the recursive
 // procedure on many key patterns.
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "engine/sort.h"
 #include "engine/store.h"
+#include "pc/workers.h"
 #include "tests/engine/enginefixture.h"
 
 struct sorttest : engine3dtest {
@@ -164,4 +166,85 @@ TEST_F(sorttest, samePermutationAroundTheBlockLengths) {
       }
     }
   }
+}
+
+// The wide path (where the processor has it) and the plain one give the designed permutation on
+// random keys of every kind: sizes 0 .. 40 one by one and large ones, keys from one value to many
+// (frames have about three faces to a key), in order, reversed, and in runs. The sort is also run
+// on a subrange of faces in a shuffled order, whose neighbours must not move.
+TEST_F(sorttest, bothPathsGiveTheDesignedPermutation) {
+  const bool haswide = sortusewide;
+  std::mt19937 random(2027);
+  std::vector<int> counts;
+  for (int n = 0; n <= 40; n++) counts.push_back(n);
+  for (int n : {63, 100, 257, 1000, 4600, 40000}) counts.push_back(n);
+  const int32_t spreads[] = {1, 2, 3, 5, 16, 1500, 1 << 30};
+  for (const bool wide : {false, true}) {
+    if (wide && !haswide) continue;
+    sortusewide = wide;
+    for (int count : counts) {
+      const int rounds = count <= 40 ? 60 : count <= 1000 ? 8 : 2;
+      for (int32_t spread : spreads) {
+        for (int round = 0; round < rounds; round++) {
+          std::vector<int32_t> keys(count);
+          for (int32_t& key : keys) key = static_cast<int32_t>(random() % spread) - spread / 2;
+          const int arrangement = round % 4;  // as drawn, ascending, descending, runs of equal keys
+          if (arrangement == 1) std::sort(keys.begin(), keys.end());
+          if (arrangement == 2) std::sort(keys.rbegin(), keys.rend());
+          if (arrangement == 3)
+            for (int n = 1; n < count; n++)
+              if (random() % 3 != 0) keys[n] = keys[n - 1];
+          setkeys(keys);
+          sortlist3d();
+          std::vector<int32_t> expected(count);
+          for (int n = 0; n < count; n++) expected[n] = n;
+          if (count > 0) referencesort(expected, keys, 0, count - 1);
+          ASSERT_EQ(order(), expected) << (wide ? "wide" : "plain") << ", " << count << " faces, " << spread
+                                       << " values, round " << round;
+          if (count >= 3) {  // a subrange, the faces in a shuffled order
+            const int lo = static_cast<int>(random() % (count / 2)), hi = count - 1 - static_cast<int>(random() % (count / 3));
+            setkeys(keys);
+            for (int n = 0; n < count; n++) expected[n] = n;
+            std::shuffle(expected.begin(), expected.end(), random);
+            std::copy(expected.begin(), expected.end(), faceorder);
+            quicksort3d(lo, hi);
+            if (lo < hi) referencesort(expected, keys, lo, hi);
+            ASSERT_EQ(order(), expected) << (wide ? "wide" : "plain") << ", faces " << lo << " .. " << hi << " of "
+                                         << count << ", " << spread << " values";
+          }
+        }
+      }
+    }
+  }
+  sortusewide = haswide;
+}
+
+// On several threads a long list is split among the workers; the permutation stays the designed
+// one on either path, for keys with many ties, few ties, and in order.
+TEST_F(sorttest, workersGiveTheDesignedPermutation) {
+  const bool haswide = sortusewide;
+  std::mt19937 random(77);
+  for (const int threads : {2, 4, 15}) {
+    startworkers(threads);
+    for (const bool wide : {false, true}) {
+      if (wide && !haswide) continue;
+      sortusewide = wide;
+      for (const int count : {4095, 4096, 5000, 40000}) {
+        for (const int32_t spread : {1, 3, 1500, 1 << 30}) {
+          std::vector<int32_t> keys(count);
+          for (int32_t& key : keys) key = static_cast<int32_t>(random() % spread);
+          if (spread == 1500) std::sort(keys.begin(), keys.begin() + count / 2);
+          setkeys(keys);
+          sortlist3d();
+          std::vector<int32_t> expected(count);
+          for (int n = 0; n < count; n++) expected[n] = n;
+          referencesort(expected, keys, 0, count - 1);
+          ASSERT_EQ(order(), expected) << threads << " threads, " << (wide ? "wide" : "plain") << ", " << count
+                                       << " faces, " << spread << " values";
+        }
+      }
+    }
+  }
+  startworkers(1);
+  sortusewide = haswide;
 }
