@@ -20,8 +20,10 @@
 #include <immintrin.h>
 
 // GCC 12 takes the headers' own undefined upper halves (_mm512_undefined_*) for uninitialised use.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define NORDLYS_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 

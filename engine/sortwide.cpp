@@ -14,12 +14,18 @@ bool processorhaswide3d() {
          __builtin_cpu_supports("avx512vpopcntdq");
 }
 
+// Everything below is built for the wide processors (clang: every function and lambda).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512cd,avx512vpopcntdq,bmi,bmi2,lzcnt,popcnt"))), \
+                             apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512cd,avx512vpopcntdq,bmi,bmi2,lzcnt,popcnt")
 // GCC 12 reads its own _mm512_undefined_epi32 as an uninitialised value in these intrinsics.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace {
 
@@ -403,8 +409,12 @@ void scatterwide3d(const sortentry3d* entry, int lo, int hi) {
   }
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif
 #else
 bool processorhaswide3d() { return false; }
 void orderwideparts3d(sortentry3d*, const smallrange3d*, int, const uint8_t*) {}
