@@ -1,0 +1,42 @@
+// transformwide: addobj3d's point projection and face test sixteen at a time (AVX-512), internal to
+// engine/transform.cpp. Callable only when transformusewide is true; each writes exactly the
+// values and list entries of the plain loop it stands for (every lane rounds as the scalar
+// operation does: no fused multiply-add, divisions and roots exact).
+#pragma once
+#include <cstdint>
+#include "engine/store.h"
+
+// True when addobj3d projects points and tests faces sixteen at a time (AVX-512 F, BW, DQ, VL):
+// set at start-up from the processor. Setting it false holds addobj3d to the plain loops (the
+// tests run both, for the same lists); setting it true where there is no AVX-512 is not allowed.
+extern bool transformusewide;
+
+// The depth window of the face test, two engine constants each widened by 1.0.
+constexpr float nearestdepth3d = -1000000.0f + -1.0f;
+constexpr float farthestdepth3d = 10000000.0f + 1.0f;
+
+constexpr float envcentre3d = 8388608.0f;  // 128 x 65536: centre texel of the env map
+
+// What a mode writes beside each projected point.
+enum pointdata3d : uint8_t { pointsnone, pointsbare, pointsuv, pointslit, pointsenv };
+
+// The projection of one addobj3d call: projmatrix, the translation and the screen centre.
+struct projection3d {
+  float m[3][3];
+  float tx, ty, tz;
+  float halfx, halfy;
+  float zoffset, focal;
+};
+
+// Points first .. end - 1 of o to render-list points start + first on: pointx, pointy, pointz,
+// and for pointsuv and pointslit pointu, pointv, for pointsenv pointshade and pointenvv. Not the
+// light of pointslit (the caller's).
+void projectpointswide(const obj3d& o, pointdata3d data, const projection3d& p, int32_t start, int32_t first,
+                       int32_t end);
+
+// Faces of corner numbers fa[0 .. count - 1], fb, fc (count 1 .. 16; points start + corner)
+// through the winding and depth tests into the list from numfaces on, as appendface3d would
+// take them one by one, when every corner is a point written (below numpoints) and none lies
+// nearer than nearz, and there is room for count faces: true. Otherwise false, nothing written.
+bool appendfaceswide(const int32_t* fa, const int32_t* fb, const int32_t* fc, int32_t count, int32_t start,
+                     bool front, bool back);
