@@ -302,9 +302,9 @@ static void projectobject3d(const obj3d& o, pointdata3d data, float tx, float ty
 }
 
 // Faces first .. end - 1 of the object, from point number start on, through the near-plane
-// clipping and the face test into the list. A corner outside the points written ends the program, except for a corner
-// on a point of the object that did not fit (written < npoints): that face is dropped with the
-// frame's overflow.
+// clipping and the face test into the list. A corner outside the points written ends the
+// program, except for a corner on a point of the object that did not fit (written < npoints):
+// that face is dropped with the frame's overflow.
 static void addfacerange3d(int obj, int start, bool cut, int written, int first, int end) {
   const obj3d& o = objtab[obj];
   for (int f = first; f < end; f++) {
@@ -339,14 +339,15 @@ static void addfacerange3d(int obj, int start, bool cut, int written, int first,
 // Every face of the object, as addfacerange3d takes them.
 static void addfaces3d(int obj, int start, bool cut, int written) {
   const obj3d& o = objtab[obj];
-  if (transformusewide && !cut) {
+  if (transformusewide && !cut && written > 0) {
     // Sixteen faces a step; a step the wide test leaves (clipping, a bad corner, a full list)
     // goes through the plain loop below.
     const bool front = drawfront == 1, back = drawback == 1;
-    for (int f = 0; f < o.nfaces; f += 16) {
-      const int count = std::min(16, o.nfaces - f);
-      if (!appendfaceswide(o.fa + f, o.fb + f, o.fc + f, count, start, front, back))
-        addfacerange3d(obj, start, false, written, f, f + count);
+    for (int f = 0; f < o.nfaces;) {
+      f = appendfaceswide(o, f, o.nfaces, start, written, front, back);
+      const int end = std::min(f + 16, o.nfaces);
+      addfacerange3d(obj, start, false, written, f, end);
+      f = end;
     }
     return;
   }

@@ -1,14 +1,20 @@
 // transformwide: the AVX-512 bodies of addobj3d's projection and face test.
 //
 // Points: sixteen a step, the last step masked; every lane computes the scalar loop's expression
-// in its order (products, then sums left to right, then the division). Faces: sixteen corner
-// triples a step gathered, tested and the survivors packed to the front of the lanes, stored at
-// the end of the list in their order; a step that holds a face for the near-plane clipping or a
-// bad corner is left to the plain loop whole, so the list is built in the same order.
+// in its order (products, then sums left to right, then the division). Each point's x, y, z also
+// go to cullpoints side by side. Faces: sixteen corner triples a step, their corners read from
+// cullpoints (one load a corner: sixteen gathers of one value each are slower on many
+// processors), tested, and the survivors packed to the front of the lanes and stored at the end
+// of the list in their order; a step that holds a face for the near-plane clipping or a corner
+// off the points just projected is left to the plain loop whole, so the list is built in the
+// same order.
 #include "engine/transformwide.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+// GCC 12 takes the undefined lanes its own AVX-512 shuffles start from for uninitialised values.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #define NORDLYS_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 
@@ -22,6 +28,42 @@ bool processorhasavx512() {
 
 NORDLYS_AVX512 inline __mmask16 firstlanes(int32_t count) {
   return count >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << count) - 1u);
+}
+
+// Points 0 .. count - 1 of x, y, z as records x, y, z, 0 (count 16 and above: all sixteen).
+NORDLYS_AVX512 inline void storecullpoints(cullpoint3d* to, __m512 x, __m512 y, __m512 z, int32_t count) {
+  const __m512 w = _mm512_setzero_ps();
+  const __m512 xylow = _mm512_unpacklo_ps(x, y), xyhigh = _mm512_unpackhi_ps(x, y);
+  const __m512 zwlow = _mm512_unpacklo_ps(z, w), zwhigh = _mm512_unpackhi_ps(z, w);
+  // Record 4m + j in block m of r[j], then records 4m .. 4m + 3 in out[m].
+  const __m512 r0 = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(xylow), _mm512_castps_pd(zwlow)));
+  const __m512 r1 = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(xylow), _mm512_castps_pd(zwlow)));
+  const __m512 r2 = _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(xyhigh), _mm512_castps_pd(zwhigh)));
+  const __m512 r3 = _mm512_castpd_ps(_mm512_unpackhi_pd(_mm512_castps_pd(xyhigh), _mm512_castps_pd(zwhigh)));
+  const __m512 t0 = _mm512_shuffle_f32x4(r0, r1, 0x44), t1 = _mm512_shuffle_f32x4(r2, r3, 0x44);
+  const __m512 t2 = _mm512_shuffle_f32x4(r0, r1, 0xEE), t3 = _mm512_shuffle_f32x4(r2, r3, 0xEE);
+  const __m512 out[4] = {_mm512_shuffle_f32x4(t0, t1, 0x88), _mm512_shuffle_f32x4(t0, t1, 0xDD),
+                         _mm512_shuffle_f32x4(t2, t3, 0x88), _mm512_shuffle_f32x4(t2, t3, 0xDD)};
+  for (int32_t m = 0; m < 4 && 4 * m < count; m++)
+    _mm512_mask_storeu_ps(&to[4 * m].x, firstlanes(4 * (count - 4 * m)), out[m]);
+}
+
+// x, y, z of the sixteen records at base + offset[0 .. 15] bytes, lane by lane.
+NORDLYS_AVX512 inline void loadcullpoints(const char* base, const int32_t* offset, __m512& x, __m512& y, __m512& z) {
+  __m512 a[4];
+  for (int j = 0; j < 4; j++) {  // records j, j + 4, j + 8, j + 12 in blocks 0 .. 3
+    __m512 v = _mm512_castps128_ps512(_mm_loadu_ps(reinterpret_cast<const float*>(base + offset[j])));
+    v = _mm512_insertf32x4(v, _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[j + 4])), 1);
+    v = _mm512_insertf32x4(v, _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[j + 8])), 2);
+    a[j] = _mm512_insertf32x4(v, _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[j + 12])), 3);
+  }
+  const __m512d low01 = _mm512_castps_pd(_mm512_unpacklo_ps(a[0], a[1]));
+  const __m512d low23 = _mm512_castps_pd(_mm512_unpacklo_ps(a[2], a[3]));
+  const __m512d high01 = _mm512_castps_pd(_mm512_unpackhi_ps(a[0], a[1]));
+  const __m512d high23 = _mm512_castps_pd(_mm512_unpackhi_ps(a[2], a[3]));
+  x = _mm512_castpd_ps(_mm512_unpacklo_pd(low01, low23));
+  y = _mm512_castpd_ps(_mm512_unpackhi_pd(low01, low23));
+  z = _mm512_castpd_ps(_mm512_unpacklo_pd(high01, high23));
 }
 
 }  // namespace
@@ -52,9 +94,12 @@ NORDLYS_AVX512 void projectpointswide(const obj3d& o, pointdata3d data, const pr
         _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(px, m02), _mm512_mul_ps(py, m12)), _mm512_mul_ps(pz, m22)), zoffset);
     d = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(d, zero, _CMP_EQ_OQ), d, one);  // +0.0 and -0.0 alike
     const __m512 k = _mm512_div_ps(focal, d);
-    _mm512_mask_storeu_ps(pointx + n, lanes, _mm512_add_ps(_mm512_mul_ps(sx, k), halfx));
-    _mm512_mask_storeu_ps(pointy + n, lanes, _mm512_add_ps(_mm512_mul_ps(sy, k), halfy));
+    const __m512 x = _mm512_add_ps(_mm512_mul_ps(sx, k), halfx);
+    const __m512 y = _mm512_add_ps(_mm512_mul_ps(sy, k), halfy);
+    _mm512_mask_storeu_ps(pointx + n, lanes, x);
+    _mm512_mask_storeu_ps(pointy + n, lanes, y);
     _mm512_mask_storeu_ps(pointz + n, lanes, d);
+    storecullpoints(cullpoints + n, x, y, d, end - i);
     if (data == pointsuv || data == pointslit) {
       _mm512_mask_storeu_ps(pointu + n, lanes, _mm512_maskz_loadu_ps(lanes, o.u + i));
       _mm512_mask_storeu_ps(pointv + n, lanes, _mm512_maskz_loadu_ps(lanes, o.v + i));
@@ -70,59 +115,62 @@ NORDLYS_AVX512 void projectpointswide(const obj3d& o, pointdata3d data, const pr
   }
 }
 
-NORDLYS_AVX512 bool appendfaceswide(const int32_t* fa, const int32_t* fb, const int32_t* fc, int32_t count,
-                                    int32_t start, bool front, bool back) {
-  if (count < 1 || count > 16 || numfaces > maxnumfaces - count) return false;
-  const __mmask16 lanes = firstlanes(count);
-  const __m512i s = _mm512_set1_epi32(start);
-  const __m512i a = _mm512_add_epi32(_mm512_maskz_loadu_epi32(lanes, fa), s);
-  const __m512i b = _mm512_add_epi32(_mm512_maskz_loadu_epi32(lanes, fb), s);
-  const __m512i c = _mm512_add_epi32(_mm512_maskz_loadu_epi32(lanes, fc), s);
-  // start + corner below 0 or wrapped past 2^31 (which only a negative sum can be) is as large as
-  // an unsigned number can get: one unsigned comparison takes both.
-  const __m512i limit = _mm512_set1_epi32(numpoints);
-  const __mmask16 inside = _mm512_cmplt_epu32_mask(a, limit) & _mm512_cmplt_epu32_mask(b, limit) &
-                           _mm512_cmplt_epu32_mask(c, limit);
-  if ((inside & lanes) != lanes) return false;
-  const __m512 zero = _mm512_setzero_ps();
-  const __m512 za = _mm512_mask_i32gather_ps(zero, lanes, a, pointz, 4);
-  const __m512 zb = _mm512_mask_i32gather_ps(zero, lanes, b, pointz, 4);
-  const __m512 zc = _mm512_mask_i32gather_ps(zero, lanes, c, pointz, 4);
-  const __m512 near = _mm512_set1_ps(nearz);
-  const __mmask16 clipped = _mm512_cmp_ps_mask(za, near, _CMP_LT_OQ) | _mm512_cmp_ps_mask(zb, near, _CMP_LT_OQ) |
-                            _mm512_cmp_ps_mask(zc, near, _CMP_LT_OQ);
-  if (clipped & lanes) return false;
-  const __m512 xa = _mm512_mask_i32gather_ps(zero, lanes, a, pointx, 4);
-  const __m512 xb = _mm512_mask_i32gather_ps(zero, lanes, b, pointx, 4);
-  const __m512 xc = _mm512_mask_i32gather_ps(zero, lanes, c, pointx, 4);
-  const __m512 ya = _mm512_mask_i32gather_ps(zero, lanes, a, pointy, 4);
-  const __m512 yb = _mm512_mask_i32gather_ps(zero, lanes, b, pointy, 4);
-  const __m512 yc = _mm512_mask_i32gather_ps(zero, lanes, c, pointy, 4);
-  const __m512 w = _mm512_sub_ps(_mm512_mul_ps(_mm512_sub_ps(xa, xb), _mm512_sub_ps(yb, yc)),
-                                 _mm512_mul_ps(_mm512_sub_ps(xb, xc), _mm512_sub_ps(ya, yb)));
-  __mmask16 keep = 0;
-  if (front) keep |= _mm512_cmp_ps_mask(w, zero, _CMP_LE_OQ);
-  if (back) keep |= _mm512_cmp_ps_mask(w, _mm512_set1_ps(-1.0f), _CMP_GE_OQ);
-  keep &= _mm512_cmp_ps_mask(_mm512_abs_ps(w), _mm512_set1_ps(__builtin_inff()), _CMP_LT_OQ);
-  __m512 zmax = za;
-  zmax = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(zb, zmax, _CMP_GT_OQ), zmax, zb);
-  zmax = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(zc, zmax, _CMP_GT_OQ), zmax, zc);
-  keep &= _mm512_cmp_ps_mask(zmax, _mm512_set1_ps(nearestdepth3d), _CMP_GE_OQ) &
-          _mm512_cmp_ps_mask(zmax, _mm512_set1_ps(farthestdepth3d), _CMP_LE_OQ);
-  keep &= lanes;
-  // Inside the window every depth converts exactly as the plain loop rounds it: halves to even.
-  const __m512i key = _mm512_maskz_cvt_roundps_epi32(keep, zmax, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  const int32_t n = numfaces;
-  const int32_t kept = __builtin_popcount(keep);
-  const __mmask16 out = firstlanes(kept);
-  const __m512i order = _mm512_add_epi32(_mm512_set1_epi32(n), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-  _mm512_mask_storeu_epi32(faceorder + n, out, order);
-  _mm512_mask_storeu_epi32(facedepth + n, out, _mm512_maskz_compress_epi32(keep, key));
-  _mm512_mask_storeu_epi32(facea + n, out, _mm512_maskz_compress_epi32(keep, a));
-  _mm512_mask_storeu_epi32(faceb + n, out, _mm512_maskz_compress_epi32(keep, b));
-  _mm512_mask_storeu_epi32(facec + n, out, _mm512_maskz_compress_epi32(keep, c));
-  numfaces = n + kept;
-  return true;
+NORDLYS_AVX512 int32_t appendfaceswide(const obj3d& o, int32_t first, int32_t end, int32_t start, int32_t written,
+                                       bool front, bool back) {
+  const __m512i limit = _mm512_set1_epi32(written), s = _mm512_set1_epi32(start);
+  const __m512 zero = _mm512_setzero_ps(), near = _mm512_set1_ps(nearz), minusone = _mm512_set1_ps(-1.0f);
+  const __m512 infinite = _mm512_set1_ps(__builtin_inff());
+  const __m512 nearest = _mm512_set1_ps(nearestdepth3d), farthest = _mm512_set1_ps(farthestdepth3d);
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const char* base = reinterpret_cast<const char*>(cullpoints + start);
+  int32_t f = first;
+  for (; f < end; f += 16) {
+    const int32_t count = end - f < 16 ? end - f : 16;
+    if (numfaces > maxnumfaces - count) break;
+    const __mmask16 lanes = firstlanes(count);
+    // Lanes past count take corner 0, so that all sixteen read a written point.
+    const __m512i a = _mm512_maskz_loadu_epi32(lanes, o.fa + f);
+    const __m512i b = _mm512_maskz_loadu_epi32(lanes, o.fb + f);
+    const __m512i c = _mm512_maskz_loadu_epi32(lanes, o.fc + f);
+    // One unsigned comparison holds a corner to 0 .. written - 1.
+    const __mmask16 inside = _mm512_cmplt_epu32_mask(a, limit) & _mm512_cmplt_epu32_mask(b, limit) &
+                             _mm512_cmplt_epu32_mask(c, limit);
+    if (inside != 0xFFFF) break;
+    alignas(64) int32_t offset[3][16];  // of each corner's record, in bytes
+    _mm512_store_epi32(offset[0], _mm512_slli_epi32(a, 4));
+    _mm512_store_epi32(offset[1], _mm512_slli_epi32(b, 4));
+    _mm512_store_epi32(offset[2], _mm512_slli_epi32(c, 4));
+    __m512 xa, ya, za, xb, yb, zb, xc, yc, zc;
+    loadcullpoints(base, offset[0], xa, ya, za);
+    loadcullpoints(base, offset[1], xb, yb, zb);
+    loadcullpoints(base, offset[2], xc, yc, zc);
+    const __mmask16 clipped = _mm512_cmp_ps_mask(za, near, _CMP_LT_OQ) | _mm512_cmp_ps_mask(zb, near, _CMP_LT_OQ) |
+                              _mm512_cmp_ps_mask(zc, near, _CMP_LT_OQ);
+    if (clipped & lanes) break;
+    const __m512 w = _mm512_sub_ps(_mm512_mul_ps(_mm512_sub_ps(xa, xb), _mm512_sub_ps(yb, yc)),
+                                   _mm512_mul_ps(_mm512_sub_ps(xb, xc), _mm512_sub_ps(ya, yb)));
+    __mmask16 keep = 0;
+    if (front) keep |= _mm512_cmp_ps_mask(w, zero, _CMP_LE_OQ);
+    if (back) keep |= _mm512_cmp_ps_mask(w, minusone, _CMP_GE_OQ);
+    keep &= _mm512_cmp_ps_mask(_mm512_abs_ps(w), infinite, _CMP_LT_OQ);
+    __m512 zmax = za;
+    zmax = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(zb, zmax, _CMP_GT_OQ), zmax, zb);
+    zmax = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(zc, zmax, _CMP_GT_OQ), zmax, zc);
+    keep &= _mm512_cmp_ps_mask(zmax, nearest, _CMP_GE_OQ) & _mm512_cmp_ps_mask(zmax, farthest, _CMP_LE_OQ);
+    keep &= lanes;
+    // Inside the window every depth converts exactly as the plain loop rounds it: halves to even.
+    const __m512i key = _mm512_maskz_cvt_roundps_epi32(keep, zmax, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const int32_t n = numfaces;
+    const int32_t kept = __builtin_popcount(keep);
+    const __mmask16 out = firstlanes(kept);
+    _mm512_mask_storeu_epi32(faceorder + n, out, _mm512_add_epi32(_mm512_set1_epi32(n), lane));
+    _mm512_mask_storeu_epi32(facedepth + n, out, _mm512_maskz_compress_epi32(keep, key));
+    _mm512_mask_storeu_epi32(facea + n, out, _mm512_maskz_compress_epi32(keep, _mm512_add_epi32(a, s)));
+    _mm512_mask_storeu_epi32(faceb + n, out, _mm512_maskz_compress_epi32(keep, _mm512_add_epi32(b, s)));
+    _mm512_mask_storeu_epi32(facec + n, out, _mm512_maskz_compress_epi32(keep, _mm512_add_epi32(c, s)));
+    numfaces = n + kept;
+  }
+  return f < end ? f : end;
 }
 
 #else
@@ -130,6 +178,6 @@ NORDLYS_AVX512 bool appendfaceswide(const int32_t* fa, const int32_t* fb, const 
 bool transformusewide = false;
 
 void projectpointswide(const obj3d&, pointdata3d, const projection3d&, int32_t, int32_t, int32_t) {}
-bool appendfaceswide(const int32_t*, const int32_t*, const int32_t*, int32_t, int32_t, bool, bool) { return false; }
+int32_t appendfaceswide(const obj3d&, int32_t first, int32_t, int32_t, int32_t, bool, bool) { return first; }
 
 #endif

@@ -28,15 +28,16 @@ struct projection3d {
   float zoffset, focal;
 };
 
-// Points first .. end - 1 of o to render-list points start + first on: pointx, pointy, pointz,
-// and for pointsuv and pointslit pointu, pointv, for pointsenv pointshade and pointenvv. Not the
-// light of pointslit (the caller's).
+// Points first .. end - 1 of o to render-list points start + first on: pointx, pointy, pointz
+// (and cullpoints), and for pointsuv and pointslit pointu, pointv, for pointsenv pointshade and
+// pointenvv. Not the light of pointslit (the caller's).
 void projectpointswide(const obj3d& o, pointdata3d data, const projection3d& p, int32_t start, int32_t first,
                        int32_t end);
 
-// Faces of corner numbers fa[0 .. count - 1], fb, fc (count 1 .. 16; points start + corner)
-// through the winding and depth tests into the list from numfaces on, as appendface3d would
-// take them one by one, when every corner is a point written (below numpoints) and none lies
-// nearer than nearz, and there is room for count faces: true. Otherwise false, nothing written.
-bool appendfaceswide(const int32_t* fa, const int32_t* fb, const int32_t* fc, int32_t count, int32_t start,
-                     bool front, bool back);
+// Faces first .. end - 1 of o (corners on points start + corner) through the winding and depth
+// tests into the list from numfaces on, as appendface3d would take them one by one, sixteen at a
+// time while the sixteen (or the last few) have all their corners on the points
+// projectpointswide has just made from start on (corner 0 .. written - 1), none nearer than nearz,
+// and there is room for them. Returns the first face of the step it did not take (end: all).
+int32_t appendfaceswide(const obj3d& o, int32_t first, int32_t end, int32_t start, int32_t written, bool front,
+                        bool back);
