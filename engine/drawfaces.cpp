@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/bands.h"
+#include "engine/drawwide.h"
 #include "engine/flares.h"
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
@@ -80,6 +81,10 @@ void facerows(const int32_t (&corner)[3], int32_t& top, int32_t& bottom) {
 // texture of another size gets them scaled to its own (texscale, a power of two: exact in float,
 // and 1.0 leaves the show's values as they are).
 void preparepoints(int32_t first, int32_t end, float texscale) {
+  if (drawusewide) {
+    preparepointswide(first, end, texscale);
+    return;
+  }
   const float height = static_cast<float>(yres);
   for (int32_t p = first; p < end; p++) {
     drawpoint3d& d = drawpoints[p];
@@ -106,21 +111,24 @@ void preparefaces(int32_t first, int32_t end) {
     return drawnmode(mode) && (mode == drawmodedots || mode == drawmodelight || drawtex[e]) ? e : -1;
   };
   if (numdraws > 1) {
-    for (int32_t f = first; f < end; f++) drawfacelist[f].entry = -1;
+    std::fill(faceentry + first, faceentry + end, -1);
     for (int32_t e = numdraws - 1; e >= 0; e--) {
-      const int32_t from = std::max(drawfirst[e], first), to = std::min(drawend[e], end), entry = draws(e);
-      for (int32_t f = from; f < to; f++) drawfacelist[f].entry = entry;
+      const int32_t from = std::max(drawfirst[e], first), to = std::min(drawend[e], end);
+      if (from < to) std::fill(faceentry + from, faceentry + to, draws(e));
     }
   } else {
-    const int32_t entry = draws(0);
-    for (int32_t f = first; f < end; f++) drawfacelist[f].entry = entry;
+    std::fill(faceentry + first, faceentry + end, draws(0));
+  }
+  if (drawusewide) {
+    preparefaceswide(first, end);
+    return;
   }
   const uint32_t points = static_cast<uint32_t>(numpoints);
   for (int32_t f = first; f < end; f++) {
     const int32_t a = facea[f], b = faceb[f], c = facec[f];
     const bool valid = static_cast<uint32_t>(a) < points && static_cast<uint32_t>(b) < points &&
                        static_cast<uint32_t>(c) < points;
-    drawfacelist[f] = {a, b, c, valid ? drawfacelist[f].entry : -1};
+    drawfacelist[f] = {a, b, c, valid ? faceentry[f] : -1};
   }
 }
 

@@ -223,7 +223,8 @@ struct cullpoint3d {  // pointx, pointy, pointz side by side, for the face test 
 constexpr int32_t sortpadding3d = 4;
 extern sortentry3d* sortentries;
 extern drawitem3d* drawitems;
-extern drawface3d* drawfacelist;  // every face number's corners and owning entry
+extern int32_t* faceentry;  // owning entry of every face number, -1 for none or one that draws nothing
+extern drawface3d* drawfacelist;  // every face number's corners and faceentry (-1 on a bad corner)
 extern drawpoint3d* drawpoints;  // maxnumpoints
 extern cullpoint3d* cullpoints;  // maxnumpoints
 
