@@ -234,7 +234,7 @@ void drawrun(facerun3d& run, uint32_t* workbuffer, int32_t first, int32_t end) {
 // The list is read in depth order, so its faces and their points lie all over memory: the face
 // of a position some steps ahead is asked for, and the points of one a few steps ahead (whose
 // face has arrived by then).
-constexpr int32_t faceahead = 16, pointsahead = 8;
+constexpr int32_t faceahead = 32, pointsahead = 16;
 inline void prefetchahead(int32_t k) {
   const uint32_t faces = static_cast<uint32_t>(numfaces), points = static_cast<uint32_t>(numpoints);
   if (k + faceahead < numfaces) {

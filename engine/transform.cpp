@@ -9,8 +9,6 @@
 #include "pc/workers.h"
 #include "video/vmode.h"
 
-static constexpr float shadefloor = 4194304.0f;     // 64 x 65536: the darkest lit point
-static constexpr float shadeceiling = 16711680.0f;  // 255 x 65536
 static constexpr int32_t fillvalue = 0;             // the mode-11 fill pixel; nothing changes it
 
 void clearlist3d() {
@@ -179,8 +177,8 @@ static float lightpoint(const obj3d& o, int i) {
       best = value;
     }
   }
-  if (best < shadefloor) best = shadefloor;
-  if (best > shadeceiling) best = shadeceiling;
+  if (best < shadefloor3d) best = shadefloor3d;
+  if (best > shadeceiling3d) best = shadeceiling3d;
   return best;
 }
 
@@ -246,8 +244,6 @@ static void projectpoints3d(const obj3d& o, pointdata3d data, float tx, float ty
     for (int r = 0; r < 3; r++)
       for (int c = 0; c < 3; c++) p.m[r][c] = m[r][c];
     projectpointswide(o, data, p, start, first, end);
-    if (data == pointslit)
-      for (int i = first; i < end; i++) pointshade[start + i] = lightpoint(o, i);
     return;
   }
   for (int i = first; i < end; i++) {

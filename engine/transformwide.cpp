@@ -66,6 +66,35 @@ NORDLYS_AVX512 inline void loadcullpoints(const char* base, const int32_t* offse
   z = _mm512_castpd_ps(_mm512_unpacklo_pd(high01, high23));
 }
 
+// transform.cpp's lightpoint for points i .. i + 15 of o (the lanes given).
+NORDLYS_AVX512 inline __m512 lightpoints(const obj3d& o, int32_t i, __mmask16 lanes) {
+  const __m512 two = _mm512_set1_ps(2.0f), zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+  const __m512 range = _mm512_set1_ps(lightrange);
+  const __m512 x = _mm512_maskz_loadu_ps(lanes, o.x + i), y = _mm512_maskz_loadu_ps(lanes, o.y + i);
+  const __m512 z = _mm512_maskz_loadu_ps(lanes, o.z + i);
+  const __m512 nx = _mm512_mul_ps(two, _mm512_maskz_loadu_ps(lanes, o.nx + i));
+  const __m512 ny = _mm512_mul_ps(two, _mm512_maskz_loadu_ps(lanes, o.ny + i));
+  const __m512 nz = _mm512_mul_ps(two, _mm512_maskz_loadu_ps(lanes, o.nz + i));
+  __m512 best = zero;
+  for (int32_t j = 0; j < numlights; j++) {
+    const light3d& light = lighttab[j];
+    const __m512 dx = _mm512_sub_ps(x, _mm512_set1_ps(light.x));
+    const __m512 dy = _mm512_sub_ps(y, _mm512_set1_ps(light.y));
+    const __m512 dz = _mm512_sub_ps(z, _mm512_set1_ps(light.z));
+    const __m512 square = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy)), _mm512_mul_ps(dz, dz));
+    __m512 dist = _mm512_sqrt_ps(_mm512_abs_ps(square));
+    dist = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(dist, zero, _CMP_EQ_OQ), dist, one);
+    const __m512 dot = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(nx, dx), _mm512_mul_ps(ny, dy)), _mm512_mul_ps(nz, dz));
+    const __m512 facing = _mm512_div_ps(_mm512_xor_ps(dot, _mm512_set1_ps(-0.0f)), dist);
+    __m512 value = _mm512_div_ps(_mm512_mul_ps(_mm512_sub_ps(range, dist), facing), range);
+    value = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(dist, range, _CMP_GE_OQ), value, zero);
+    best = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(value, best, _CMP_GT_OQ), best, value);
+  }
+  const __m512 floor = _mm512_set1_ps(shadefloor3d), ceiling = _mm512_set1_ps(shadeceiling3d);
+  best = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(best, floor, _CMP_LT_OQ), best, floor);
+  return _mm512_mask_blend_ps(_mm512_cmp_ps_mask(best, ceiling, _CMP_GT_OQ), best, ceiling);
+}
+
 }  // namespace
 
 bool transformusewide = processorhasavx512();
@@ -103,6 +132,7 @@ NORDLYS_AVX512 void projectpointswide(const obj3d& o, pointdata3d data, const pr
     if (data == pointsuv || data == pointslit) {
       _mm512_mask_storeu_ps(pointu + n, lanes, _mm512_maskz_loadu_ps(lanes, o.u + i));
       _mm512_mask_storeu_ps(pointv + n, lanes, _mm512_maskz_loadu_ps(lanes, o.v + i));
+      if (data == pointslit) _mm512_mask_storeu_ps(pointshade + n, lanes, lightpoints(o, i, lanes));
     } else if (data == pointsenv) {
       const __m512 nx = _mm512_maskz_loadu_ps(lanes, o.nx + i);
       const __m512 ny = _mm512_maskz_loadu_ps(lanes, o.ny + i);

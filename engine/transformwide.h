@@ -15,7 +15,9 @@ extern bool transformusewide;
 constexpr float nearestdepth3d = -1000000.0f + -1.0f;
 constexpr float farthestdepth3d = 10000000.0f + 1.0f;
 
-constexpr float envcentre3d = 8388608.0f;  // 128 x 65536: centre texel of the env map
+constexpr float envcentre3d = 8388608.0f;    // 128 x 65536: centre texel of the env map
+constexpr float shadefloor3d = 4194304.0f;    // 64 x 65536: the darkest lit point
+constexpr float shadeceiling3d = 16711680.0f;  // 255 x 65536
 
 // What a mode writes beside each projected point.
 enum pointdata3d : uint8_t { pointsnone, pointsbare, pointsuv, pointslit, pointsenv };
@@ -29,8 +31,8 @@ struct projection3d {
 };
 
 // Points first .. end - 1 of o to render-list points start + first on: pointx, pointy, pointz
-// (and cullpoints), and for pointsuv and pointslit pointu, pointv, for pointsenv pointshade and
-// pointenvv. Not the light of pointslit (the caller's).
+// (and cullpoints), and for pointsuv pointu, pointv, for pointslit those and the light in
+// pointshade, for pointsenv pointshade and pointenvv.
 void projectpointswide(const obj3d& o, pointdata3d data, const projection3d& p, int32_t start, int32_t first,
                        int32_t end);
 

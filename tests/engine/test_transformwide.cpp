@@ -92,6 +92,7 @@ void makeobjects(uint32_t seed, int count) {
       q.ny = coordinate(random, -8257536.0f, 8257536.0f);
       q.nz = coordinate(random, -8257536.0f, 8257536.0f);
     }
+    p[0].x = 0.0f, p[0].y = 0.0f, p[0].z = 400.0f;  // on the first light: distance 0
     std::vector<std::array<int32_t, 3>> f(static_cast<size_t>(faces));
     for (auto& corners : f)
       for (int32_t& c : corners) c = int32_t(random() % uint32_t(points));
