@@ -3,9 +3,12 @@
 // The frame is drawn in row bands, each by one worker (pc/workers.h), each taking the whole sorted
 // list in order and drawing only its own rows: every pixel sees the same faces in the same order
 // as in one pass over the frame, so the painter's order and mode 10's averaging with what the
-// frame holds give the same bytes at any thread count. Before the bands, a pass split by ranges of
-// the list finds each face's owning entry and the rows it can reach, so that a band passes over the
-// faces outside its rows with one comparison.
+// frame holds give the same bytes at any thread count. Before the bands, a pass split by ranges
+// puts each point's drawing values and each face's corners and owning entry into one record
+// (drawpoints, drawfacelist: the list is read in depth order, all over memory, and a record is
+// one cache line to wait for instead of several); with several bands a second pass finds the rows
+// each list position can reach, so that a band passes over the faces outside its rows with one
+// comparison.
 #include "engine/drawfaces.h"
 
 #include <algorithm>

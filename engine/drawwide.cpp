@@ -72,8 +72,8 @@ NORDLYS_AVX512 void preparepointswide(int32_t first, int32_t end, float texscale
     // Point 4m + j: block m of q[j] then block m of r[j]; two points to a register.
     drawpoint3d* to = drawpoints + p;
     for (int32_t j = 0; j < 4; j++) {
-      const __m512 front = _mm512_shuffle_f32x4(_mm512_shuffle_f32x4(q[j], r[j], 0x44), _mm512_shuffle_f32x4(q[j], r[j], 0x44), 0xD8);
-      const __m512 back = _mm512_shuffle_f32x4(_mm512_shuffle_f32x4(q[j], r[j], 0xEE), _mm512_shuffle_f32x4(q[j], r[j], 0xEE), 0xD8);
+      const __m512 low = _mm512_shuffle_f32x4(q[j], r[j], 0x44), high = _mm512_shuffle_f32x4(q[j], r[j], 0xEE);
+      const __m512 front = _mm512_shuffle_f32x4(low, low, 0xD8), back = _mm512_shuffle_f32x4(high, high, 0xD8);
       if (j < count) _mm256_storeu_ps(&to[j].x, _mm512_castps512_ps256(front));
       if (4 + j < count) _mm256_storeu_ps(&to[4 + j].x, _mm512_extractf32x8_ps(front, 1));
       if (8 + j < count) _mm256_storeu_ps(&to[8 + j].x, _mm512_castps512_ps256(back));

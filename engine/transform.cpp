@@ -9,7 +9,7 @@
 #include "pc/workers.h"
 #include "video/vmode.h"
 
-static constexpr int32_t fillvalue = 0;             // the mode-11 fill pixel; nothing changes it
+static constexpr int32_t fillvalue = 0;  // the mode-11 fill pixel; nothing changes it
 
 void clearlist3d() {
   numfaces = 0;
@@ -274,9 +274,9 @@ static void projectpoints3d(const obj3d& o, pointdata3d data, float tx, float ty
       case pointsenv:
         // N has length 126 x 65536: texels 2 .. 254 around the centre texel.
         pointshade[n] = envcentre3d + (o.nx[i] * cammatrix[0][0] + o.ny[i] * cammatrix[1][0] +
-                                     o.nz[i] * cammatrix[2][0]);
+                                       o.nz[i] * cammatrix[2][0]);
         pointenvv[n] = envcentre3d + (o.nx[i] * cammatrix[0][1] + o.ny[i] * cammatrix[1][1] +
-                                    o.nz[i] * cammatrix[2][1]);
+                                      o.nz[i] * cammatrix[2][1]);
         break;
       default:
         break;
@@ -337,7 +337,7 @@ static void addfaces3d(int obj, int start, bool cut, int written) {
   const obj3d& o = objtab[obj];
   if (transformusewide && !cut && written > 0) {
     // Sixteen faces a step; a step the wide test leaves (clipping, a bad corner, a full list)
-    // goes through the plain loop below.
+    // goes through the plain loop.
     const bool front = drawfront == 1, back = drawback == 1;
     for (int f = 0; f < o.nfaces;) {
       f = appendfaceswide(o, f, o.nfaces, start, written, front, back);

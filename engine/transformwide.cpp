@@ -30,6 +30,11 @@ NORDLYS_AVX512 inline __mmask16 firstlanes(int32_t count) {
   return count >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << count) - 1u);
 }
 
+// a * p + b * q + c * r as C++ evaluates it: each product rounded, then the sums left to right.
+NORDLYS_AVX512 inline __m512 dot3(__m512 a, __m512 b, __m512 c, __m512 p, __m512 q, __m512 r) {
+  return _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(a, p), _mm512_mul_ps(b, q)), _mm512_mul_ps(c, r));
+}
+
 // Points 0 .. count - 1 of x, y, z as records x, y, z, 0 (count 16 and above: all sixteen).
 NORDLYS_AVX512 inline void storecullpoints(cullpoint3d* to, __m512 x, __m512 y, __m512 z, int32_t count) {
   const __m512 w = _mm512_setzero_ps();
@@ -81,10 +86,10 @@ NORDLYS_AVX512 inline __m512 lightpoints(const obj3d& o, int32_t i, __mmask16 la
     const __m512 dx = _mm512_sub_ps(x, _mm512_set1_ps(light.x));
     const __m512 dy = _mm512_sub_ps(y, _mm512_set1_ps(light.y));
     const __m512 dz = _mm512_sub_ps(z, _mm512_set1_ps(light.z));
-    const __m512 square = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy)), _mm512_mul_ps(dz, dz));
+    const __m512 square = dot3(dx, dy, dz, dx, dy, dz);
     __m512 dist = _mm512_sqrt_ps(_mm512_abs_ps(square));
     dist = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(dist, zero, _CMP_EQ_OQ), dist, one);
-    const __m512 dot = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(nx, dx), _mm512_mul_ps(ny, dy)), _mm512_mul_ps(nz, dz));
+    const __m512 dot = dot3(nx, ny, nz, dx, dy, dz);
     const __m512 facing = _mm512_div_ps(_mm512_xor_ps(dot, _mm512_set1_ps(-0.0f)), dist);
     __m512 value = _mm512_div_ps(_mm512_mul_ps(_mm512_sub_ps(range, dist), facing), range);
     value = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(dist, range, _CMP_GE_OQ), value, zero);
@@ -117,10 +122,9 @@ NORDLYS_AVX512 void projectpointswide(const obj3d& o, pointdata3d data, const pr
     const __m512 px = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, o.x + i), tx);
     const __m512 py = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, o.y + i), ty);
     const __m512 pz = _mm512_add_ps(_mm512_maskz_loadu_ps(lanes, o.z + i), tz);
-    const __m512 sx = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(px, m00), _mm512_mul_ps(py, m10)), _mm512_mul_ps(pz, m20));
-    const __m512 sy = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(px, m01), _mm512_mul_ps(py, m11)), _mm512_mul_ps(pz, m21));
-    __m512 d = _mm512_add_ps(
-        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(px, m02), _mm512_mul_ps(py, m12)), _mm512_mul_ps(pz, m22)), zoffset);
+    const __m512 sx = dot3(px, py, pz, m00, m10, m20);
+    const __m512 sy = dot3(px, py, pz, m01, m11, m21);
+    __m512 d = _mm512_add_ps(dot3(px, py, pz, m02, m12, m22), zoffset);
     d = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(d, zero, _CMP_EQ_OQ), d, one);  // +0.0 and -0.0 alike
     const __m512 k = _mm512_div_ps(focal, d);
     const __m512 x = _mm512_add_ps(_mm512_mul_ps(sx, k), halfx);
@@ -137,8 +141,8 @@ NORDLYS_AVX512 void projectpointswide(const obj3d& o, pointdata3d data, const pr
       const __m512 nx = _mm512_maskz_loadu_ps(lanes, o.nx + i);
       const __m512 ny = _mm512_maskz_loadu_ps(lanes, o.ny + i);
       const __m512 nz = _mm512_maskz_loadu_ps(lanes, o.nz + i);
-      const __m512 eu = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(nx, c00), _mm512_mul_ps(ny, c10)), _mm512_mul_ps(nz, c20));
-      const __m512 ev = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(nx, c01), _mm512_mul_ps(ny, c11)), _mm512_mul_ps(nz, c21));
+      const __m512 eu = dot3(nx, ny, nz, c00, c10, c20);
+      const __m512 ev = dot3(nx, ny, nz, c01, c11, c21);
       _mm512_mask_storeu_ps(pointshade + n, lanes, _mm512_add_ps(centre, eu));
       _mm512_mask_storeu_ps(pointenvv + n, lanes, _mm512_add_ps(centre, ev));
     }

@@ -64,7 +64,9 @@ void makelist(uint32_t seed, const uint32_t* tex) {
   numfaces = 1 + int32_t(random() % 900);
   for (int32_t f = 0; f < numfaces; f++) {
     int32_t* corners[3] = {facea, faceb, facec};
-    for (int32_t* c : corners) c[f] = random() % 50 == 0 ? numpoints + int32_t(random() % 3) - 1 : int32_t(random() % uint32_t(numpoints));
+    for (int32_t* c : corners) {  // one in fifty near or past the last point
+      c[f] = random() % 50 == 0 ? numpoints + int32_t(random() % 3) - 1 : int32_t(random() % uint32_t(numpoints));
+    }
     facedepth[f] = int32_t(random() % 1000);
     faceorder[f] = int32_t(random() % uint32_t(numfaces));
   }
