@@ -53,14 +53,15 @@ NORDLYS_AVX512 inline void storecullpoints(cullpoint3d* to, __m512 x, __m512 y, 
     _mm512_mask_storeu_ps(&to[4 * m].x, firstlanes(4 * (count - 4 * m)), out[m]);
 }
 
-// x, y, z of the sixteen records at base + offset[0 .. 15] bytes, lane by lane.
-NORDLYS_AVX512 inline void loadcullpoints(const char* base, const int32_t* offset, __m512& x, __m512& y, __m512& z) {
+// x, y, z of the sixteen records base[index[0 .. 15]], lane by lane.
+NORDLYS_AVX512 inline void loadcullpoints(const cullpoint3d* base, const int32_t* index, __m512& x, __m512& y,
+                                          __m512& z) {
   __m512 a[4];
   for (int j = 0; j < 4; j++) {  // records j, j + 4, j + 8, j + 12 in blocks 0 .. 3
-    __m512 v = _mm512_castps128_ps512(_mm_loadu_ps(reinterpret_cast<const float*>(base + offset[j])));
-    v = _mm512_insertf32x4(v, _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[j + 4])), 1);
-    v = _mm512_insertf32x4(v, _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[j + 8])), 2);
-    a[j] = _mm512_insertf32x4(v, _mm_loadu_ps(reinterpret_cast<const float*>(base + offset[j + 12])), 3);
+    __m512 v = _mm512_castps128_ps512(_mm_loadu_ps(&base[index[j]].x));
+    v = _mm512_insertf32x4(v, _mm_loadu_ps(&base[index[j + 4]].x), 1);
+    v = _mm512_insertf32x4(v, _mm_loadu_ps(&base[index[j + 8]].x), 2);
+    a[j] = _mm512_insertf32x4(v, _mm_loadu_ps(&base[index[j + 12]].x), 3);
   }
   const __m512d low01 = _mm512_castps_pd(_mm512_unpacklo_ps(a[0], a[1]));
   const __m512d low23 = _mm512_castps_pd(_mm512_unpacklo_ps(a[2], a[3]));
@@ -156,7 +157,7 @@ NORDLYS_AVX512 int32_t appendfaceswide(const obj3d& o, int32_t first, int32_t en
   const __m512 infinite = _mm512_set1_ps(__builtin_inff());
   const __m512 nearest = _mm512_set1_ps(nearestdepth3d), farthest = _mm512_set1_ps(farthestdepth3d);
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const char* base = reinterpret_cast<const char*>(cullpoints + start);
+  const cullpoint3d* base = cullpoints + start;
   int32_t f = first;
   for (; f < end; f += 16) {
     const int32_t count = end - f < 16 ? end - f : 16;
@@ -170,14 +171,19 @@ NORDLYS_AVX512 int32_t appendfaceswide(const obj3d& o, int32_t first, int32_t en
     const __mmask16 inside = _mm512_cmplt_epu32_mask(a, limit) & _mm512_cmplt_epu32_mask(b, limit) &
                              _mm512_cmplt_epu32_mask(c, limit);
     if (inside != 0xFFFF) break;
-    alignas(64) int32_t offset[3][16];  // of each corner's record, in bytes
-    _mm512_store_epi32(offset[0], _mm512_slli_epi32(a, 4));
-    _mm512_store_epi32(offset[1], _mm512_slli_epi32(b, 4));
-    _mm512_store_epi32(offset[2], _mm512_slli_epi32(c, 4));
+    // The corners as the object holds them; for the last few faces, with corner 0 after them.
+    alignas(64) int32_t tail[3][16];
+    const int32_t* corner[3] = {o.fa + f, o.fb + f, o.fc + f};
+    if (count < 16) {
+      _mm512_store_epi32(tail[0], a);
+      _mm512_store_epi32(tail[1], b);
+      _mm512_store_epi32(tail[2], c);
+      corner[0] = tail[0], corner[1] = tail[1], corner[2] = tail[2];
+    }
     __m512 xa, ya, za, xb, yb, zb, xc, yc, zc;
-    loadcullpoints(base, offset[0], xa, ya, za);
-    loadcullpoints(base, offset[1], xb, yb, zb);
-    loadcullpoints(base, offset[2], xc, yc, zc);
+    loadcullpoints(base, corner[0], xa, ya, za);
+    loadcullpoints(base, corner[1], xb, yb, zb);
+    loadcullpoints(base, corner[2], xc, yc, zc);
     const __mmask16 clipped = _mm512_cmp_ps_mask(za, near, _CMP_LT_OQ) | _mm512_cmp_ps_mask(zb, near, _CMP_LT_OQ) |
                               _mm512_cmp_ps_mask(zc, near, _CMP_LT_OQ);
     if (clipped & lanes) break;
