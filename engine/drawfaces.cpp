@@ -253,7 +253,8 @@ inline void prefetchahead(int32_t k) {
 
 // Every face that reaches rows first .. end - 1, drawn there, in list order: from the prepared
 // items, or (the one band of one thread) preparing each position as it comes.
-void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bool prepared) {
+template <bool prepared>
+void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end) {
   for (int32_t n = 0; n < maxlights; n++) bandmarks[band][n] = {-1, 0};
   facerun3d run;
   for (int32_t k = 0; k < numfaces; k++) {
@@ -334,7 +335,11 @@ void drawfaces(uint32_t* workbuffer, bool clearfirst) {
     int32_t first, end;
     bandrange(band, bands, yres, first, end);
     clearrows(first, end);
-    drawband(workbuffer, band, first, end, bands > 1);
+    if (bands > 1) {
+      drawband<true>(workbuffer, band, first, end);
+    } else {
+      drawband<false>(workbuffer, band, first, end);
+    }
   });
 
   // Each light keeps the mark of its last marking in list order, whichever band made it.
