@@ -3,9 +3,12 @@
 // The frame is drawn in row bands, each by one worker (pc/workers.h), each taking the whole sorted
 // list in order and drawing only its own rows: every pixel sees the same faces in the same order
 // as in one pass over the frame, so the painter's order and mode 10's averaging with what the
-// frame holds give the same bytes at any thread count. Before the bands, a pass split by ranges of
-// the list finds each face's owning entry and the rows it can reach, so that a band passes over the
-// faces outside its rows with one comparison.
+// frame holds give the same bytes at any thread count. Before the bands, a pass split by ranges
+// puts each point's drawing values and each face's corners and owning entry into one record
+// (drawpoints, drawfacelist: the list is read in depth order, all over memory, and a record is
+// one cache line to wait for instead of several); with several bands a second pass finds the rows
+// each list position can reach, so that a band passes over the faces outside its rows with one
+// comparison.
 #include "engine/drawfaces.h"
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "engine/bands.h"
+#include "engine/drawwide.h"
 #include "engine/flares.h"
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
@@ -53,8 +57,6 @@ int32_t pixelcoordinate(float f) {
   return r >= -2147483648.0f && r < 2147483648.0f ? static_cast<int32_t>(r) : -1;
 }
 
-bool validpoint(int32_t p) { return p >= 0 && p < numpoints; }
-
 bool drawnmode(uint8_t mode) {
   return mode == drawmodetex || mode == drawmodeshade || mode == drawmodeglass ||
          mode == drawmodeenv || mode == drawmodedots || mode == drawmodelight;
@@ -65,7 +67,7 @@ bool drawnmode(uint8_t mode) {
 void facerows(const int32_t (&corner)[3], int32_t& top, int32_t& bottom) {
   float low = INFINITY, high = -INFINITY;
   for (int32_t p : corner) {
-    const float y = static_cast<float>(yres) - pointy[p];
+    const float y = drawpoints[p].y;
     if (!(std::fabs(y) < rastercoordlimit)) {
       top = INT32_MIN;
       bottom = INT32_MAX;
@@ -78,28 +80,80 @@ void facerows(const int32_t (&corner)[3], int32_t& top, int32_t& bottom) {
   bottom = static_cast<int32_t>(rasterceil(high)) + 1;
 }
 
+// Points first .. end - 1 as the rasterizers read them. Coordinates are made for 256 texels; a
+// texture of another size gets them scaled to its own (texscale, a power of two: exact in float,
+// and 1.0 leaves the show's values as they are).
+void preparepoints(int32_t first, int32_t end, float texscale) {
+  if (drawusewide) {
+    preparepointswide(first, end, texscale);
+    return;
+  }
+  const float height = static_cast<float>(yres);
+  for (int32_t p = first; p < end; p++) {
+    drawpoint3d& d = drawpoints[p];
+    d.x = pointx[p];
+    d.y = height - pointy[p];
+    d.z = pointz[p] == 0.0f ? 1.0f : pointz[p];
+    d.u = pointu[p] * texscale;
+    d.v = pointv[p] * texscale;
+    const float shade = pointshade[p];
+    d.s = shade < 0.0f ? 0.0f : shade;
+    d.envu = shade * texscale;
+    d.envv = pointenvv[p] * texscale;
+  }
+}
+
+// Faces first .. end - 1 with the entry that draws them: the first entry, counting from 0, whose
+// range holds the face (the entries are written last to first, so that the lowest wins where
+// ranges overlap; with one entry, entry 0 whatever its range), or -1 where none does, where that
+// entry draws nothing (a mode that draws nothing, no texture but for dots and lights) and where a
+// corner is not a point of the list.
+void preparefaces(int32_t first, int32_t end) {
+  auto draws = [](int32_t e) {
+    const uint8_t mode = drawmode[e];
+    return drawnmode(mode) && (mode == drawmodedots || mode == drawmodelight || drawtex[e]) ? e : -1;
+  };
+  if (numdraws > 1) {
+    std::fill(faceentry + first, faceentry + end, -1);
+    for (int32_t e = numdraws - 1; e >= 0; e--) {
+      const int32_t from = std::max(drawfirst[e], first), to = std::min(drawend[e], end);
+      if (from < to) std::fill(faceentry + from, faceentry + to, draws(e));
+    }
+  } else {
+    std::fill(faceentry + first, faceentry + end, draws(0));
+  }
+  if (drawusewide) {
+    preparefaceswide(first, end);
+    return;
+  }
+  const uint32_t points = static_cast<uint32_t>(numpoints);
+  for (int32_t f = first; f < end; f++) {
+    const int32_t a = facea[f], b = faceb[f], c = facec[f];
+    const bool valid = static_cast<uint32_t>(a) < points && static_cast<uint32_t>(b) < points &&
+                       static_cast<uint32_t>(c) < points;
+    drawfacelist[f] = {a, b, c, valid ? faceentry[f] : -1};
+  }
+}
+
 // What list position k draws: its face and entry and the rows it can reach (every row unless
 // withrows: one band over the whole frame needs no bound), or face -1.
 inline drawitem3d prepareitem(int32_t k, bool withrows) {
   drawitem3d item = {-1, 0, 0, 0};
   const int32_t f = faceorder[k];
   if (f < 0 || f >= numfaces) return item;
-  const int32_t e = numdraws > 1 ? faceentry[f] : 0;
-  if (e < 0) return item;  // a face no entry owns
-  const uint8_t mode = drawmode[e];
-  if (!drawnmode(mode)) return item;
-  const int32_t corner[3] = {facea[f], faceb[f], facec[f]};
-  if (!validpoint(corner[0]) || !validpoint(corner[1]) || !validpoint(corner[2])) return item;
-  if (mode == drawmodelight) return {f, e, INT32_MIN, INT32_MAX};  // addsprite finds the rows
+  const drawface3d& face = drawfacelist[f];
+  const int32_t e = face.entry;
+  if (e < 0) return item;  // nothing to draw (preparefaces)
+  if (drawmode[e] == drawmodelight) return {f, e, INT32_MIN, INT32_MAX};  // addsprite finds the rows
+  const int32_t corner[3] = {face.a, face.b, face.c};
   // Every corner's column (rounded to nearest, ties to even) left of 0 or at xres and beyond:
   // x < -0.5, and x at or past xres - 0.5 (past it for an odd xres, whose tie rounds down).
-  const float x0 = pointx[corner[0]], x1 = pointx[corner[1]], x2 = pointx[corner[2]];
+  const float x0 = drawpoints[corner[0]].x, x1 = drawpoints[corner[1]].x, x2 = drawpoints[corner[2]].x;
   if (x0 < -0.5f && x1 < -0.5f && x2 < -0.5f) return item;
   const float rightedge = static_cast<float>(xres) - 0.5f;
   if ((xres & 1) == 0 ? (x0 >= rightedge && x1 >= rightedge && x2 >= rightedge)
                       : (x0 > rightedge && x1 > rightedge && x2 > rightedge))
     return item;
-  if (mode != drawmodedots && !drawtex[e]) return item;
   item.face = f;
   item.entry = e;
   if (withrows) {
@@ -142,34 +196,23 @@ void drawlight(uint32_t* workbuffer, texture3d tex, int32_t p0, int32_t p1, int3
   }
 }
 
-// The face of corner points corner[] as its mode's rasterizer reads it. Coordinates are made for
-// 256 texels; a texture of another size gets them scaled to its own (texscale, a power of two:
-// exact in float, and 1.0 leaves the show's values as they are). Only what the mode's rasterizer
-// reads: texface has no shade.
-inline void gatherface(facesetup& face, const int32_t (&corner)[3], uint8_t mode, float texscale) {
-  for (int i = 0; i < 3; i++) {
-    const int32_t p = corner[i];
-    face.x[i] = pointx[p];
-    face.y[i] = static_cast<float>(yres) - pointy[p];
-    face.z[i] = pointz[p] == 0.0f ? 1.0f : pointz[p];
-  }
+// The face of corner points corner[] as its mode's rasterizer reads it, from the prepared points:
+// only what the rasterizer reads (texface has no shade).
+[[gnu::always_inline]] inline void gatherface(facesetup& face, const int32_t (&corner)[3], uint8_t mode) {
+  const drawpoint3d& a = drawpoints[corner[0]];
+  const drawpoint3d& b = drawpoints[corner[1]];
+  const drawpoint3d& c = drawpoints[corner[2]];
+  face.x[0] = a.x, face.x[1] = b.x, face.x[2] = c.x;
+  face.y[0] = a.y, face.y[1] = b.y, face.y[2] = c.y;
+  face.z[0] = a.z, face.z[1] = b.z, face.z[2] = c.z;
   if (mode == drawmodeenv || mode == drawmodedots) {
-    for (int i = 0; i < 3; i++) {
-      face.u[i] = pointshade[corner[i]] * texscale;
-      face.v[i] = pointenvv[corner[i]] * texscale;
-    }
-  } else {
-    for (int i = 0; i < 3; i++) {
-      face.u[i] = pointu[corner[i]] * texscale;
-      face.v[i] = pointv[corner[i]] * texscale;
-    }
-    if (mode != drawmodetex) {
-      for (int i = 0; i < 3; i++) {
-        const float shade = pointshade[corner[i]];
-        face.s[i] = shade < 0.0f ? 0.0f : shade;
-      }
-    }
+    face.u[0] = a.envu, face.u[1] = b.envu, face.u[2] = c.envu;
+    face.v[0] = a.envv, face.v[1] = b.envv, face.v[2] = c.envv;
+    return;
   }
+  face.u[0] = a.u, face.u[1] = b.u, face.u[2] = c.u;
+  face.v[0] = a.v, face.v[1] = b.v, face.v[2] = c.v;
+  if (mode != drawmodetex) face.s[0] = a.s, face.s[1] = b.s, face.s[2] = c.s;
 }
 
 // Faces of modes 4, 5 and 10 that follow one another in the list with the same mode, waiting to
@@ -191,23 +234,42 @@ void drawrun(facerun3d& run, uint32_t* workbuffer, int32_t first, int32_t end) {
   run.count = 0;
 }
 
+// The list is read in depth order, so its faces and their points lie all over memory: the face
+// of a position some steps ahead is asked for, and the points of one a few steps ahead (whose
+// face has arrived by then).
+constexpr int32_t faceahead = 32, pointsahead = 16;
+inline void prefetchahead(int32_t k) {
+  const uint32_t faces = static_cast<uint32_t>(numfaces), points = static_cast<uint32_t>(numpoints);
+  if (k + faceahead < numfaces) {
+    __builtin_prefetch(drawfacelist + std::min(static_cast<uint32_t>(faceorder[k + faceahead]), faces - 1));
+  }
+  if (k + pointsahead < numfaces) {
+    const drawface3d& face = drawfacelist[std::min(static_cast<uint32_t>(faceorder[k + pointsahead]), faces - 1)];
+    __builtin_prefetch(drawpoints + std::min(static_cast<uint32_t>(face.a), points - 1));
+    __builtin_prefetch(drawpoints + std::min(static_cast<uint32_t>(face.b), points - 1));
+    __builtin_prefetch(drawpoints + std::min(static_cast<uint32_t>(face.c), points - 1));
+  }
+}
+
 // Every face that reaches rows first .. end - 1, drawn there, in list order: from the prepared
 // items, or (the one band of one thread) preparing each position as it comes.
-void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bool prepared) {
+template <bool prepared>
+void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end) {
   for (int32_t n = 0; n < maxlights; n++) bandmarks[band][n] = {-1, 0};
-  const float texscale = std::ldexp(1.0f, texshift3d - 8);
   facerun3d run;
   for (int32_t k = 0; k < numfaces; k++) {
+    prefetchahead(k);
     const drawitem3d item = prepared ? drawitems[k] : prepareitem(k, false);
     if (item.face < 0 || item.bottom < first || item.top >= end) continue;
     const int32_t f = item.face, e = item.entry;
     const texture3d tex = drawtex[e];
     const uint8_t mode = drawmode[e];
-    const int32_t corner[3] = {facea[f], faceb[f], facec[f]};
+    const drawface3d& face = drawfacelist[f];
+    const int32_t corner[3] = {face.a, face.b, face.c};
     if (mode == drawmodetex || mode == drawmodeshade || mode == drawmodeglass) {
       if (run.count > 0 && run.mode != mode) drawrun(run, workbuffer, first, end);
       run.mode = mode;
-      gatherface(run.face[run.count], corner, mode, texscale);
+      gatherface(run.face[run.count], corner, mode);
       run.tex[run.count] = tex;
       if (++run.count == rasterbatch) drawrun(run, workbuffer, first, end);
       continue;
@@ -217,15 +279,15 @@ void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end, bo
       drawlight(workbuffer, tex, corner[0], corner[1], k, band, first, end);
       continue;
     }
-    facesetup face;
-    gatherface(face, corner, mode, texscale);
+    facesetup setup;
+    gatherface(setup, corner, mode);
     if (mode == drawmodeenv) {
-      envface(workbuffer, tex, face, first, end);
+      envface(workbuffer, tex, setup, first, end);
       continue;
     }
     for (int i = 0; i < 3; i++) {  // mode 14: the corners as dots
       int32_t column, row;
-      if (onscreen(face.x[i], face.y[i], column, row) && row >= first && row < end)
+      if (onscreen(setup.x[i], setup.y[i], column, row) && row >= first && row < end)
         workbuffer[static_cast<int64_t>(row) * xres + column] = 0x00FFFFFFu;
     }
   }
@@ -250,20 +312,19 @@ void drawfaces(uint32_t* workbuffer, bool clearfirst) {
     return;
   }
 
-  // The first entry, counting from 0, whose range holds a face owns it: the entries are written
-  // last to first so that the lowest wins where ranges overlap.
-  if (numdraws > 1) {
-    std::fill(faceentry, faceentry + numfaces, -1);
-    for (int32_t e = numdraws - 1; e >= 0; e--) {
-      const int32_t from = std::max(drawfirst[e], 0), to = std::min(drawend[e], numfaces);
-      for (int32_t f = from; f < to; f++) faceentry[f] = e;
-    }
-  }
-
+  // The points and faces as the bands read them, then (more than one band) every position's rows.
   const int32_t threads = workerthreads();
   const int32_t bands = drawbands3d();
+  const float texscale = std::ldexp(1.0f, texshift3d - 8);
+  const int32_t ranges = bands > 1 && (numfaces >= 4096 || numpoints >= 4096) ? threads : 1;
+  runworkers(ranges, [&](int32_t range) {
+    int32_t first, end;
+    bandrange(range, ranges, numpoints, first, end);
+    preparepoints(first, end, texscale);
+    bandrange(range, ranges, numfaces, first, end);
+    preparefaces(first, end);
+  });
   if (bands > 1) {
-    const int32_t ranges = numfaces >= 4096 ? threads : 1;
     runworkers(ranges, [&](int32_t range) {
       int32_t first, end;
       bandrange(range, ranges, numfaces, first, end);
@@ -274,7 +335,11 @@ void drawfaces(uint32_t* workbuffer, bool clearfirst) {
     int32_t first, end;
     bandrange(band, bands, yres, first, end);
     clearrows(first, end);
-    drawband(workbuffer, band, first, end, bands > 1);
+    if (bands > 1) {
+      drawband<true>(workbuffer, band, first, end);
+    } else {
+      drawband<false>(workbuffer, band, first, end);
+    }
   });
 
   // Each light keeps the mark of its last marking in list order, whichever band made it.

@@ -128,22 +128,36 @@ void memerror(int code) { fatal3d(true, "Memory allotcation failure %i....", cod
 sortentry3d* sortentries = nullptr;
 drawitem3d* drawitems = nullptr;
 int32_t* faceentry = nullptr;
+drawface3d* drawfacelist = nullptr;
+drawpoint3d* drawpoints = nullptr;
+cullpoint3d* cullpoints = nullptr;
 
 static void freeworklists3d() {
   if (sortentries) std::free(sortentries - sortpadding3d);
   std::free(drawitems);
   std::free(faceentry);
+  std::free(drawfacelist);
+  std::free(drawpoints);
+  std::free(cullpoints);
   sortentries = nullptr;
   drawitems = nullptr;
   faceentry = nullptr;
+  drawfacelist = nullptr;
+  drawpoints = nullptr;
+  cullpoints = nullptr;
 }
 
-static void allocworklists3d(int32_t facecount) {
+static void allocworklists3d(int32_t facecount, int32_t pointcount) {
   freeworklists3d();
   const size_t n = facecount > 0 ? static_cast<size_t>(facecount) : 1;
+  const size_t points = pointcount > 0 ? static_cast<size_t>(pointcount) : 1;
   drawitems = static_cast<drawitem3d*>(std::calloc(n, sizeof(drawitem3d)));
   faceentry = static_cast<int32_t*>(std::calloc(n, sizeof(int32_t)));
-  if (!drawitems || !faceentry) memerror(36);
+  drawfacelist = static_cast<drawface3d*>(std::aligned_alloc(64, (n * sizeof(drawface3d) + 63) / 64 * 64));
+  // On whole cache lines: a face's corner is one line to read.
+  drawpoints = static_cast<drawpoint3d*>(std::aligned_alloc(64, (points * sizeof(drawpoint3d) + 63) / 64 * 64));
+  cullpoints = static_cast<cullpoint3d*>(std::aligned_alloc(64, (points * sizeof(cullpoint3d) + 63) / 64 * 64));
+  if (!drawitems || !faceentry || !drawfacelist || !drawpoints || !cullpoints) memerror(36);
   sortentry3d* sorted = static_cast<sortentry3d*>(std::calloc(n + 2 * sortpadding3d, sizeof(sortentry3d)));
   if (!sorted) memerror(37);
   sortentries = sorted + sortpadding3d;
@@ -171,7 +185,7 @@ void initlist3d(int facecount, int pointcount, int objcount) {
   facec = alloc3d<int32_t>(facecount, 32);
   drawfirst = alloc3d<int32_t>(objcount, 34);
   drawend = alloc3d<int32_t>(objcount, 35);
-  allocworklists3d(facecount);
+  allocworklists3d(facecount, pointcount);
   maxnumfaces = facecount;
   maxnumpoints = pointcount;
   maxnumobjs = objcount;

@@ -192,8 +192,9 @@ void freetrack(int slot);
 
 // Returns the store to its start state: everything released, counters 0, settings and cammatrix
 // at their start values. For tests and tools that run several scenes in one process.
-// The working lists of the sort and of the drawing pass, maxnumfaces each, made by initlist3d and
-// released by freelist3d (not counted as engine allocations; a refusal reports code 37 or 36).
+// The working lists of the sort, the face test and the drawing pass, maxnumfaces each (the point
+// lists maxnumpoints), made by initlist3d and released by freelist3d (not counted as engine
+// allocations; a refusal reports code 37 or 36).
 struct sortentry3d {  // one face's depth key beside its number, as the sort moves them
   int32_t key;
   int32_t face;
@@ -204,12 +205,28 @@ struct drawitem3d {  // one position of the sorted list, ready for the row bands
   int32_t top;
   int32_t bottom;
 };
+struct drawface3d {  // one face as the drawing pass reads it: facea, faceb, facec side by side and
+  int32_t a, b, c;   // its owning entry (-1 for none)
+  int32_t entry;
+};
+struct drawpoint3d {  // one point as the face rasterizers read it (drawfaces fills them per frame):
+  float x, y, z;     // pointx, yres - pointy, pointz with 0.0 as 1.0
+  float u, v;        // pointu, pointv at the texture's size
+  float s;           // pointshade, 0 where below
+  float envu, envv;  // pointshade, pointenvv at the texture's size
+};
+struct cullpoint3d {  // pointx, pointy, pointz side by side, for the face test (engine/transformwide.h)
+  float x, y, z, unused;
+};
 // sortentries has sortpadding3d readable entries before its first and after its last, so that the
 // sort may read a few keys at a time wherever it scans.
 constexpr int32_t sortpadding3d = 4;
 extern sortentry3d* sortentries;
 extern drawitem3d* drawitems;
-extern int32_t* faceentry;  // owning entry of every face number, -1 for none
+extern int32_t* faceentry;  // owning entry of every face number, -1 for none or one that draws nothing
+extern drawface3d* drawfacelist;  // every face number's corners and faceentry (-1 on a bad corner)
+extern drawpoint3d* drawpoints;  // maxnumpoints
+extern cullpoint3d* cullpoints;  // maxnumpoints
 
 void resetstore3d();
 

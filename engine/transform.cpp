@@ -5,16 +5,11 @@
 #include <cmath>
 
 #include "engine/fatal.h"
+#include "engine/transformwide.h"
 #include "pc/workers.h"
 #include "video/vmode.h"
 
-// The depth window, two engine constants each widened by 1.0.
-static constexpr float nearestdepth = -1000000.0f + -1.0f;
-static constexpr float farthestdepth = 10000000.0f + 1.0f;
-static constexpr float shadefloor = 4194304.0f;     // 64 x 65536: the darkest lit point
-static constexpr float shadeceiling = 16711680.0f;  // 255 x 65536
-static constexpr float envcentre = 8388608.0f;      // 128 x 65536: centre texel of the env map
-static constexpr int32_t fillvalue = 0;             // the mode-11 fill pixel; nothing changes it
+static constexpr int32_t fillvalue = 0;  // the mode-11 fill pixel; nothing changes it
 
 void clearlist3d() {
   numfaces = 0;
@@ -137,7 +132,7 @@ void clipface3d(int a, int b, int c) {
   if (z[b] > zmax) zmax = z[b];
   if (z[c] > zmax) zmax = z[c];
   // Written as a window test so that a NaN depth is dropped too and never reaches the rounding.
-  if (!(zmax >= nearestdepth && zmax <= farthestdepth)) {
+  if (!(zmax >= nearestdepth3d && zmax <= farthestdepth3d)) {
     return;
   }
   const int n = numfaces;
@@ -182,12 +177,10 @@ static float lightpoint(const obj3d& o, int i) {
       best = value;
     }
   }
-  if (best < shadefloor) best = shadefloor;
-  if (best > shadeceiling) best = shadeceiling;
+  if (best < shadefloor3d) best = shadefloor3d;
+  if (best > shadeceiling3d) best = shadeceiling3d;
   return best;
 }
-
-enum pointdata3d : uint8_t { pointsnone, pointsbare, pointsuv, pointslit, pointsenv };
 
 static pointdata3d pointdata(int mode, const obj3d& o) {
   switch (mode) {
@@ -246,6 +239,13 @@ static void projectpoints3d(const obj3d& o, pointdata3d data, float tx, float ty
   const float(&m)[3][3] = projmatrix;
   const float halfx = static_cast<float>(xres / 2);
   const float halfy = static_cast<float>(yres / 2);
+  if (transformusewide) {
+    projection3d p = {{}, tx, ty, tz, halfx, halfy, zoffset, focal};
+    for (int r = 0; r < 3; r++)
+      for (int c = 0; c < 3; c++) p.m[r][c] = m[r][c];
+    projectpointswide(o, data, p, start, first, end);
+    return;
+  }
   for (int i = first; i < end; i++) {
     const float px = o.x[i] + tx;
     const float py = o.y[i] + ty;
@@ -273,10 +273,10 @@ static void projectpoints3d(const obj3d& o, pointdata3d data, float tx, float ty
         break;
       case pointsenv:
         // N has length 126 x 65536: texels 2 .. 254 around the centre texel.
-        pointshade[n] = envcentre + (o.nx[i] * cammatrix[0][0] + o.ny[i] * cammatrix[1][0] +
-                                     o.nz[i] * cammatrix[2][0]);
-        pointenvv[n] = envcentre + (o.nx[i] * cammatrix[0][1] + o.ny[i] * cammatrix[1][1] +
-                                    o.nz[i] * cammatrix[2][1]);
+        pointshade[n] = envcentre3d + (o.nx[i] * cammatrix[0][0] + o.ny[i] * cammatrix[1][0] +
+                                       o.nz[i] * cammatrix[2][0]);
+        pointenvv[n] = envcentre3d + (o.nx[i] * cammatrix[0][1] + o.ny[i] * cammatrix[1][1] +
+                                      o.nz[i] * cammatrix[2][1]);
         break;
       default:
         break;
@@ -297,13 +297,13 @@ static void projectobject3d(const obj3d& o, pointdata3d data, float tx, float ty
   });
 }
 
-// The object's faces, from point number start on, through the near-plane clipping and the face
-// test into the list. A corner outside the points written ends the program, except for a corner
-// on a point of the object that did not fit (written < npoints): that face is dropped with the
-// frame's overflow.
-static void addfaces3d(int obj, int start, bool cut, int written) {
+// Faces first .. end - 1 of the object, from point number start on, through the near-plane
+// clipping and the face test into the list. A corner outside the points written ends the
+// program, except for a corner on a point of the object that did not fit (written < npoints):
+// that face is dropped with the frame's overflow.
+static void addfacerange3d(int obj, int start, bool cut, int written, int first, int end) {
   const obj3d& o = objtab[obj];
-  for (int f = 0; f < o.nfaces; f++) {
+  for (int f = first; f < end; f++) {
     const int32_t corners[3] = {o.fa[f], o.fb[f], o.fc[f]};
     if (cut) {
       bool unfit = false;
@@ -330,6 +330,24 @@ static void addfaces3d(int obj, int start, bool cut, int written) {
       clipface3d(points[0], points[1], points[2]);
     }
   }
+}
+
+// Every face of the object, as addfacerange3d takes them.
+static void addfaces3d(int obj, int start, bool cut, int written) {
+  const obj3d& o = objtab[obj];
+  if (transformusewide && !cut && written > 0) {
+    // Sixteen faces a step; a step the wide test leaves (clipping, a bad corner, a full list)
+    // goes through the plain loop.
+    const bool front = drawfront == 1, back = drawback == 1;
+    for (int f = 0; f < o.nfaces;) {
+      f = appendfaceswide(o, f, o.nfaces, start, written, front, back);
+      const int end = std::min(f + 16, o.nfaces);
+      addfacerange3d(obj, start, false, written, f, end);
+      f = end;
+    }
+    return;
+  }
+  addfacerange3d(obj, start, cut, written, 0, o.nfaces);
 }
 
 void addobj3d(int obj, float tx, float ty, float tz, int mode, texture3d tex) {
