@@ -12,7 +12,9 @@
 #include <immintrin.h>
 
 // GCC 12 takes the undefined lanes its own AVX-512 shuffles start from for uninitialised values.
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define NORDLYS_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 
