@@ -9,26 +9,9 @@
 #include "video/vmode.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
-// GCC 12 takes the undefined lanes its own AVX-512 shuffles start from for uninitialised values.
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-#define NORDLYS_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#include "engine/wide512.h"
 
 namespace {
-
-bool processorhasavx512() {
-  __builtin_cpu_init();  // this runs during static initialisation, before main
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-}
-
-NORDLYS_AVX512 inline __mmask16 firstlanes(int32_t count) {
-  return count >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << count) - 1u);
-}
 
 NORDLYS_AVX512 inline __m512 pairlow(__m512 a, __m512 b) {
   return _mm512_castpd_ps(_mm512_unpacklo_pd(_mm512_castps_pd(a), _mm512_castps_pd(b)));

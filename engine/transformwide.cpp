@@ -11,26 +11,9 @@
 #include "engine/transformwide.h"
 
 #if defined(__x86_64__)
-#include <immintrin.h>
-
-// GCC 12 takes the undefined lanes its own AVX-512 shuffles start from for uninitialised values.
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
-#define NORDLYS_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#include "engine/wide512.h"
 
 namespace {
-
-bool processorhasavx512() {
-  __builtin_cpu_init();  // this runs during static initialisation, before main
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-}
-
-NORDLYS_AVX512 inline __mmask16 firstlanes(int32_t count) {
-  return count >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << count) - 1u);
-}
 
 // a * p + b * q + c * r as C++ evaluates it: each product rounded, then the sums left to right.
 NORDLYS_AVX512 inline __m512 dot3(__m512 a, __m512 b, __m512 c, __m512 p, __m512 q, __m512 r) {
