@@ -190,7 +190,7 @@ void perspwalk(uint32_t* workbuffer, texture3d tex, const rastertriangle<nattr>&
 
 // Triangles of this many rows or fewer have their spans gathered (the many small faces of a
 // frame at a low resolution); taller ones are walked as they are.
-constexpr int32_t perspgatherrows = 16;
+constexpr int32_t perspgatherrows = 32;
 
 // The gathered spans of the copy look drawn in order, with perspspan for those longer than a chunk.
 void drawspans(perspspans& spans, const rastertexels& layout) {

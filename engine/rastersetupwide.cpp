@@ -334,6 +334,17 @@ NORDLYS_AVX512 void perspspansavx512(perspspans& spans, const rastertexels& layo
       vi = _mm512_add_epi32(vi, dv0);
     }
   }
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  auto index16 = [&layout](__m512i ui, __m512i vi) NORDLYS_AVX512 {
+    __m512i at = _mm512_setzero_si512();
+    for (int f = 0; f < 3; f++) {
+      at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(ui, _mm_cvtsi32_si128(static_cast<int>(layout.ushift[f]))),
+                                                _mm512_set1_epi32(static_cast<int>(layout.umask[f]))));
+      at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(vi, _mm_cvtsi32_si128(static_cast<int>(layout.vshift[f]))),
+                                                _mm512_set1_epi32(static_cast<int>(layout.vmask[f]))));
+    }
+    return at;
+  };
   for (int32_t k = 0; k < spans.count; k++) {
     const texture3d tex = spans.tex[k];
     uint32_t* dst = spans.dst[k];
@@ -344,12 +355,14 @@ NORDLYS_AVX512 void perspspansavx512(perspspans& spans, const rastertexels& layo
                                             static_cast<int>(tex[index[2][k]]), static_cast<int>(tex[index[3][k]]));
       _mm_mask_storeu_epi32(dst, static_cast<__mmask8>((1u << n) - 1u), texels);
     } else if (n <= 16) {
-      uint32_t uk = u[k], vk = v[k];
-      for (int i = 0; i < n; i++) {
-        dst[i] = rastertexel(tex, layout, uk, vk);
-        uk += du[k];
-        vk += dv[k];
-      }
+      // Pixel i at u + i * du, v + i * dv (mod 2^32, as stepping i times), its texels gathered.
+      const __mmask16 pixels = static_cast<__mmask16>((1u << n) - 1u);
+      const __m512i ui = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(u[k])),
+                                          _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(du[k]))));
+      const __m512i vi = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(v[k])),
+                                          _mm512_mullo_epi32(lane, _mm512_set1_epi32(static_cast<int>(dv[k]))));
+      const __m512i texels = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), pixels, index16(ui, vi), tex, 4);
+      _mm512_mask_storeu_epi32(dst, pixels, texels);
     } else {
       const float start[3] = {spans.q[k], spans.uover[k], spans.vover[k]};
       rastergradients<3> grad;

@@ -147,8 +147,9 @@ TEST_F(rasterwide, aRunOfOverlappingFacesOfOneTextureDrawsWhatOneCallPerFaceDraw
 
 TEST_F(rasterwide, runsSetUpSixteenFacesAtOnceDrawWhatThePlainSetUpDraws) {
   if (!rasteruseavx512) GTEST_SKIP() << "no AVX-512 on this processor";
-  // Most faces a pixel or two wide, as the show's are at 320 x 200, among whole-frame ones; corners
-  // on pixel centres, on shared rows and columns, at zero, past the coordinate limit and not finite;
+  // Most faces a pixel or two wide, as the show's are at 320 x 200, some a chunk wide, among
+  // whole-frame ones; corners on pixel centres, on shared rows and columns, at zero, past the
+  // coordinate limit and not finite;
   // depths of zero and infinity; runs of every length up to eight batches (past a batch of
   // gathered spans), in a band.
   using runfn = void (*)(uint32_t*, const texture3d*, const facesetup*, int32_t, int32_t, int32_t);
@@ -170,7 +171,9 @@ TEST_F(rasterwide, runsSetUpSixteenFacesAtOnceDrawWhatThePlainSetUpDraws) {
         std::vector<texture3d> textures;
         for (facesetup& f : faces) {
           f = randomface(random, 80, 48);
-          const float shrink = percent(random) < 80 ? 0.03f : 1.0f;
+          // Spans of a pixel or two, spans of up to a chunk in faces of a few rows, whole faces.
+          const int size = percent(random);
+          const float shrink = size < 60 ? 0.03f : size < 80 ? 0.2f : 1.0f;
           for (int i = 1; i < 3; i++) {
             f.x[i] = f.x[0] + (f.x[i] - f.x[0]) * shrink;
             f.y[i] = f.y[0] + (f.y[i] - f.y[0]) * shrink;
