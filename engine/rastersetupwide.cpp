@@ -17,25 +17,16 @@
 #include "video/vmode.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#include "engine/wide512.h"
 
-// GCC 12 takes the headers' own undefined upper halves (_mm512_undefined_*) for uninitialised use.
+// GCC 12 also takes the headers' own undefined upper halves (_mm512_undefined_*) for uninitialised use.
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
-
-#define NORDLYS_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
 
 static_assert(rasterbatch == 16, "a batch is one face a lane");
 
 namespace {
-
-bool processorhasavx512() {
-  __builtin_cpu_init();  // this runs during static initialisation, before main
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-}
 
 // rasterroundeven and columnstep's bound, on eight steps.
 NORDLYS_AVX512 inline __m512d columnstep8(__m512d quotient) {

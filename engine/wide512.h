@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
 // GCC 12 takes the undefined lanes its own AVX-512 shuffles start from for uninitialised values.
