@@ -286,6 +286,17 @@ NORDLYS_AVX512 void perspspansavx512(perspspans& spans, const rastertexels& layo
   alignas(64) uint32_t u[perspspanbatch], v[perspspanbatch], du[perspspanbatch], dv[perspspanbatch];
   alignas(64) uint32_t index[few][perspspanbatch];
   const __m512 one = _mm512_set1_ps(1.0f), sixteen = _mm512_set1_ps(16.0f);
+  // The texel elements of sixteen positions (u, v), as rastertexelindex forms them.
+  auto index16 = [&layout](__m512i ui, __m512i vi) NORDLYS_AVX512 {
+    __m512i at = _mm512_setzero_si512();
+    for (int f = 0; f < 3; f++) {
+      at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(ui, _mm_cvtsi32_si128(static_cast<int>(layout.ushift[f]))),
+                                                _mm512_set1_epi32(static_cast<int>(layout.umask[f]))));
+      at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(vi, _mm_cvtsi32_si128(static_cast<int>(layout.vshift[f]))),
+                                                _mm512_set1_epi32(static_cast<int>(layout.vmask[f]))));
+    }
+    return at;
+  };
   for (int32_t first = 0; first < spans.count; first += 16) {
     const __mmask16 live = static_cast<__mmask16>(spans.count - first >= 16 ? 0xFFFFu : (1u << (spans.count - first)) - 1u);
     const __m512i n = _mm512_maskz_loadu_epi32(live, spans.n + first);
@@ -312,13 +323,7 @@ NORDLYS_AVX512 void perspspansavx512(perspspans& spans, const rastertexels& layo
     _mm512_store_si512(dv + first, dv0);
     __m512i ui = u0, vi = v0, index0 = _mm512_setzero_si512();
     for (int i = 0; i < few; i++) {
-      __m512i at = _mm512_setzero_si512();
-      for (int f = 0; f < 3; f++) {
-        at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(ui, _mm_cvtsi32_si128(static_cast<int>(layout.ushift[f]))),
-                                                  _mm512_set1_epi32(static_cast<int>(layout.umask[f]))));
-        at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(vi, _mm_cvtsi32_si128(static_cast<int>(layout.vshift[f]))),
-                                                  _mm512_set1_epi32(static_cast<int>(layout.vmask[f]))));
-      }
+      const __m512i at = index16(ui, vi);
       if (i == 0) index0 = at;
       _mm512_store_si512(index[i] + first, _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(n, _mm512_set1_epi32(i)), index0, at));
       ui = _mm512_add_epi32(ui, du0);
@@ -326,16 +331,6 @@ NORDLYS_AVX512 void perspspansavx512(perspspans& spans, const rastertexels& layo
     }
   }
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  auto index16 = [&layout](__m512i ui, __m512i vi) NORDLYS_AVX512 {
-    __m512i at = _mm512_setzero_si512();
-    for (int f = 0; f < 3; f++) {
-      at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(ui, _mm_cvtsi32_si128(static_cast<int>(layout.ushift[f]))),
-                                                _mm512_set1_epi32(static_cast<int>(layout.umask[f]))));
-      at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(vi, _mm_cvtsi32_si128(static_cast<int>(layout.vshift[f]))),
-                                                _mm512_set1_epi32(static_cast<int>(layout.vmask[f]))));
-    }
-    return at;
-  };
   for (int32_t k = 0; k < spans.count; k++) {
     const texture3d tex = spans.tex[k];
     uint32_t* dst = spans.dst[k];
