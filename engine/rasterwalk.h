@@ -235,6 +235,24 @@ inline bool rastersetup(const facesetup& face, cornerfn&& corners, int32_t first
   return true;
 }
 
+// Where a row's span starts: the first pixel centre at or right of the left edge (left, 16.16),
+// held to column 0, with the attributes a of the edge stepped there by the gradients g into
+// start. No step at all where the edge meets the pixel centre (a as it is, its sign of zero too):
+// chosen lane by lane, not by a branch.
+template <int nattr>
+[[gnu::always_inline]] inline int64_t rasterspanstart(int64_t left, rasterlanes a, rasterlanes g, float* start) {
+  int64_t cl = (left + 65535) >> 16;
+  float e = static_cast<float>(cl * 65536 - left) * (1.0f / 65536.0f);
+  if (cl < 0) {
+    e -= static_cast<float>(cl);
+    cl = 0;
+  }
+  const rasterlanes ev = rasterbroadcast(e);
+  const rasterlanes stepped = ev == rasterlanes{0.0f, 0.0f, 0.0f, 0.0f} ? a : a + g * ev;
+  RASTERUNROLL for (int k = 0; k < nattr; k++) start[k] = stepped[k];
+  return cl;
+}
+
 // Steps the edges of tri down its rows and calls span for every visible span.
 template <int nattr, typename spanfn>
 inline void rasterwalkrows(uint32_t* workbuffer, const rastertriangle<nattr>& tri, spanfn&& span) {
@@ -289,15 +307,7 @@ inline void rasterwalkrows(uint32_t* workbuffer, const rastertriangle<nattr>& tr
       }
       int64_t cr = (right + 65535) >> 16;
       if (cr > 0 && row >= firstrow) {
-        int64_t cl = (left + 65535) >> 16;
-        float e = static_cast<float>(cl * 65536 - left) * (1.0f / 65536.0f);
-        if (cl < 0) {
-          e -= static_cast<float>(cl);
-          cl = 0;
-        }
-        // No step at all where the edge meets the pixel centre (a as it is, its sign of zero too).
-        const rasterlanes stepped = e == 0.0f ? a : a + g * rasterbroadcast(e);
-        RASTERUNROLL for (int k = 0; k < nattr; k++) start[k] = stepped[k];
+        const int64_t cl = rasterspanstart<nattr>(left, a, g, start);
         if (cr > xres) cr = xres;
         if (cr - cl > 0) {
           span(workbuffer + static_cast<int64_t>(row) * xres, static_cast<int>(cl),
@@ -362,7 +372,6 @@ inline void rasterwalkrowsinband(uint32_t* workbuffer, const rastertriangle<natt
   int64_t xl = pick(tri.longx, tri.topx, leftturns), dxl = pick(tri.dxlong, tri.dxtop, leftturns);
   int64_t xr = pick(tri.topx, tri.longx, leftturns), dxr = pick(tri.dxtop, tri.dxlong, leftturns);
   rasterlanes al = picklanes(tri.along, tri.atop, leftlanes), dal = picklanes(tri.dalong, tri.daltop, leftlanes);
-  const rasterlanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
   float start[4];
   for (int32_t row = tri.rowtop; row < tri.rowbottom; row++) {
     const int64_t turn = -static_cast<int64_t>(row == tri.rowmid), turnleft = turn & leftturns,
@@ -375,15 +384,7 @@ inline void rasterwalkrowsinband(uint32_t* workbuffer, const rastertriangle<natt
     al = picklanes(al, tri.abottom, lanes);
     dal = picklanes(dal, tri.dalbottom, lanes);
     int64_t cr = (xr + 65535) >> 16;
-    int64_t cl = (xl + 65535) >> 16;
-    float e = static_cast<float>(cl * 65536 - xl) * (1.0f / 65536.0f);
-    if (cl < 0) {
-      e -= static_cast<float>(cl);
-      cl = 0;
-    }
-    const rasterlanes ev = rasterbroadcast(e);
-    const rasterlanes stepped = ev == zero ? al : al + g * ev;
-    RASTERUNROLL for (int k = 0; k < nattr; k++) start[k] = stepped[k];
+    const int64_t cl = rasterspanstart<nattr>(xl, al, g, start);
     // Drawn when cr > 0 and, held to the frame, cr - cl > 0: both signs in one bit, not a branch
     // (half the rows of a sliver draw nothing). The columns are far inside 64 bits.
     const int64_t crheld = cr > xres ? xres : cr;

@@ -239,8 +239,6 @@ inline int scanbelow(const sortentry3d* entry, int j, int32_t pivot) {
 }
 #endif
 
-
-
 }  // namespace
 
 bool sortusewide = processorhaswide3d();
@@ -326,17 +324,17 @@ void sortrange(sortentry3d* entry, int lo, int hi) {
 }
 
 // On several threads a long list is split by rounds of partitions, each round's on the workers,
-// into up to twice as many parts as threads, which the workers then sort one by one. Shorter lists
+// into four parts (two on two threads), which the workers then sort one each. Shorter lists
 // stay on the calling thread: waking the workers would cost more than it spares.
 constexpr int32_t parallelfaces = 4096;
-constexpr int32_t maxsortparts = 16;
+constexpr int32_t maxsortparts = 4;
 constexpr int32_t minsplitfaces = 256;  // a shorter part is not split further
 
 void sortparallel(sortentry3d* entry, int lo, int hi, int threads) {
   range3d parts[2][maxsortparts];
   int count = 1, round = 0;
   parts[0][0] = {lo, hi};
-  const int wanted = std::min(4, 2 * threads);
+  const int wanted = std::min(maxsortparts, 2 * threads);
   const bool wide = sortusewide;
   while (count < wanted) {
     const range3d* from = parts[round & 1];
