@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -30,8 +31,13 @@ static inline void spinpause() {}
 namespace {
 
 // How long an idle worker spins for the next call before it sleeps, and how long a caller spins
-// for the last jobs before it starts yielding.
-constexpr int idlespins = 2000;
+// for the last jobs before it starts yielding. The calls of one frame, and the frames of a bench
+// or a recording, follow each other within some tens of microseconds of serial work; a worker
+// that slept through such a gap costs the caller a wake-up, which on a virtual machine takes as
+// long as a whole band of a 4K frame. A quarter of a millisecond covers them and costs an idle
+// show (a frame every 14 ms) under 2 % of each core.
+constexpr std::chrono::microseconds idlespin{250};
+constexpr int spinsperclockread = 64;
 constexpr int waitspins = 2000;
 constexpr int32_t maxjobspercall = 0xFFFF;
 
@@ -72,10 +78,10 @@ struct workerpool {
   void workerloop(uint32_t seen) {
     inside = true;
     for (;;) {
-      int spins = 0;
-      while (wordgeneration(work.load(std::memory_order_acquire)) == seen && spins < idlespins) {
+      const auto sleepat = std::chrono::steady_clock::now() + idlespin;
+      for (int spins = 1; wordgeneration(work.load(std::memory_order_acquire)) == seen; spins++) {
         spinpause();
-        spins++;
+        if (spins % spinsperclockread == 0 && std::chrono::steady_clock::now() >= sleepat) break;
       }
       if (wordgeneration(work.load(std::memory_order_acquire)) == seen) {
         std::unique_lock<std::mutex> held(lock);

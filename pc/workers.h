@@ -15,7 +15,7 @@
 // Costs: one call publishes its jobs under a mutex and wakes the sleeping workers through a
 // condition variable; each job is then claimed with one atomic compare-and-exchange, and the call
 // waits only for its jobs to finish (a worker that has not woken yet is not waited for). Nothing is
-// allocated per call. Idle workers spin for some tens of microseconds before they sleep, so that
+// allocated per call. Idle workers spin for a quarter of a millisecond before they sleep, so that
 // the calls of one frame follow each other quickly.
 //
 // Limits: threads outside 1 .. maxworkerthreads are held to that range. startworkers and
