@@ -1,5 +1,6 @@
 // clock: the real (monotonic, thread-safe) and virtual (program-advanced) time bases of the PC.
 #include "pc/clock.h"
+#include "pc/workers.h"
 
 #include <array>
 #include <atomic>
@@ -120,7 +121,10 @@ void pcclockwaituntil(uint64_t when) {
   ensurestarted();
   int64_t target = realstartns.load(std::memory_order_acquire) + tickstons(when);
   int64_t now = steadyns();
-  if (target > now) std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
+  if (target > now) {
+    restworkers();  // nothing to draw until then
+    std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
+  }
 }
 
 double pcclockmidnightseconds() {

@@ -59,6 +59,7 @@ struct workerpool {
   std::atomic<void*> context{nullptr};
   std::atomic<uint64_t> work{0};     // generation, jobs, next job
   std::atomic<int32_t> done{0};      // jobs of the current call finished
+  std::atomic<uint32_t> rests{0};    // restworkers calls: spinning workers sleep at once
 
   ~workerpool() { stop(); }
 
@@ -79,9 +80,13 @@ struct workerpool {
     inside = true;
     for (;;) {
       const auto sleepat = std::chrono::steady_clock::now() + idlespin;
+      const uint32_t resting = rests.load(std::memory_order_relaxed);
       for (int spins = 1; wordgeneration(work.load(std::memory_order_acquire)) == seen; spins++) {
         spinpause();
-        if (spins % spinsperclockread == 0 && std::chrono::steady_clock::now() >= sleepat) break;
+        if (spins % spinsperclockread == 0 &&
+            (rests.load(std::memory_order_relaxed) != resting || std::chrono::steady_clock::now() >= sleepat)) {
+          break;
+        }
       }
       if (wordgeneration(work.load(std::memory_order_acquire)) == seen) {
         std::unique_lock<std::mutex> held(lock);
@@ -169,6 +174,8 @@ int32_t startworkers(int32_t threads) {
 void stopworkers() { pool.stop(); }
 
 int32_t workerthreads() { return pool.size; }
+
+void restworkers() { pool.rests.fetch_add(1, std::memory_order_relaxed); }
 
 bool insideworkers() { return workerpool::inside; }
 

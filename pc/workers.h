@@ -16,7 +16,8 @@
 // condition variable; each job is then claimed with one atomic compare-and-exchange, and the call
 // waits only for its jobs to finish (a worker that has not woken yet is not waited for). Nothing is
 // allocated per call. Idle workers spin for a quarter of a millisecond before they sleep, so that
-// the calls of one frame follow each other quickly.
+// the calls of one frame, and the frames of a bench, follow each other quickly; restworkers()
+// sends them to sleep at once, for a caller about to wait (the played show, between its frames).
 //
 // Limits: threads outside 1 .. maxworkerthreads are held to that range. startworkers and
 // stopworkers are for the main thread, between frames, never from inside a job. A job must not
@@ -35,6 +36,9 @@ void stopworkers();
 int32_t workerthreads();
 // The machine's hardware threads (at least 1): the default of --threads.
 int32_t machinethreads();
+// Idle workers stop spinning and sleep until the next call: for a thread about to wait on the
+// clock, so that an idle show does not keep every core busy. Any thread may call it.
+void restworkers();
 // True on a worker thread, and on the calling thread while it runs jobs of the pool.
 bool insideworkers();
 
