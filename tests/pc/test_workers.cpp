@@ -1,10 +1,11 @@
-// Tests of the worker pool: every job runs once per call at every size, nested calls run inline,
-// sizes are held to their range, and bands cover their count once.
+// Tests of the worker pool: every job runs once per call at every size, sleeping workers wake,
+// nested calls run inline, sizes are held to their range, and bands cover their count once.
 #include "pc/workers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,25 @@ TEST_F(workerstest, everyJobRunsOnceOnSomeThreadOfThePool) {
         for (int32_t j = 0; j < jobs; j++) ASSERT_EQ(runs[size_t(j)].load(), 1) << threads << " threads, job " << j;
       }
     }
+  }
+}
+
+// After restworkers, and after a pause past their spinning, the sleeping workers wake for the next
+// call: four jobs that each wait for all four to have started finish only on four threads.
+TEST_F(workerstest, sleepingWorkersWakeForTheNextCall) {
+  ASSERT_EQ(startworkers(4), 4);
+  for (const bool rest : {true, false}) {
+    runworkers(4, [](int32_t) {});
+    if (rest) restworkers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::atomic<int32_t> started{0}, together{0};
+    runworkers(4, [&](int32_t) {
+      started.fetch_add(1);
+      const auto giveup = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (started.load() < 4 && std::chrono::steady_clock::now() < giveup) std::this_thread::yield();
+      if (started.load() == 4) together.fetch_add(1);
+    });
+    EXPECT_EQ(together.load(), 4) << (rest ? "after restworkers" : "after spinning");
   }
 }
 
