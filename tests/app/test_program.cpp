@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -182,13 +183,17 @@ TEST_F(program, aKilledRecordingTakesItsFfmpegWithIt) {
   ASSERT_GT(child, 0) << "ffmpeg never started";
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  // Every process the recording started (span processes, their ffmpegs) is this process's child
+  // now: all of them end, and only then may the folder they write in go.
   bool ended = false;
-  for (int i = 0; i < 100 && !ended; i++) {
-    ended = waitpid(child, nullptr, WNOHANG) == child;
+  for (int i = 0; i < 500 && !ended; i++) {
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    ended = waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
-  EXPECT_TRUE(ended) << "ffmpeg still runs 2 s after the recording was killed";
+  EXPECT_TRUE(ended) << "processes of the recording still run 10 s after it was killed";
   if (!ended) kill(child, SIGKILL);
 }
 
