@@ -306,10 +306,10 @@ __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry
   sortentry3d* base = entry + lo;
   __m512i key[count], face[count], leftrank[count], rightrank[count];
   uint32_t valid[count], leftstops[count], rightstops[count], lefts[count], rights[count];
-  #pragma GCC unroll 8
+  const uint64_t inside = ~uint64_t{0} >> (64 - n);  // n is 17 .. 64
+#pragma GCC unroll 8
   for (int r = 0; r < count; r++) {
-    const int rest = n - 16 * r;
-    valid[r] = rest >= 16 ? 0xFFFFu : rest > 0 ? (1u << rest) - 1 : 0;
+    valid[r] = static_cast<uint32_t>(inside >> (16 * r)) & 0xFFFF;
     const __m512i a = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid[r]), base + 16 * r);
     const __m512i b = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid[r] >> 8), base + 16 * r + 8);
     key[r] = _mm512_permutex2var_epi32(a, evens, b);
@@ -317,20 +317,20 @@ __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry
     leftstops[r] = _mm512_mask_cmple_epi32_mask(static_cast<__mmask16>(valid[r]), key[r], p);
     rightstops[r] = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(valid[r]), key[r], p);
   }
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (int r = 0, before = 0; r < count; r++) {
     leftrank[r] = _mm512_add_epi32(_mm512_set1_epi32(before),
                                    _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(leftstops[r]), upto)));
     before += __builtin_popcount(leftstops[r]);
   }
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (int r = count - 1, after = 0; r >= 0; r--) {
     rightrank[r] = _mm512_add_epi32(_mm512_set1_epi32(after),
                                     _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(rightstops[r]), from)));
     after += __builtin_popcount(rightstops[r]);
   }
   int m = 0;
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (int r = 0; r < count; r++) {
     lefts[r] = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(leftstops[r]), rightrank[r], leftrank[r]);
     rights[r] = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(rightstops[r]), leftrank[r], rightrank[r]);
@@ -338,13 +338,13 @@ __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry
   }
   // The places exchanged in order, each register's share shifted to where the ones before end.
   auto places = [&](const uint32_t* swaps, __m512i* list) __attribute__((always_inline)) {
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int d = 0; d < lists; d++) list[d] = _mm512_setzero_si512();
-    #pragma GCC unroll 8
+#pragma GCC unroll 8
     for (int r = 0, offset = 0; r < count; r++) {
       const __m512i share = _mm512_maskz_compress_epi32(static_cast<__mmask16>(swaps[r]), _mm512_add_epi32(lane, _mm512_set1_epi32(16 * r)));
       const int taken = __builtin_popcount(swaps[r]);
-      #pragma GCC unroll 8
+#pragma GCC unroll 8
       for (int d = 0; d < lists; d++) {
         const __m512i index = _mm512_add_epi32(lane, _mm512_set1_epi32(16 * d - offset));
         const __mmask16 inside = _mm512_cmplt_epu32_mask(index, _mm512_set1_epi32(taken));
@@ -358,7 +358,7 @@ __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry
   places(rights, rightlist);
   const __m512i mm = _mm512_set1_epi32(m);
   __m512i newkey[count], newface[count];
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (int r = 0; r < count; r++) {
     const __m512i fromright = pick<lists>(rightlist, _mm512_sub_epi32(mm, leftrank[r]));
     const __m512i fromleft = pick<lists>(leftlist, _mm512_sub_epi32(rightrank[r], one));
@@ -368,36 +368,29 @@ __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry
     newkey[r] = pick<count>(key, source);
     newface[r] = pick<count>(face, source);
   }
-  #pragma GCC unroll 8
+#pragma GCC unroll 8
   for (int r = 0; r < count; r++) {
     _mm512_mask_storeu_epi64(base + 16 * r, static_cast<__mmask8>(valid[r]), _mm512_permutex2var_epi32(newkey[r], pairs, newface[r]));
     _mm512_mask_storeu_epi64(base + 16 * r + 8, static_cast<__mmask8>(valid[r] >> 8),
                              _mm512_permutex2var_epi32(newkey[r], pairs8, newface[r]));
   }
-  // The last exchange, of a (left) and b (right); the scans stop as in partitionwide3d.
-  int a = 0, b = 0;
-  for (int r = 0; r < count; r++) a = lefts[r] != 0 ? 16 * r + 31 - __builtin_clz(lefts[r]) : a;
-  for (int r = count - 1; r >= 0; r--) b = rights[r] != 0 ? 16 * r + __builtin_ctz(rights[r]) : b;
-  int i = a + 1, j = a - 1;
-  if (a != b) {
-    i = b;
-    for (int c = (a + 1) / 16; 16 * c < b; c++) {
-      const uint32_t after = leftstops[c] & ~((uint32_t{1} << std::max(0, a + 1 - 16 * c)) - 1) & 0xFFFF;
-      if (after != 0) {
-        i = std::min(b, 16 * c + __builtin_ctz(after));
-        break;
-      }
-    }
-    j = a;
-    for (int c = (b - 1) / 16; 16 * c + 15 > a; c--) {
-      const int end = b - 16 * c;  // places of the block before b
-      const uint32_t before = rightstops[c] & (end >= 16 ? 0xFFFFu : (uint32_t{1} << end) - 1);
-      if (before != 0) {
-        j = std::max(a, 16 * c + 31 - __builtin_clz(before));
-        break;
-      }
-    }
+  // The last exchange, of a (left) and b (right); the scans stop as in partitionshort3d, without a
+  // branch (how long the parts are is not foreseeable).
+  static_assert(count <= 4, "the places of a part fit one word");
+  uint64_t swapsleft = 0, swapsright = 0, leftbits = 0, rightbits = 0;
+#pragma GCC unroll 8
+  for (int r = 0; r < count; r++) {
+    swapsleft |= static_cast<uint64_t>(lefts[r]) << (16 * r);
+    swapsright |= static_cast<uint64_t>(rights[r]) << (16 * r);
+    leftbits |= static_cast<uint64_t>(leftstops[r]) << (16 * r);
+    rightbits |= static_cast<uint64_t>(rightstops[r]) << (16 * r);
   }
+  const int a = 63 - __builtin_clzll(swapsleft), b = __builtin_ctzll(swapsright);
+  int i = __builtin_ctzll(((leftbits | (uint64_t{1} << b)) & ~((uint64_t{2} << a) - 1)) | (uint64_t{1} << 63));
+  int j = 63 - __builtin_clzll(((rightbits | (uint64_t{1} << a)) & ((uint64_t{1} << b) - 1)) | 1u);
+  const int same = -static_cast<int>(a == b);  // all ones when the last exchange was of one place
+  i = (i & ~same) | ((a + 1) & same);
+  j = (j & ~same) | ((a - 1) & same);
   iout = lo + i;
   jout = lo + j;
 }
