@@ -347,8 +347,8 @@ __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry
 #pragma GCC unroll 8
       for (int d = 0; d < lists; d++) {
         const __m512i index = _mm512_add_epi32(lane, _mm512_set1_epi32(16 * d - offset));
-        const __mmask16 inside = _mm512_cmplt_epu32_mask(index, _mm512_set1_epi32(taken));
-        list[d] = _mm512_mask_permutexvar_epi32(list[d], inside, index, share);
+        const __mmask16 taking = _mm512_cmplt_epu32_mask(index, _mm512_set1_epi32(taken));
+        list[d] = _mm512_mask_permutexvar_epi32(list[d], taking, index, share);
       }
       offset += taken;
     }
