@@ -260,6 +260,9 @@ __attribute__((always_inline)) inline void partitionrange(sortentry3d* entry, in
   if (wide && hi - lo < 2 * widepart) {
     partitionshort3d(entry, lo, hi, pivot, i, j);
     scanning = false;
+  } else if (wide && hi - lo < 4 * widepart) {
+    partitionfour3d(entry, lo, hi, pivot, i, j);
+    scanning = false;
   } else if (wide && hi - lo < widelength) {
     partitionwide3d(entry, lo, hi, pivot, i, j);
     scanning = false;

@@ -269,12 +269,151 @@ void partitionshort3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& io
   jout = lo + j;
 }
 
-// A whole partition of up to widelength places, in passes without a branch per key: the stops of
-// every block of sixteen, then which of them are exchanged (the ranks as above, counted on from
-// the blocks before), then the right stops exchanged are copied out in order, the left ones are
-// copied out and take the right ones' places in reverse order, and the right ones take the left
-// ones' in reverse order. Sets i and j where the partition's scans leave them.
+namespace {
 
+// Sixteen entries of the list of 16 * count places from these registers, lane k taking entry
+// index[k] (its low bits; count 1, 2, 4 or 8).
+template <int count>
+__attribute__((always_inline)) inline __m512i pick(const __m512i* from, __m512i index) {
+  if constexpr (count == 1) {
+    return _mm512_permutexvar_epi32(index, from[0]);
+  } else if constexpr (count == 2) {
+    return _mm512_permutex2var_epi32(from[0], index, from[1]);
+  } else {
+    const __m512i low = pick<count / 2>(from, index), high = pick<count / 2>(from + count / 2, index);
+    return _mm512_mask_mov_epi32(low, _mm512_test_epi32_mask(index, _mm512_set1_epi32(8 * count)), high);
+  }
+}
+
+// The partition of a part of up to 16 * count places held in count registers of keys and count
+// of faces, run as partitionshort3d: the lists of places exchanged (at most half the places) are
+// put together from each register's share at its offset, and each lane takes its new entry from
+// the place its exchange names.
+template <int count>
+__attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry, int lo, int hi, int32_t pivot,
+                                                              int& iout, int& jout) {
+  constexpr int lists = count / 2;
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i evens = _mm512_add_epi32(lane, lane), odds = _mm512_add_epi32(evens, one);
+  const __m512i below = _mm512_sub_epi32(_mm512_sllv_epi32(one, lane), one);  // lanes 0 .. k - 1
+  const __m512i upto = _mm512_add_epi32(below, _mm512_sllv_epi32(one, lane));  // lanes 0 .. k
+  const __m512i from = _mm512_andnot_si512(below, _mm512_set1_epi32(0xFFFF));  // lanes k .. 15
+  const __m512i pairs = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const __m512i pairs8 = _mm512_add_epi32(pairs, _mm512_set1_epi32(8));
+  const __m512i p = _mm512_set1_epi32(pivot);
+  const int n = hi - lo + 1;
+  sortentry3d* base = entry + lo;
+  __m512i key[count], face[count], leftrank[count], rightrank[count];
+  uint32_t valid[count], leftstops[count], rightstops[count], lefts[count], rights[count];
+  const uint64_t inside = ~uint64_t{0} >> (64 - n);  // n is 17 .. 64
+#pragma GCC unroll 8
+  for (int r = 0; r < count; r++) {
+    valid[r] = static_cast<uint32_t>(inside >> (16 * r)) & 0xFFFF;
+    const __m512i a = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid[r]), base + 16 * r);
+    const __m512i b = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid[r] >> 8), base + 16 * r + 8);
+    key[r] = _mm512_permutex2var_epi32(a, evens, b);
+    face[r] = _mm512_permutex2var_epi32(a, odds, b);
+    leftstops[r] = _mm512_mask_cmple_epi32_mask(static_cast<__mmask16>(valid[r]), key[r], p);
+    rightstops[r] = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(valid[r]), key[r], p);
+  }
+#pragma GCC unroll 8
+  for (int r = 0, before = 0; r < count; r++) {
+    leftrank[r] = _mm512_add_epi32(_mm512_set1_epi32(before),
+                                   _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(leftstops[r]), upto)));
+    before += __builtin_popcount(leftstops[r]);
+  }
+#pragma GCC unroll 8
+  for (int r = count - 1, after = 0; r >= 0; r--) {
+    rightrank[r] = _mm512_add_epi32(_mm512_set1_epi32(after),
+                                    _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(rightstops[r]), from)));
+    after += __builtin_popcount(rightstops[r]);
+  }
+  int m = 0;
+#pragma GCC unroll 8
+  for (int r = 0; r < count; r++) {
+    lefts[r] = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(leftstops[r]), rightrank[r], leftrank[r]);
+    rights[r] = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(rightstops[r]), leftrank[r], rightrank[r]);
+    m += __builtin_popcount(lefts[r]);
+  }
+  // The places exchanged in order, each register's share shifted to where the ones before end.
+  auto places = [&](const uint32_t* swaps, __m512i* list) __attribute__((always_inline)) {
+#pragma GCC unroll 8
+    for (int d = 0; d < lists; d++) list[d] = _mm512_setzero_si512();
+#pragma GCC unroll 8
+    for (int r = 0, offset = 0; r < count; r++) {
+      const __m512i share = _mm512_maskz_compress_epi32(static_cast<__mmask16>(swaps[r]), _mm512_add_epi32(lane, _mm512_set1_epi32(16 * r)));
+      const int taken = __builtin_popcount(swaps[r]);
+#pragma GCC unroll 8
+      for (int d = 0; d < lists; d++) {
+        const __m512i index = _mm512_add_epi32(lane, _mm512_set1_epi32(16 * d - offset));
+        const __mmask16 taking = _mm512_cmplt_epu32_mask(index, _mm512_set1_epi32(taken));
+        list[d] = _mm512_mask_permutexvar_epi32(list[d], taking, index, share);
+      }
+      offset += taken;
+    }
+  };
+  __m512i leftlist[lists], rightlist[lists];
+  places(lefts, leftlist);
+  places(rights, rightlist);
+  const __m512i mm = _mm512_set1_epi32(m);
+  __m512i newkey[count], newface[count];
+#pragma GCC unroll 8
+  for (int r = 0; r < count; r++) {
+    const __m512i fromright = pick<lists>(rightlist, _mm512_sub_epi32(mm, leftrank[r]));
+    const __m512i fromleft = pick<lists>(leftlist, _mm512_sub_epi32(rightrank[r], one));
+    __m512i source = _mm512_add_epi32(lane, _mm512_set1_epi32(16 * r));
+    source = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(source, static_cast<__mmask16>(lefts[r]), fromright),
+                                   static_cast<__mmask16>(rights[r]), fromleft);
+    newkey[r] = pick<count>(key, source);
+    newface[r] = pick<count>(face, source);
+  }
+#pragma GCC unroll 8
+  for (int r = 0; r < count; r++) {
+    _mm512_mask_storeu_epi64(base + 16 * r, static_cast<__mmask8>(valid[r]), _mm512_permutex2var_epi32(newkey[r], pairs, newface[r]));
+    _mm512_mask_storeu_epi64(base + 16 * r + 8, static_cast<__mmask8>(valid[r] >> 8),
+                             _mm512_permutex2var_epi32(newkey[r], pairs8, newface[r]));
+  }
+  // The last exchange, of a (left) and b (right); the scans stop as in partitionshort3d, without a
+  // branch (how long the parts are is not foreseeable).
+  static_assert(count <= 4, "the places of a part fit one word");
+  uint64_t swapsleft = 0, swapsright = 0, leftbits = 0, rightbits = 0;
+#pragma GCC unroll 8
+  for (int r = 0; r < count; r++) {
+    swapsleft |= static_cast<uint64_t>(lefts[r]) << (16 * r);
+    swapsright |= static_cast<uint64_t>(rights[r]) << (16 * r);
+    leftbits |= static_cast<uint64_t>(leftstops[r]) << (16 * r);
+    rightbits |= static_cast<uint64_t>(rightstops[r]) << (16 * r);
+  }
+  const int a = 63 - __builtin_clzll(swapsleft), b = __builtin_ctzll(swapsright);
+  int i = __builtin_ctzll(((leftbits | (uint64_t{1} << b)) & ~((uint64_t{2} << a) - 1)) | (uint64_t{1} << 63));
+  int j = 63 - __builtin_clzll(((rightbits | (uint64_t{1} << a)) & ((uint64_t{1} << b) - 1)) | 1u);
+  const int same = -static_cast<int>(a == b);  // all ones when the last exchange was of one place
+  i = (i & ~same) | ((a + 1) & same);
+  j = (j & ~same) | ((a - 1) & same);
+  iout = lo + i;
+  jout = lo + j;
+}
+
+}  // namespace
+
+void partitionfour3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& i, int& j) {
+  partitionregisters<4>(entry, lo, hi, pivot, i, j);
+}
+
+// A whole partition of up to widelength places, in passes without a branch per key: the stops of
+// every block of sixteen, then where the exchanges end (below), then the right stops exchanged are
+// copied out in order, the left ones are copied out and take the right ones' places in reverse
+// order, and the right ones take the left ones' in reverse order. Sets i and j where the
+// partition's scans leave them.
+//
+// With L(x) the left stops at or before place x and R(x) the right stops at or after it, the
+// number of exchanges m is the largest min(L(x), R(x)): the k-th left stop is exchanged when it
+// lies at or before the k-th right stop from the right. L(x) - R(x) does not fall with x, so the
+// largest is found at the last place x0 where it is not above 0, as L(x0) or R(x0 + 1); the block
+// of x0 is the last whose stops before it do not outnumber the right stops in all, found by
+// halving. The left stops exchanged are the first m, ending at a, the right ones the last m,
+// starting at b.
 void partitionwide3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& iout, int& jout) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i one = _mm512_set1_epi32(1);
@@ -284,7 +423,8 @@ void partitionwide3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& iou
   const __m512i reverse = _mm512_setr_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i p = _mm512_set1_epi32(pivot);
   constexpr int maxblocks = widelength / 16, pad = 8;
-  uint16_t leftstops[maxblocks], rightstops[maxblocks], leftswaps[maxblocks], rightswaps[maxblocks];
+  uint16_t leftstops[maxblocks], rightstops[maxblocks];
+  int32_t leftbefore[maxblocks], rightbefore[maxblocks];  // the stops in the blocks before
   sortentry3d fromleft[pad + widelength / 2 + 1 + 8], fromright[pad + widelength / 2 + 1 + 8];
   const int n = hi - lo + 1, blocks = (n + 15) / 16;
   sortentry3d* base = entry + lo;
@@ -292,7 +432,7 @@ void partitionwide3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& iou
     const int rest = n - 16 * c;
     return rest >= 16 ? 0xFFFFu : (1u << rest) - 1;
   };
-  int numright = 0;
+  int numleft = 0, numright = 0;
   for (int c = 0; c < blocks; c++) {
     const uint32_t valid = validlanes(c);
     const __m512i a = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid), base + 16 * c);
@@ -302,30 +442,54 @@ void partitionwide3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& iou
     const __mmask16 r = _mm512_mask_cmpge_epi32_mask(static_cast<__mmask16>(valid), key, p);
     leftstops[c] = l;
     rightstops[c] = r;
+    leftbefore[c] = numleft;
+    rightbefore[c] = numright;
+    numleft += __builtin_popcount(static_cast<uint32_t>(l));
     numright += __builtin_popcount(static_cast<uint32_t>(r));
   }
-  int leftbefore = 0, rightbefore = 0, m = 0, lastleft = 0, firstright = blocks;
-  for (int c = 0; c < blocks; c++) {
-    const __mmask16 l = leftstops[c], r = rightstops[c];
-    const __m512i leftrank = _mm512_add_epi32(_mm512_set1_epi32(leftbefore),
-                                              _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(l), upto)));
-    const __m512i rightrank = _mm512_sub_epi32(_mm512_set1_epi32(numright - rightbefore),
-                                               _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(r), below)));
-    const uint32_t lefts = _mm512_mask_cmpge_epi32_mask(l, rightrank, leftrank);
-    const uint32_t rights = _mm512_mask_cmpge_epi32_mask(r, leftrank, rightrank);
-    leftswaps[c] = static_cast<uint16_t>(lefts);
-    rightswaps[c] = static_cast<uint16_t>(rights);
-    leftbefore += __builtin_popcount(static_cast<uint32_t>(l));
-    rightbefore += __builtin_popcount(static_cast<uint32_t>(r));
-    m += __builtin_popcount(lefts);
-    lastleft = lefts != 0 ? c : lastleft;
-    firstright = rights != 0 && firstright == blocks ? c : firstright;
+  int meet = 0;  // the block of x0
+  for (int step = maxblocks / 2; step > 0; step >>= 1) {
+    const int next = meet + step;
+    meet = next < blocks && leftbefore[next] + rightbefore[next] <= numright ? next : meet;
   }
+  const uint32_t l = leftstops[meet], r = rightstops[meet];
+  const __m512i leftrank = _mm512_add_epi32(_mm512_set1_epi32(leftbefore[meet]),
+                                            _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(l), upto)));
+  const __m512i rightrank = _mm512_sub_epi32(_mm512_set1_epi32(numright - rightbefore[meet]),
+                                             _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(r), below)));
+  const uint32_t upthere = _mm512_cmple_epi32_mask(leftrank, rightrank);  // lanes up to x0
+  const int x0 = 16 * meet - 1 + __builtin_popcount(upthere);
+  const int leftupto = leftbefore[meet] + __builtin_popcount(l & upthere);               // L(x0)
+  const int rightafter = numright - rightbefore[meet] - __builtin_popcount(r & upthere);  // R(x0 + 1)
+  const int m = std::max(leftupto, rightafter);
+  // The last exchange, of a (left) and b (right), places counted from lo.
+  int a = x0 + 1, b = x0;
+  if (leftupto >= rightafter) {  // the last left stop up to x0
+    int at = meet;
+    uint32_t bits = l & upthere;
+    while (bits == 0) bits = leftstops[--at];
+    a = 16 * at + 31 - __builtin_clz(bits);
+  }
+  if (rightafter >= leftupto) {  // the first right stop after x0
+    int at = meet;
+    uint32_t bits = r & ~upthere & 0xFFFF;
+    while (bits == 0) bits = rightstops[++at];
+    b = 16 * at + __builtin_ctz(bits);
+  }
+  const int lastleft = a >> 4, firstright = b >> 4;
+  const uint32_t lastleftswaps = leftstops[lastleft] & ((uint32_t{2} << (a & 15)) - 1);
+  const uint32_t firstrightswaps = rightstops[firstright] & ~((uint32_t{1} << (b & 15)) - 1) & 0xFFFF;
+  auto leftswaps = [&](int k) __attribute__((always_inline)) {
+    return k == lastleft ? lastleftswaps : static_cast<uint32_t>(leftstops[k]);
+  };
+  auto rightswaps = [&](int k) __attribute__((always_inline)) {
+    return k == firstright ? firstrightswaps : static_cast<uint32_t>(rightstops[k]);
+  };
   std::memset(fromleft, 0, sizeof(sortentry3d) * pad);
   std::memset(fromright, 0, sizeof(sortentry3d) * pad);
   for (int c = firstright, t = pad; c < blocks; c++) {
     for (int h = 0; h < 2; h++) {
-      const auto swaps = static_cast<__mmask8>(rightswaps[c] >> (8 * h));
+      const auto swaps = static_cast<__mmask8>(rightswaps(c) >> (8 * h));
       const __m512i v = _mm512_maskz_loadu_epi64(swaps, base + 16 * c + 8 * h);
       _mm512_storeu_si512(fromright + t, _mm512_maskz_compress_epi64(swaps, v));
       t += __builtin_popcount(static_cast<uint32_t>(swaps));
@@ -333,7 +497,7 @@ void partitionwide3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& iou
   }
   for (int c = 0, k = 0; c <= lastleft; c++) {
     for (int h = 0; h < 2; h++) {
-      const auto swaps = static_cast<__mmask8>(leftswaps[c] >> (8 * h));
+      const auto swaps = static_cast<__mmask8>(leftswaps(c) >> (8 * h));
       sortentry3d* at = base + 16 * c + 8 * h;
       const __m512i v = _mm512_maskz_loadu_epi64(swaps, at);
       _mm512_storeu_si512(fromleft + pad + k, _mm512_maskz_compress_epi64(swaps, v));
@@ -344,16 +508,13 @@ void partitionwide3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& iou
   }
   for (int c = firstright, t = 0; c < blocks; c++) {
     for (int h = 0; h < 2; h++) {
-      const auto swaps = static_cast<__mmask8>(rightswaps[c] >> (8 * h));
+      const auto swaps = static_cast<__mmask8>(rightswaps(c) >> (8 * h));
       sortentry3d* at = base + 16 * c + 8 * h;
       const __m512i taken = _mm512_permutexvar_epi64(reverse, _mm512_loadu_si512(fromleft + pad + m - t - 8));
       _mm512_mask_storeu_epi64(at, swaps, _mm512_maskz_expand_epi64(swaps, taken));
       t += __builtin_popcount(static_cast<uint32_t>(swaps));
     }
   }
-  // The last exchange, of a (left) and b (right), places counted from lo.
-  const int a = 16 * lastleft + 31 - __builtin_clz(static_cast<uint32_t>(leftswaps[lastleft]));
-  const int b = 16 * firstright + __builtin_ctz(static_cast<uint32_t>(rightswaps[firstright]));
   int i = a + 1, j = a - 1;
   if (a != b) {
     i = b;
@@ -420,6 +581,7 @@ bool processorhaswide3d() { return false; }
 void orderwideparts3d(sortentry3d*, const smallrange3d*, int, const uint8_t*) {}
 void partitionwide3d(sortentry3d*, int, int, int32_t, int&, int&) {}
 void partitionshort3d(sortentry3d*, int, int, int32_t, int&, int&) {}
+void partitionfour3d(sortentry3d*, int, int, int32_t, int&, int&) {}
 void gatherwide3d(sortentry3d*, int, int) {}
 void scatterwide3d(const sortentry3d*, int, int) {}
 #endif

@@ -21,8 +21,10 @@ bool processorhaswide3d();
 void orderwideparts3d(sortentry3d* entry, const smallrange3d* parts, int count, const uint8_t* threeorders);
 
 // One partition of entry[lo .. hi] around pivot; i and j as the partition's scans leave them.
-// partitionshort3d takes 17 .. 32 faces, partitionwide3d 17 .. widelength.
+// partitionshort3d takes 17 .. 32 faces, partitionfour3d 17 .. 64 (both held in registers),
+// partitionwide3d 17 .. widelength.
 void partitionshort3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& i, int& j);
+void partitionfour3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& i, int& j);
 void partitionwide3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& i, int& j);
 
 // entry[k] = {facedepth[faceorder[k]], faceorder[k]} for k in lo .. hi, and back:

@@ -169,8 +169,9 @@ TEST_F(sorttest, samePermutationAroundTheBlockLengths) {
 }
 
 // The wide path (where the processor has it) and the plain one give the designed permutation on
-// random keys of every kind: sizes 0 .. 40 one by one and large ones (4096 and 4097 faces either
-// side of the longest part the wide partition takes), keys from one value to many
+// random keys of every kind: sizes 0 .. 40 one by one, either side of 64 (the longest part
+// partitioned in registers) and large ones (4096 and 4097 faces either side of the longest part the
+// wide partition takes), keys from one value to many
 // (frames have about three faces to a key), in order, reversed, and in runs. The sort is also run
 // on a subrange of faces in a shuffled order, whose neighbours must not move.
 TEST_F(sorttest, bothPathsGiveTheDesignedPermutation) {
@@ -178,7 +179,7 @@ TEST_F(sorttest, bothPathsGiveTheDesignedPermutation) {
   std::mt19937 random(2027);
   std::vector<int> counts;
   for (int n = 0; n <= 40; n++) counts.push_back(n);
-  for (int n : {63, 100, 257, 1000, 4096, 4097, 4600, 40000}) counts.push_back(n);
+  for (int n : {48, 63, 64, 65, 100, 257, 1000, 4096, 4097, 4600, 40000}) counts.push_back(n);
   const int32_t spreads[] = {1, 2, 3, 5, 16, 1500, 1 << 30};
   for (const bool wide : {false, true}) {
     if (wide && !haswide) continue;
