@@ -297,7 +297,7 @@ NORDLYS_AVX512 inline void triangles(const setuplanes& lanes, uint32_t ok, raste
 template <int nattr>
 inline void triangle(const setuplanes& lanes, int i, rastertriangle<nattr>& t) {
   triangleedges<nattr>(lanes, i, t);
-  auto lane = [&lanes, i](const float (&attr)[4][16]) {
+  auto lane = [i](const float (&attr)[4][16]) {
     return rasterlanes{attr[0][i], attr[1][i], attr[2][i], attr[3][i]};
   };
   t.along = lane(lanes.along);
