@@ -78,11 +78,18 @@ NORDLYS_AVX512 inline void loadfields(const facesetup* faces, int32_t count, __m
   }
 }
 
+// Triangles of this many rows or fewer, all in their band, with corners within walkcolumns pixels
+// of column 0, are walked sixteen at a time, a lane each (the many small faces of a frame at a low
+// resolution); the others by themselves.
+constexpr int32_t smallrows = 32;
+constexpr float walkcolumns = 16384.0f;  // 2^14: columns in 16.16 within 2^30, and a row or two more
+
 // What setup16 works out for sixteen faces, element i for face i: the fields of their
 // rastertriangles, attribute k of each at [k] (0 past nattr).
 struct setuplanes {
   int32_t firstrow, endrow;  // the band, held inside the frame
   uint32_t left;             // bit i: face i's middle corner lies left of its long edge
+  uint32_t near;             // bit i: face i's corners lie within walkcolumns of column 0
   alignas(64) int32_t rowtop[16], rowmid[16], rowbottom[16];
   alignas(64) int64_t longx[16], dxlong[16], topx[16], dxtop[16], bottomx[16], dxbottom[16];
   alignas(64) float along[4][16], dalong[4][16], atop[4][16], daltop[4][16], abottom[4][16], dalbottom[4][16];
@@ -114,10 +121,11 @@ NORDLYS_AVX512 inline uint32_t setup16(const facesetup* faces, int32_t count, in
     v[i] = field[offsetof(facesetup, v) / 4 + i];
     s[i] = nattr != 4 ? _mm512_setzero_ps() : i == 0 ? field[offsetof(facesetup, s) / 4] : gather(offsetof(facesetup, s) + 4 * i);
   }
-  const __m512 limit = _mm512_set1_ps(rastercoordlimit);
-  __mmask16 ok = live;
+  const __m512 limit = _mm512_set1_ps(rastercoordlimit), columns = _mm512_set1_ps(walkcolumns);
+  __mmask16 ok = live, near = 0xFFFF;
   for (int i = 0; i < 3; i++) {
     ok &= _mm512_cmp_ps_mask(_mm512_abs_ps(x[i]), limit, _CMP_LT_OQ) & _mm512_cmp_ps_mask(_mm512_abs_ps(y[i]), limit, _CMP_LT_OQ);
+    near &= _mm512_cmp_ps_mask(_mm512_abs_ps(x[i]), columns, _CMP_LT_OQ);
   }
 
   // The attributes at each corner: q = 1/z, then u, v (and s) times q, as perspcorners.
@@ -235,6 +243,7 @@ NORDLYS_AVX512 inline uint32_t setup16(const facesetup* faces, int32_t count, in
   lanes.firstrow = firstrow;
   lanes.endrow = endrow;
   lanes.left = left;
+  lanes.near = near;
   return ok;
 }
 
@@ -316,17 +325,11 @@ NORDLYS_AVX512 inline __m512i fixed16(__m512 f) {
   return _mm512_maskz_cvtps_epi32(inside, f);
 }
 
-// Sixteen 64-bit values from two halves of eight (as 32-bit values, or floats).
-NORDLYS_AVX512 inline __m512i joinints(__m512i low, __m512i high) {
-  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(low)), _mm512_cvtepi64_epi32(high), 1);
+// Sixteen int64 values, held to their low 32 bits.
+NORDLYS_AVX512 inline __m512i low32(const int64_t* p) {
+  return _mm512_inserti64x4(_mm512_castsi256_si512(_mm512_cvtepi64_epi32(_mm512_load_si512(p))),
+                            _mm512_cvtepi64_epi32(_mm512_load_si512(p + 8)), 1);
 }
-NORDLYS_AVX512 inline __m512 joinfloats(__m512i low, __m512i high) {
-  return _mm512_insertf32x8(_mm512_castps256_ps512(_mm512_cvtepi64_ps(low)), _mm512_cvtepi64_ps(high), 1);
-}
-
-// Triangles of this many rows or fewer, all in their band, are walked sixteen at a time, a lane
-// each (the many small faces of a frame at a low resolution); taller ones by themselves.
-constexpr int32_t smallrows = 32;
 
 // The spans of a run's small faces, in the order they are walked: row k of every face (lane) at
 // once, the spans drawn packed together, row after row.
@@ -345,26 +348,21 @@ struct walkspans {
 
 // Steps row k of the faces of bits faces all at once, k = 0 .. their most rows less one: lane i
 // does what rasterwalkrows does for face i, the turn of the short edge at rowmid made by masks.
-// The drawn spans' start values, lengths, places and lanes go to spans, packed.
+// The drawn spans' start values, lengths, places and lanes go to spans, packed. The faces' corners
+// lie within walkcolumns of column 0, so that every column an edge takes at the rows it is walked
+// over fits in 32 bits (the steps of edges walked over two rows or more as well): the int64 sums
+// of rasterwalkrows held to their low 32 bits, which are then the sums themselves.
 NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walkspans& spans) {
   const __m512i rowtop = _mm512_load_si512(lanes.rowtop);
   const __m512i rows = _mm512_maskz_sub_epi32(static_cast<__mmask16>(faces), _mm512_load_si512(lanes.rowbottom), rowtop);
   const __m512i mid = _mm512_sub_epi32(_mm512_load_si512(lanes.rowmid), rowtop);  // the row k of the turn
   const int32_t steps = _mm512_reduce_max_epi32(rows);
   const __mmask16 left = static_cast<__mmask16>(lanes.left);
-  // The left edge's column and step, the right edge's, the short edge m -> b's: two halves each.
-  __m512i xl[2], dxl[2], xr[2], dxr[2], xb[2], dxb[2];
-  for (int h = 0; h < 2; h++) {
-    const __mmask8 lefth = static_cast<__mmask8>(lanes.left >> (8 * h));
-    const __m512i longx = _mm512_load_si512(lanes.longx + 8 * h), dxlong = _mm512_load_si512(lanes.dxlong + 8 * h);
-    const __m512i topx = _mm512_load_si512(lanes.topx + 8 * h), dxtop = _mm512_load_si512(lanes.dxtop + 8 * h);
-    xl[h] = _mm512_mask_blend_epi64(lefth, longx, topx);
-    dxl[h] = _mm512_mask_blend_epi64(lefth, dxlong, dxtop);
-    xr[h] = _mm512_mask_blend_epi64(lefth, topx, longx);
-    dxr[h] = _mm512_mask_blend_epi64(lefth, dxtop, dxlong);
-    xb[h] = _mm512_load_si512(lanes.bottomx + 8 * h);
-    dxb[h] = _mm512_load_si512(lanes.dxbottom + 8 * h);
-  }
+  const __m512i longx = low32(lanes.longx), dxlong = low32(lanes.dxlong), topx = low32(lanes.topx), dxtop = low32(lanes.dxtop);
+  const __m512i xb = low32(lanes.bottomx), dxb = low32(lanes.dxbottom);
+  // The left edge's column and step, the right edge's: the short edge t -> m's or the long one's.
+  __m512i xl = _mm512_mask_blend_epi32(left, longx, topx), dxl = _mm512_mask_blend_epi32(left, dxlong, dxtop);
+  __m512i xr = _mm512_mask_blend_epi32(left, topx, longx), dxr = _mm512_mask_blend_epi32(left, dxtop, dxlong);
   __m512 al[3], dal[3], ab[3], dab[3], g[3];
   for (int k = 0; k < 3; k++) {
     al[k] = _mm512_mask_blend_ps(left, _mm512_load_ps(lanes.along[k]), _mm512_load_ps(lanes.atop[k]));
@@ -374,42 +372,32 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
     g[k] = _mm512_load_ps(lanes.g[k]);
   }
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i round = _mm512_set1_epi64(65535), width = _mm512_set1_epi64(xres);
-  __m512i at = _mm512_mullo_epi32(rowtop, _mm512_set1_epi32(xres));  // the row's first pixel
-  __m512i facerows = _mm512_setzero_si512();
+  const __m512i round = _mm512_set1_epi32(65535), width = _mm512_set1_epi32(xres), zero = _mm512_setzero_si512();
+  __m512i at = _mm512_mullo_epi32(rowtop, width);  // the row's first pixel
+  __m512i facerows = zero;
   int32_t count = 0;
   for (int32_t k = 0; k < steps; k++) {
     const __m512i kk = _mm512_set1_epi32(k);
     const __mmask16 turn = _mm512_cmpeq_epi32_mask(mid, kk), turnleft = turn & left, turnright = turn & ~left;
-    __mmask16 drawn = static_cast<__mmask16>(faces) & _mm512_cmpgt_epi32_mask(rows, kk);
-    __m512i cl[2], n[2], edge[2], clamped[2];
-    __mmask16 before = 0, shown = 0;  // the edge left of column 0; a span to draw
-    for (int h = 0; h < 2; h++) {
-      const __mmask8 tl = static_cast<__mmask8>(turnleft >> (8 * h)), tr = static_cast<__mmask8>(turnright >> (8 * h));
-      xl[h] = _mm512_mask_mov_epi64(xl[h], tl, xb[h]);
-      dxl[h] = _mm512_mask_mov_epi64(dxl[h], tl, dxb[h]);
-      xr[h] = _mm512_mask_mov_epi64(xr[h], tr, xb[h]);
-      dxr[h] = _mm512_mask_mov_epi64(dxr[h], tr, dxb[h]);
-      // rasterspanstart's column and the right edge's, held to the frame; drawn where cr > 0 and
-      // the span is not empty.
-      const __m512i cr = _mm512_srai_epi64(_mm512_add_epi64(xr[h], round), 16);
-      cl[h] = _mm512_srai_epi64(_mm512_add_epi64(xl[h], round), 16);
-      edge[h] = _mm512_sub_epi64(_mm512_slli_epi64(cl[h], 16), xl[h]);
-      const __mmask8 negative = _mm512_cmplt_epi64_mask(cl[h], _mm512_setzero_si512());
-      before |= static_cast<__mmask16>(static_cast<uint32_t>(negative) << (8 * h));
-      clamped[h] = _mm512_mask_mov_epi64(cl[h], negative, _mm512_setzero_si512());
-      const __m512i crheld = _mm512_min_epi64(cr, width);
-      const __mmask8 shownh = _mm512_cmpgt_epi64_mask(cr, _mm512_setzero_si512()) & _mm512_cmplt_epi64_mask(clamped[h], crheld);
-      shown |= static_cast<__mmask16>(static_cast<uint32_t>(shownh) << (8 * h));
-      n[h] = _mm512_sub_epi64(crheld, clamped[h]);
-    }
-    drawn &= shown;
+    xl = _mm512_mask_mov_epi32(xl, turnleft, xb);
+    dxl = _mm512_mask_mov_epi32(dxl, turnleft, dxb);
+    xr = _mm512_mask_mov_epi32(xr, turnright, xb);
+    dxr = _mm512_mask_mov_epi32(dxr, turnright, dxb);
     for (int a = 0; a < 3; a++) {
       al[a] = _mm512_mask_mov_ps(al[a], turnleft, ab[a]);
       dal[a] = _mm512_mask_mov_ps(dal[a], turnleft, dab[a]);
     }
-    __m512 e = _mm512_mul_ps(joinfloats(edge[0], edge[1]), _mm512_set1_ps(1.0f / 65536.0f));
-    e = _mm512_mask_sub_ps(e, before, e, joinfloats(cl[0], cl[1]));
+    // rasterspanstart's column (cl, held to column 0) and the right edge's (cr, held to the frame);
+    // drawn where cr > 0 and the span is not empty.
+    const __m512i cr = _mm512_srai_epi32(_mm512_add_epi32(xr, round), 16);
+    const __m512i cl = _mm512_srai_epi32(_mm512_add_epi32(xl, round), 16);
+    const __mmask16 before = _mm512_cmplt_epi32_mask(cl, zero);
+    const __m512i clamped = _mm512_max_epi32(cl, zero), crheld = _mm512_min_epi32(cr, width);
+    const __mmask16 drawn = static_cast<__mmask16>(faces) & _mm512_cmpgt_epi32_mask(rows, kk) &
+                            _mm512_cmpgt_epi32_mask(cr, zero) & _mm512_cmplt_epi32_mask(clamped, crheld);
+    __m512 e = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_slli_epi32(cl, 16), xl)),
+                             _mm512_set1_ps(1.0f / 65536.0f));
+    e = _mm512_mask_sub_ps(e, before, e, _mm512_cvtepi32_ps(cl));
     const __mmask16 onedge = _mm512_cmp_ps_mask(e, _mm512_setzero_ps(), _CMP_EQ_OQ);
     __m512 start[3];
     for (int a = 0; a < 3; a++) start[a] = _mm512_mask_blend_ps(onedge, _mm512_add_ps(al[a], _mm512_mul_ps(g[a], e)), al[a]);
@@ -419,18 +407,16 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
     _mm512_storeu_ps(spans.q + count, _mm512_maskz_compress_ps(drawn, start[0]));
     _mm512_storeu_ps(spans.uover + count, _mm512_maskz_compress_ps(drawn, start[1]));
     _mm512_storeu_ps(spans.vover + count, _mm512_maskz_compress_ps(drawn, start[2]));
-    _mm512_storeu_si512(spans.n + count, _mm512_maskz_compress_epi32(drawn, joinints(n[0], n[1])));
-    _mm512_storeu_si512(spans.at + count, _mm512_maskz_compress_epi32(drawn, _mm512_add_epi32(at, joinints(clamped[0], clamped[1]))));
+    _mm512_storeu_si512(spans.n + count, _mm512_maskz_compress_epi32(drawn, _mm512_sub_epi32(crheld, clamped)));
+    _mm512_storeu_si512(spans.at + count, _mm512_maskz_compress_epi32(drawn, _mm512_add_epi32(at, clamped)));
     _mm512_storeu_si512(spans.face + count, _mm512_maskz_compress_epi32(drawn, lane));
     facerows = _mm512_mask_or_epi32(facerows, drawn, facerows, _mm512_set1_epi32(static_cast<int>(1u << k)));
     count += __builtin_popcount(drawn);
 
-    for (int h = 0; h < 2; h++) {
-      xl[h] = _mm512_add_epi64(xl[h], dxl[h]);
-      xr[h] = _mm512_add_epi64(xr[h], dxr[h]);
-    }
+    xl = _mm512_add_epi32(xl, dxl);
+    xr = _mm512_add_epi32(xr, dxr);
     for (int a = 0; a < 3; a++) al[a] = _mm512_add_ps(al[a], dal[a]);
-    at = _mm512_add_epi32(at, _mm512_set1_epi32(xres));
+    at = _mm512_add_epi32(at, width);
   }
   _mm512_store_si512(spans.facerows, facerows);
   spans.count = count;
@@ -454,7 +440,7 @@ NORDLYS_AVX512 void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, 
   const uint32_t ok = setup16<3>(faces, count, firstrow, endrow, lanes);
   if (!ok) return;
   const __m512i rowtop = _mm512_load_si512(lanes.rowtop), rowbottom = _mm512_load_si512(lanes.rowbottom);
-  const uint32_t small = ok & _mm512_cmpge_epi32_mask(rowtop, _mm512_set1_epi32(lanes.firstrow)) &
+  const uint32_t small = ok & lanes.near & _mm512_cmpge_epi32_mask(rowtop, _mm512_set1_epi32(lanes.firstrow)) &
                          _mm512_cmple_epi32_mask(rowbottom, _mm512_set1_epi32(lanes.endrow)) &
                          _mm512_cmple_epi32_mask(_mm512_sub_epi32(rowbottom, rowtop), _mm512_set1_epi32(smallrows));
   walkspans spans;

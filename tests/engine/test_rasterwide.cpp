@@ -215,10 +215,10 @@ TEST_F(rasterwide, runsSetUpSixteenFacesAtOnceDrawWhatThePlainSetUpDraws) {
 
 TEST_F(rasterwide, smallFacesWalkedSixteenAtATimeDrawWhatThePlainWalkDraws) {
   if (!rasteruseavx512) GTEST_SKIP() << "no AVX-512 on this processor";
-  // The copy look walks faces of up to 32 rows inside their band a lane each. Shapes around that
-  // walk's turns and limits, placed so that their spans start left of column 0, end past the last
-  // column and cross the band's edges, sixteen shifted copies to a run so that the runs' faces
-  // cover each other in order.
+  // The copy look walks faces of up to 32 rows inside their band, with corners near enough to the
+  // frame, a lane each. Shapes around that walk's turns and limits, placed so that their spans
+  // start left of column 0, end past the last column and cross the band's edges, sixteen shifted
+  // copies to a run so that the runs' faces cover each other in order.
   const struct {
     const char* name;
     float x[3], y[3];
@@ -233,6 +233,9 @@ TEST_F(rasterwide, smallFacesWalkedSixteenAtATimeDrawWhatThePlainWalkDraws) {
       {"sliver with empty rows", {3.1f, 3.4f, 3.3f}, {0.2f, 12.7f, 6.0f}},
       {"one row a chunk and more wide", {-5.0f, 40.0f, 10.0f}, {0.5f, 0.9f, 1.4f}},
       {"rows of every length", {0.0f, 30.0f, 1.0f}, {0.0f, 14.5f, 29.0f}},
+      {"corners far left and right", {-16370.5f, 16370.5f, 20.0f}, {0.5f, 1.2f, 6.0f}},
+      {"corners past the lanes' columns", {-16390.5f, 16400.5f, 20.0f}, {0.5f, 1.2f, 6.0f}},
+      {"a corner far right", {1.0f, 40000.0f, 3.0f}, {0.5f, 3.2f, 5.0f}},
   };
   const float columns[] = {-6.3f, 0.0f, 13.7f, 58.8f}, rows[] = {-1.5f, 0.25f, 3.0f, 31.0f};
   std::mt19937 random(20270103);
