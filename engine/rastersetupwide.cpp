@@ -336,11 +336,11 @@ NORDLYS_AVX512 inline __m512i low32(const int64_t* p) {
 struct walkspans {
   static constexpr int32_t capacity = 16 * smallrows + 16;  // the last row stores sixteen lanes
   int32_t count;
-  int32_t rowfirst[smallrows];  // the first span of row k
-  uint32_t rowdrawn[smallrows];  // bit i: face i draws a span in its row k
-  alignas(64) uint32_t facerows[16];  // bit k: face i draws a span in its row k
+  int32_t facefirst[16];  // where face i's spans start in face order: the spans of the faces before it
   alignas(64) float q[capacity], uover[capacity], vover[capacity];  // at the span's first pixel
-  alignas(64) int32_t n[capacity], at[capacity], face[capacity];  // length, first pixel's place, lane
+  alignas(64) int32_t n[capacity], at[capacity];  // length, first pixel's place
+  alignas(64) uint32_t face[capacity];  // the face's lane, and 256 times the spans it drew before
+  int32_t order[capacity];  // the spans in face order, each face's top to bottom
   // u, v and their steps over the span's first chunk, the texel elements of its first four pixels.
   alignas(64) uint32_t u[capacity], v[capacity], du[capacity], dv[capacity];
   alignas(64) uint32_t index[4][capacity];
@@ -374,7 +374,7 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i round = _mm512_set1_epi32(65535), width = _mm512_set1_epi32(xres), zero = _mm512_setzero_si512();
   __m512i at = _mm512_mullo_epi32(rowtop, width);  // the row's first pixel
-  __m512i facerows = zero;
+  __m512i drawnbefore = zero;  // 256 times the spans each face has drawn
   int32_t count = 0;
   for (int32_t k = 0; k < steps; k++) {
     const __m512i kk = _mm512_set1_epi32(k);
@@ -402,15 +402,13 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
     __m512 start[3];
     for (int a = 0; a < 3; a++) start[a] = _mm512_mask_blend_ps(onedge, _mm512_add_ps(al[a], _mm512_mul_ps(g[a], e)), al[a]);
 
-    spans.rowfirst[k] = count;
-    spans.rowdrawn[k] = drawn;
     _mm512_storeu_ps(spans.q + count, _mm512_maskz_compress_ps(drawn, start[0]));
     _mm512_storeu_ps(spans.uover + count, _mm512_maskz_compress_ps(drawn, start[1]));
     _mm512_storeu_ps(spans.vover + count, _mm512_maskz_compress_ps(drawn, start[2]));
     _mm512_storeu_si512(spans.n + count, _mm512_maskz_compress_epi32(drawn, _mm512_sub_epi32(crheld, clamped)));
     _mm512_storeu_si512(spans.at + count, _mm512_maskz_compress_epi32(drawn, _mm512_add_epi32(at, clamped)));
-    _mm512_storeu_si512(spans.face + count, _mm512_maskz_compress_epi32(drawn, lane));
-    facerows = _mm512_mask_or_epi32(facerows, drawn, facerows, _mm512_set1_epi32(static_cast<int>(1u << k)));
+    _mm512_storeu_si512(spans.face + count, _mm512_maskz_compress_epi32(drawn, _mm512_or_si512(lane, drawnbefore)));
+    drawnbefore = _mm512_mask_add_epi32(drawnbefore, drawn, drawnbefore, _mm512_set1_epi32(256));
     count += __builtin_popcount(drawn);
 
     xl = _mm512_add_epi32(xl, dxl);
@@ -418,8 +416,18 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
     for (int a = 0; a < 3; a++) al[a] = _mm512_add_ps(al[a], dal[a]);
     at = _mm512_add_epi32(at, width);
   }
-  _mm512_store_si512(spans.facerows, facerows);
   spans.count = count;
+  // Each face's spans after those of the faces before it, each at its place among its own.
+  alignas(64) uint32_t drawnby[16];
+  _mm512_store_si512(drawnby, _mm512_srli_epi32(drawnbefore, 8));
+  for (int32_t i = 0, first = 0; i < 16; i++) {
+    spans.facefirst[i] = first;
+    first += static_cast<int32_t>(drawnby[i]);
+  }
+  for (int32_t k = 0; k < count; k++) {
+    const uint32_t face = spans.face[k];
+    spans.order[spans.facefirst[face & 15u] + static_cast<int32_t>(face >> 8)] = k;
+  }
 }
 
 }  // namespace
@@ -445,6 +453,7 @@ NORDLYS_AVX512 void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, 
                          _mm512_cmple_epi32_mask(_mm512_sub_epi32(rowbottom, rowtop), _mm512_set1_epi32(smallrows));
   walkspans spans;
   spans.count = 0;
+  for (int i = 0; i < 16; i++) spans.facefirst[i] = 0;
   if (small) walk16(lanes, small, spans);
 
   constexpr int32_t few = 4;
@@ -497,20 +506,14 @@ NORDLYS_AVX512 void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, 
     }
   }
 
+  // The spans in face order up to (not including) the one at position end in face order.
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  for (uint32_t rest = ok; rest != 0; rest &= rest - 1) {
-    const int i = __builtin_ctz(rest);
-    const texture3d texture = tex[i];
-    if (!((small >> i) & 1)) {
-      rastertriangle<3> tri;
-      triangle<3>(lanes, i, tri);
-      other(workbuffer, texture, tri, layout);
-      continue;
-    }
-    const uint32_t below = (1u << i) - 1u;
-    for (uint32_t rows = spans.facerows[i]; rows != 0; rows &= rows - 1) {
-      const int row = __builtin_ctz(rows);
-      const int32_t k = spans.rowfirst[row] + __builtin_popcount(spans.rowdrawn[row] & below);
+  int32_t drawnto = 0;
+  auto drawto = [&](int32_t end) NORDLYS_AVX512 {
+    for (; drawnto < end; drawnto++) {
+      const int32_t k = spans.order[drawnto];
+      const int i = static_cast<int>(spans.face[k] & 15u);
+      const texture3d texture = tex[i];
       uint32_t* dst = workbuffer + spans.at[k];
       const int n = spans.n[k];
       if (n <= few) {
@@ -537,7 +540,16 @@ NORDLYS_AVX512 void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, 
         longspan(dst, n, start, grad, texture, layout);
       }
     }
+  };
+  // The faces not walked here drawn in their places among the others.
+  for (uint32_t rest = ok & ~small; rest != 0; rest &= rest - 1) {
+    const int i = __builtin_ctz(rest);
+    drawto(spans.facefirst[i]);
+    rastertriangle<3> tri;
+    triangle<3>(lanes, i, tri);
+    other(workbuffer, tex[i], tri, layout);
   }
+  drawto(spans.count);
 }
 
 template <int nattr>
