@@ -364,7 +364,7 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
   __m512i xl = _mm512_mask_blend_epi32(left, longx, topx), dxl = _mm512_mask_blend_epi32(left, dxlong, dxtop);
   __m512i xr = _mm512_mask_blend_epi32(left, topx, longx), dxr = _mm512_mask_blend_epi32(left, dxtop, dxlong);
   __m512 al[3], dal[3], ab[3], dab[3], g[3];
-  for (int k = 0; k < 3; k++) {
+  RASTERUNROLL for (int k = 0; k < 3; k++) {
     al[k] = _mm512_mask_blend_ps(left, _mm512_load_ps(lanes.along[k]), _mm512_load_ps(lanes.atop[k]));
     dal[k] = _mm512_mask_blend_ps(left, _mm512_load_ps(lanes.dalong[k]), _mm512_load_ps(lanes.daltop[k]));
     ab[k] = _mm512_load_ps(lanes.abottom[k]);
@@ -383,7 +383,7 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
     dxl = _mm512_mask_mov_epi32(dxl, turnleft, dxb);
     xr = _mm512_mask_mov_epi32(xr, turnright, xb);
     dxr = _mm512_mask_mov_epi32(dxr, turnright, dxb);
-    for (int a = 0; a < 3; a++) {
+    RASTERUNROLL for (int a = 0; a < 3; a++) {
       al[a] = _mm512_mask_mov_ps(al[a], turnleft, ab[a]);
       dal[a] = _mm512_mask_mov_ps(dal[a], turnleft, dab[a]);
     }
@@ -400,7 +400,7 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
     e = _mm512_mask_sub_ps(e, before, e, _mm512_cvtepi32_ps(cl));
     const __mmask16 onedge = _mm512_cmp_ps_mask(e, _mm512_setzero_ps(), _CMP_EQ_OQ);
     __m512 start[3];
-    for (int a = 0; a < 3; a++) start[a] = _mm512_mask_blend_ps(onedge, _mm512_add_ps(al[a], _mm512_mul_ps(g[a], e)), al[a]);
+    RASTERUNROLL for (int a = 0; a < 3; a++) start[a] = _mm512_mask_blend_ps(onedge, _mm512_add_ps(al[a], _mm512_mul_ps(g[a], e)), al[a]);
 
     _mm512_storeu_ps(spans.q + count, _mm512_maskz_compress_ps(drawn, start[0]));
     _mm512_storeu_ps(spans.uover + count, _mm512_maskz_compress_ps(drawn, start[1]));
@@ -413,7 +413,7 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
 
     xl = _mm512_add_epi32(xl, dxl);
     xr = _mm512_add_epi32(xr, dxr);
-    for (int a = 0; a < 3; a++) al[a] = _mm512_add_ps(al[a], dal[a]);
+    RASTERUNROLL for (int a = 0; a < 3; a++) al[a] = _mm512_add_ps(al[a], dal[a]);
     at = _mm512_add_epi32(at, width);
   }
   spans.count = count;
@@ -461,7 +461,7 @@ NORDLYS_AVX512 void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, 
   // The texel elements of sixteen positions (u, v), as rastertexelindex forms them.
   auto index16 = [&layout](__m512i ui, __m512i vi) NORDLYS_AVX512 {
     __m512i at = _mm512_setzero_si512();
-    for (int f = 0; f < 3; f++) {
+    RASTERUNROLL for (int f = 0; f < 3; f++) {
       at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(ui, _mm_cvtsi32_si128(static_cast<int>(layout.ushift[f]))),
                                                 _mm512_set1_epi32(static_cast<int>(layout.umask[f]))));
       at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(vi, _mm_cvtsi32_si128(static_cast<int>(layout.vshift[f]))),
@@ -497,7 +497,7 @@ NORDLYS_AVX512 void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, 
     _mm512_store_si512(spans.du + first, du0);
     _mm512_store_si512(spans.dv + first, dv0);
     __m512i ui = u0, vi = v0, index0 = _mm512_setzero_si512();
-    for (int i = 0; i < few; i++) {
+    RASTERUNROLL for (int i = 0; i < few; i++) {
       const __m512i at = index16(ui, vi);
       if (i == 0) index0 = at;
       _mm512_store_si512(spans.index[i] + first, _mm512_mask_blend_epi32(_mm512_cmpgt_epi32_mask(n, _mm512_set1_epi32(i)), index0, at));
