@@ -217,16 +217,16 @@ void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
 template <persplook look, int nattr>
 void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
                 int32_t firstrow, int32_t endrow) {
-  const rastertexels layout = rastertexelsnow();
   const bool wide = perspwide<look>();
-  perspqueue queue;
-  queue.tex = nullptr;
-  queue.layout = layout;
-  // The copy look with the plain loops walks its small faces sixteen at a time.
+  // The copy look with the plain loops walks its small faces sixteen at a time. The show's layout
+  // is read from the constant, not from a copy just built.
   if constexpr (look == persplook::copy) {
     if (rasteruseavx512 && !wide) {
-      const perspspanfn longspan = rastertexels256now() ? perspspanfn{perspspan<persplook::copy, 3, false>}
-                                                         : perspspanfn{perspspan<persplook::copy, 3, true>};
+      const bool show = rastertexels256now();
+      const rastertexels any = rastertexelsnow();
+      const rastertexels& layout = show ? rastertexels256 : any;
+      const perspspanfn longspan = show ? perspspanfn{perspspan<persplook::copy, 3, false>}
+                                        : perspspanfn{perspspan<persplook::copy, 3, true>};
       for (int32_t first = 0; first < count; first += rasterbatch) {
         const int32_t n = count - first < rasterbatch ? count - first : rasterbatch;
         perspcopyavx512(workbuffer, tex + first, faces + first, n, firstrow, endrow, layout, longspan, perspcopywalk);
@@ -234,6 +234,10 @@ void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* fac
       return;
     }
   }
+  const rastertexels layout = rastertexelsnow();
+  perspqueue queue;
+  queue.tex = nullptr;
+  queue.layout = layout;
   rastertriangle<nattr> tri[rasterbatch];
   for (int32_t first = 0; first < count; first += rasterbatch) {
     const int32_t n = count - first < rasterbatch ? count - first : rasterbatch;
