@@ -509,7 +509,7 @@ NORDLYS_AVX512 void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, 
   // The spans in face order up to (not including) the one at position end in face order.
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   int32_t drawnto = 0;
-  auto drawto = [&](int32_t end) NORDLYS_AVX512 {
+  auto drawto = [&](int32_t end) NORDLYS_AVX512 __attribute__((always_inline)) {
     for (; drawnto < end; drawnto++) {
       const int32_t k = spans.order[drawnto];
       const int i = static_cast<int>(spans.face[k] & 15u);
