@@ -113,7 +113,7 @@ NORDLYS_AVX512 inline uint32_t setup16(const facesetup* faces, int32_t count, in
   __m512 field[16];
   loadfields(faces, count, field);
   __m512 x[3], y[3], z[3], u[3], v[3], s[3];
-  for (int i = 0; i < 3; i++) {
+  RASTERUNROLL for (int i = 0; i < 3; i++) {
     x[i] = field[offsetof(facesetup, x) / 4 + i];
     y[i] = field[offsetof(facesetup, y) / 4 + i];
     z[i] = field[offsetof(facesetup, z) / 4 + i];
@@ -123,7 +123,7 @@ NORDLYS_AVX512 inline uint32_t setup16(const facesetup* faces, int32_t count, in
   }
   const __m512 limit = _mm512_set1_ps(rastercoordlimit), columns = _mm512_set1_ps(walkcolumns);
   __mmask16 ok = live, near = 0xFFFF;
-  for (int i = 0; i < 3; i++) {
+  RASTERUNROLL for (int i = 0; i < 3; i++) {
     ok &= _mm512_cmp_ps_mask(_mm512_abs_ps(x[i]), limit, _CMP_LT_OQ) & _mm512_cmp_ps_mask(_mm512_abs_ps(y[i]), limit, _CMP_LT_OQ);
     near &= _mm512_cmp_ps_mask(_mm512_abs_ps(x[i]), columns, _CMP_LT_OQ);
   }
@@ -131,7 +131,7 @@ NORDLYS_AVX512 inline uint32_t setup16(const facesetup* faces, int32_t count, in
   // The attributes at each corner: q = 1/z, then u, v (and s) times q, as perspcorners.
   const __m512 one = _mm512_set1_ps(1.0f);
   __m512 a[3][4];
-  for (int i = 0; i < 3; i++) {
+  RASTERUNROLL for (int i = 0; i < 3; i++) {
     const __m512 q = _mm512_div_ps(one, z[i]);
     a[i][0] = q;
     a[i][1] = _mm512_mul_ps(u[i], q);
@@ -141,7 +141,7 @@ NORDLYS_AVX512 inline uint32_t setup16(const facesetup* faces, int32_t count, in
 
   // Top, middle, bottom by row, the exchanges of rastersetup.
   __m512 cx[3], cy[3];
-  for (int i = 0; i < 3; i++) {
+  RASTERUNROLL for (int i = 0; i < 3; i++) {
     cx[i] = x[i];
     cy[i] = y[i];
   }
@@ -153,7 +153,7 @@ NORDLYS_AVX512 inline uint32_t setup16(const facesetup* faces, int32_t count, in
     };
     one(cx[p], cx[q]);
     one(cy[p], cy[q]);
-    for (int k = 0; k < nattr; k++) one(a[p][k], a[q][k]);
+    RASTERUNROLL for (int k = 0; k < nattr; k++) one(a[p][k], a[q][k]);
   };
   exchange(0, 1, _mm512_cmp_ps_mask(cy[0], cy[1], _CMP_GT_OQ));
   exchange(0, 2, _mm512_cmp_ps_mask(cy[0], cy[2], _CMP_GT_OQ));
@@ -193,7 +193,7 @@ NORDLYS_AVX512 inline uint32_t setup16(const facesetup* faces, int32_t count, in
   // The columns, their steps and the width at the middle row, eight faces at a time.
   __mmask16 left = 0;
   __m256 reciprocal[2];
-  for (int h = 0; h < 2; h++) {
+  RASTERUNROLL for (int h = 0; h < 2; h++) {
     const __m512d xt = halfdoubles(colt, h), xm = halfdoubles(colm, h), xb = halfdoubles(colb, h);
     const __m512d dhtm = halfdoubles(htm, h);
     const __m512d steplong = columnstep8(_mm512_div_pd(_mm512_sub_pd(xb, xt), halfdoubles(htb, h)));
@@ -216,7 +216,7 @@ NORDLYS_AVX512 inline uint32_t setup16(const facesetup* faces, int32_t count, in
   const __m512 widthreciprocal = _mm512_insertf32x8(_mm512_castps256_ps512(reciprocal[0]), reciprocal[1], 1);
 
   // The attributes: their steps down the three edges, at each edge's first row, and the gradients.
-  for (int k = 0; k < 4; k++) {
+  RASTERUNROLL for (int k = 0; k < 4; k++) {
     __m512 dalong = zero, along = zero, daltop = zero, atop = zero, dalbottom = zero, abottom = zero, g = zero;
     if (k < nattr) {
       const __m512 at = a[0][k], am = a[1][k], ab = a[2][k];
