@@ -459,9 +459,12 @@ NORDLYS_AVX512 void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, 
   constexpr int32_t few = 4;
   const __m512 one = _mm512_set1_ps(1.0f), sixteen = _mm512_set1_ps(16.0f);
   // The texel elements of sixteen positions (u, v), as rastertexelindex forms them.
-  auto index16 = [&layout](__m512i ui, __m512i vi) NORDLYS_AVX512 {
+  // A row-major layout has one field of each (the masks of the others are 0).
+  const int fields = (layout.umask[1] | layout.umask[2] | layout.vmask[1] | layout.vmask[2]) != 0 ? 3 : 1;
+  auto index16 = [&layout, fields](__m512i ui, __m512i vi) NORDLYS_AVX512 __attribute__((always_inline)) {
     __m512i at = _mm512_setzero_si512();
     RASTERUNROLL for (int f = 0; f < 3; f++) {
+      if (f >= fields) break;
       at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(ui, _mm_cvtsi32_si128(static_cast<int>(layout.ushift[f]))),
                                                 _mm512_set1_epi32(static_cast<int>(layout.umask[f]))));
       at = _mm512_or_si512(at, _mm512_and_si512(_mm512_srl_epi32(vi, _mm_cvtsi32_si128(static_cast<int>(layout.vshift[f]))),

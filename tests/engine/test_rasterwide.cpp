@@ -38,6 +38,7 @@ struct rasterwide : ::testing::Test {
     xres = savedx;
     yres = savedy;
     texshift3d = savedshift;
+    settexturelayout3d(texlayout3d::rowmajor);
   }
 };
 
@@ -240,8 +241,14 @@ TEST_F(rasterwide, smallFacesWalkedSixteenAtATimeDrawWhatThePlainWalkDraws) {
   const float columns[] = {-6.3f, 0.0f, 13.7f, 58.8f}, rows[] = {-1.5f, 0.25f, 3.0f, 31.0f};
   std::mt19937 random(20270103);
   std::uniform_real_distribution<float> depth(40.0f, 4000.0f), texel(-300.0f * 65536.0f, 600.0f * 65536.0f);
-  for (const int32_t texels : {256, 1024}) {
+  const struct {
+    int32_t texels;
+    texlayout3d layout;
+  } textures[] = {{256, texlayout3d::rowmajor}, {1024, texlayout3d::rowmajor}, {1024, texlayout3d::tiled}};
+  for (const auto& texture : textures) {
+    const int32_t texels = texture.texels;
     ASSERT_TRUE(settexturesize3d(texels));
+    settexturelayout3d(texture.layout);
     const std::vector<uint32_t> tex = noisetexture(texels, 15), other = noisetexture(texels, 16);
     for (const auto& shape : shapes) {
       for (const float column : columns) {
@@ -273,7 +280,7 @@ TEST_F(rasterwide, smallFacesWalkedSixteenAtATimeDrawWhatThePlainWalkDraws) {
                 frames[way] = frame.memory;
               }
               ASSERT_EQ(frames[0], frames[1]) << shape.name << " at " << column << ", " << row << ", " << texels
-                                              << " texels, " << count << " faces, rows " << band.first << " .. "
+                                              << " texels" << (texture.layout == texlayout3d::tiled ? " tiled, " : ", ") << count << " faces, rows " << band.first << " .. "
                                               << band.second;
             }
           }
