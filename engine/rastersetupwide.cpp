@@ -82,7 +82,7 @@ NORDLYS_AVX512 inline void loadfields(const facesetup* faces, int32_t count, __m
 // of column 0, are walked sixteen at a time, a lane each (the many small faces of a frame at a low
 // resolution); the others by themselves.
 constexpr int32_t smallrows = 32;
-constexpr float walkcolumns = 16384.0f;  // 2^14: columns in 16.16 within 2^30, and a row or two more
+constexpr float walkcolumns = 16384.0f;  // 2^14: every column walked within 2^30 in 16.16, give or take a few
 
 // What setup16 works out for sixteen faces, element i for face i: the fields of their
 // rastertriangles, attribute k of each at [k] (0 past nattr).
@@ -434,13 +434,14 @@ NORDLYS_AVX512 inline void walk16(const setuplanes& lanes, uint32_t faces, walks
 
 bool rasteruseavx512 = processorhasavx512();
 
-// perspspan's first chunk, sixteen spans at a time: a span of 16 pixels steps to its end by the
+// The run's faces set up, the small ones walked, then the first chunk of every walked span,
+// sixteen spans at a time, as perspspan works it out: a span of 16 pixels steps to its end by the
 // change per 16 pixels (the per-pixel change times 16, as rastersetup makes it) and divides the
 // difference by 16 with a shift, a shorter one steps by its length times the change and divides
 // by the length. A span of one pixel uses only the values at its start, which are the same. The
 // texel elements of the first four pixels of each are worked out here too (pixels past a span's
-// end take its first pixel's, so as to read nothing else). Then the spans of the faces in order,
-// each face's rows in order.
+// end take its first pixel's, so as to read nothing else). Then the faces in order, each walked
+// face's spans top to bottom.
 NORDLYS_AVX512 void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
                                     int32_t firstrow, int32_t endrow, const rastertexels& layout, perspspanfn longspan,
                                     persptrianglefn other) {
