@@ -57,8 +57,8 @@ void glassfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* fac
 // for the same bytes); setting it true where there is no AVX2 is not allowed.
 extern bool rasteruseavx2;
 // True when texfaces and its kin set their batches up sixteen faces at a time, and texfaces
-// gathers the spans of its small faces to set them up sixteen at a time (AVX-512): set at
-// start-up from the processor, and like rasteruseavx2 a switch for the tests.
+// walks its small faces and sets their spans up sixteen at a time (AVX-512): set at start-up
+// from the processor, and like rasteruseavx2 a switch for the tests.
 extern bool rasteruseavx512;
 
 void texface(uint32_t* workbuffer, texture3d tex, const facesetup& face);

@@ -5,8 +5,8 @@
 // the chunk is stepped linearly between them in 16.16; the remainder under 16 is one last chunk.
 // With AVX2 a face's chunks go through a queue (engine/rasterwide.h) that asks for their texels a
 // few chunks before it draws them. With AVX-512 a run's faces are set up sixteen at a time, and
-// the copy look's spans that take the plain loops are gathered from the small faces' walks and
-// set up sixteen at a time as well (engine/rastersetupwide.cpp).
+// where the copy look takes the plain loops its small faces are walked sixteen at a time as well,
+// their spans' first chunks worked out sixteen at a time (engine/rastersetupwide.cpp).
 #include <cstdint>
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
@@ -188,42 +188,9 @@ void perspwalk(uint32_t* workbuffer, texture3d tex, const rastertriangle<nattr>&
   }
 }
 
-// Triangles of this many rows or fewer have their spans gathered (the many small faces of a
-// frame at a low resolution); taller ones are walked as they are.
-constexpr int32_t perspgatherrows = 32;
-
-// The gathered spans of the copy look drawn in order, with perspspan for those longer than a chunk.
-void drawspans(perspspans& spans, const rastertexels& layout) {
-  perspspansavx512(spans, layout,
-                   rastertexels256now() ? perspspanfn{perspspan<persplook::copy, 3, false>}
-                                        : perspspanfn{perspspan<persplook::copy, 3, true>});
-}
-
-// The rows of a small triangle of the copy look (perspgatherrows rows at most, all in its band),
-// its spans gathered into spans, drawn first if they would not fit; false, gathering nothing, for
-// any other triangle, which the plain walk draws once the spans gathered before it are drawn.
-inline bool perspgather(uint32_t* workbuffer, texture3d tex, const rastertriangle<3>& tri, const rastertexels& layout,
-                        perspspans& spans) {
-  const int32_t rows = tri.rowbottom - tri.rowtop;
-  if (tri.rowtop < tri.firstrow || tri.rowbottom > tri.endrow || rows > perspgatherrows) return false;
-  if (spans.count + rows > perspspanbatch) drawspans(spans, layout);
-  // Every row writes the next entry; only a span drawn keeps it.
-  rasterwalkrowsinband<3>(workbuffer, tri,
-                          [tex, &spans](uint32_t* row, int cl, int n, const float* start,
-                                        const rastergradients<3>& grad, bool drawn) {
-                            const int32_t k = spans.count;
-                            spans.q[k] = start[0];
-                            spans.uover[k] = start[1];
-                            spans.vover[k] = start[2];
-                            spans.gq[k] = grad.g[0];
-                            spans.gu[k] = grad.g[1];
-                            spans.gv[k] = grad.g[2];
-                            spans.n[k] = n;
-                            spans.dst[k] = row + cl;
-                            spans.tex[k] = tex;
-                            spans.count = k + static_cast<int32_t>(drawn);
-                          });
-  return true;
+// The plain walk of a triangle of the copy look, for the faces perspcopyavx512 does not walk itself.
+void perspcopywalk(uint32_t* workbuffer, texture3d tex, const rastertriangle<3>& tri, const rastertexels& layout) {
+  perspwalk<persplook::copy, 3>(workbuffer, tex, tri, layout, nullptr);
 }
 
 template <persplook look, int nattr>
@@ -250,15 +217,28 @@ void perspface(uint32_t* workbuffer, texture3d tex, const facesetup& face, int32
 template <persplook look, int nattr>
 void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
                 int32_t firstrow, int32_t endrow) {
-  const rastertexels layout = rastertexelsnow();
   const bool wide = perspwide<look>();
+  // The copy look with the plain loops walks its small faces sixteen at a time. The show's layout
+  // is read from the constant, not from a copy just built.
+  if constexpr (look == persplook::copy) {
+    if (rasteruseavx512 && !wide) {
+      const bool show = rastertexels256now();
+      const rastertexels any = rastertexelsnow();
+      const rastertexels& layout = show ? rastertexels256 : any;
+      const perspspanfn longspan = show ? perspspanfn{perspspan<persplook::copy, 3, false>}
+                                        : perspspanfn{perspspan<persplook::copy, 3, true>};
+      for (int32_t first = 0; first < count; first += rasterbatch) {
+        const int32_t n = count - first < rasterbatch ? count - first : rasterbatch;
+        perspcopyavx512(workbuffer, tex + first, faces + first, n, firstrow, endrow, layout, longspan, perspcopywalk);
+      }
+      return;
+    }
+  }
+  const rastertexels layout = rastertexelsnow();
   perspqueue queue;
   queue.tex = nullptr;
   queue.layout = layout;
   rastertriangle<nattr> tri[rasterbatch];
-  // The copy look's spans with the plain loops are gathered and set up sixteen at a time.
-  const bool gathered = rasteruseavx512 && look == persplook::copy && !wide;
-  perspspans spans;
   for (int32_t first = 0; first < count; first += rasterbatch) {
     const int32_t n = count - first < rasterbatch ? count - first : rasterbatch;
     // Bit i: face first + i draws, set up in tri[i].
@@ -275,12 +255,6 @@ void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* fac
     for (; drawn != 0; drawn &= drawn - 1) {
       const int i = __builtin_ctz(drawn);
       const texture3d texture = tex[first + i];
-      if constexpr (look == persplook::copy) {
-        if (gathered) {
-          if (perspgather(workbuffer, texture, tri[i], layout, spans)) continue;
-          if (spans.count > 0) drawspans(spans, layout);
-        }
-      }
       if (wide && texture != queue.tex) {
         perspdrainavx2<look>(queue);
         queue.tex = texture;
@@ -290,7 +264,6 @@ void perspfaces(uint32_t* workbuffer, const texture3d* tex, const facesetup* fac
     }
   }
   if (wide) perspdrainavx2<look>(queue);
-  if (spans.count > 0) drawspans(spans, layout);
 }
 
 }  // namespace

@@ -350,53 +350,6 @@ inline void rasterwalkrows(uint32_t* workbuffer, const rastertriangle<nattr>& tr
   }
 }
 
-// rasterwalkrows for a triangle whose rows all lie in its band (rowtop >= firstrow, rowbottom <=
-// endrow), in one loop over its rows without a branch that depends on the triangle: the short edge
-// turns from t -> m to m -> b at rowmid by selects, and span(row, cl, n, start, grad, drawn) is
-// called for every row, drawn telling whether rasterwalkrows draws that span. The spans drawn are
-// rasterwalkrows' own, bit for bit: the edges and the left edge's attributes step once a row in
-// the same order, from the same values.
-template <int nattr, typename spanfn>
-inline void rasterwalkrowsinband(uint32_t* workbuffer, const rastertriangle<nattr>& tri, spanfn&& span) {
-  typedef int32_t rastermask __attribute__((vector_size(16)));
-  const rasterlanes g = tri.g;
-  // Which edge is on which side is a coin toss from face to face: picked by masks, which the
-  // compiler keeps as they are, not by conditions it would turn into branches.
-  const int64_t leftturns = -static_cast<int64_t>(tri.middleleft);  // all ones where the short edge is the left one
-  auto pick = [](int64_t p, int64_t q, int64_t mask) { return p ^ ((p ^ q) & mask); };  // q where mask
-  auto picklanes = [](rasterlanes p, rasterlanes q, rastermask mask) {
-    return (rasterlanes)(((rastermask)p & ~mask) | ((rastermask)q & mask));
-  };
-  const rastermask leftlanes = rastermask{0, 0, 0, 0} + static_cast<int32_t>(leftturns);
-  // The short edge starts as t -> m (at rowtop, t -> m's first row if it has any).
-  int64_t xl = pick(tri.longx, tri.topx, leftturns), dxl = pick(tri.dxlong, tri.dxtop, leftturns);
-  int64_t xr = pick(tri.topx, tri.longx, leftturns), dxr = pick(tri.dxtop, tri.dxlong, leftturns);
-  rasterlanes al = picklanes(tri.along, tri.atop, leftlanes), dal = picklanes(tri.dalong, tri.daltop, leftlanes);
-  float start[4];
-  for (int32_t row = tri.rowtop; row < tri.rowbottom; row++) {
-    const int64_t turn = -static_cast<int64_t>(row == tri.rowmid), turnleft = turn & leftturns,
-                  turnright = turn & ~leftturns;
-    xl = pick(xl, tri.bottomx, turnleft);
-    dxl = pick(dxl, tri.dxbottom, turnleft);
-    xr = pick(xr, tri.bottomx, turnright);
-    dxr = pick(dxr, tri.dxbottom, turnright);
-    const rastermask lanes = rastermask{0, 0, 0, 0} + static_cast<int32_t>(turnleft);
-    al = picklanes(al, tri.abottom, lanes);
-    dal = picklanes(dal, tri.dalbottom, lanes);
-    int64_t cr = (xr + 65535) >> 16;
-    const int64_t cl = rasterspanstart<nattr>(xl, al, g, start);
-    // Drawn when cr > 0 and, held to the frame, cr - cl > 0: both signs in one bit, not a branch
-    // (half the rows of a sliver draw nothing). The columns are far inside 64 bits.
-    const int64_t crheld = cr > xres ? xres : cr;
-    const int64_t drawn = static_cast<int64_t>(static_cast<uint64_t>(-cr & (cl - crheld)) >> 63);
-    span(workbuffer + static_cast<int64_t>(row) * xres, static_cast<int>(cl & -drawn), static_cast<int>(crheld - cl),
-         start, tri.grad, drawn != 0);
-    xl += dxl;
-    xr += dxr;
-    al += dal;
-  }
-}
-
 // The whole walk of one triangle: set up, then its rows.
 template <int nattr, typename cornerfn, typename spanfn>
 inline void rasterwalk(uint32_t* workbuffer, const facesetup& face, cornerfn&& corners,

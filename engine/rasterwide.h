@@ -64,24 +64,18 @@ template <int nattr>
 uint32_t perspsetupavx512(const facesetup* faces, int32_t count, int32_t firstrow, int32_t endrow,
                           rastertriangle<nattr>* tri);
 
-// Spans of the copy look with the plain span loops, gathered from a run's walks and drawn
-// perspspanbatch at a time (AVX-512): the division, the values at both ends and the 16.16 steps
-// of sixteen spans at once, as perspspan in engine/rasterpersp.cpp works them out for a span of
-// one chunk, then the pixels in the order the spans were gathered, those of spans longer than a
-// chunk by longspan (perspspan itself).
-inline constexpr int32_t perspspanbatch = 64;
-struct perspspans {
-  int32_t count = 0;
-  alignas(64) float q[perspspanbatch], uover[perspspanbatch], vover[perspspanbatch];  // at the first pixel
-  alignas(64) float gq[perspspanbatch], gu[perspspanbatch], gv[perspspanbatch];       // change per pixel
-  alignas(64) int32_t n[perspspanbatch];
-  uint32_t* dst[perspspanbatch];
-  texture3d tex[perspspanbatch];
-};
+// A run of up to rasterbatch faces of the copy look with the plain span loops (AVX-512): set up as
+// perspsetupavx512 sets them up, the small ones (few rows, all in the band) walked sixteen at a
+// time, their spans' first chunks worked out sixteen at a time as perspspan works them out, then
+// every face drawn in order: the pixels of the small faces' spans, by longspan (perspspan itself)
+// where a span is longer than a chunk, and every other face by other (the plain walk).
 using perspspanfn = void (*)(uint32_t* dst, int n, const float* start, const rastergradients<3>& grad,
                              texture3d tex, const rastertexels& layout);
-// Draws the spans gathered and empties spans.
-void perspspansavx512(perspspans& spans, const rastertexels& layout, perspspanfn longspan);
+using persptrianglefn = void (*)(uint32_t* workbuffer, texture3d tex, const rastertriangle<3>& tri,
+                                 const rastertexels& layout);
+void perspcopyavx512(uint32_t* workbuffer, const texture3d* tex, const facesetup* faces, int32_t count,
+                     int32_t firstrow, int32_t endrow, const rastertexels& layout, perspspanfn longspan,
+                     persptrianglefn other);
 
 // addsprite's row: dst[j] for j in first .. end - 1 gets texrow[(u >> 16) & mask] added per channel
 // with saturation, top byte 0; u steps by du from ustart at column first. mask is the image's side

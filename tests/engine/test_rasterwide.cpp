@@ -2,7 +2,8 @@
 // loops: random faces of every perspective look at the show's and at large texture sizes, spans
 // short and thousands of pixels long, every light row, glass over a patterned frame, and glows
 // clipped at every edge. And that the sixteen-face (AVX-512) set-up of a run draws what the
-// plain set-up draws, for tiny, large, degenerate and unbounded faces.
+// plain set-up draws, for tiny, large, degenerate and unbounded faces, and that the small faces
+// it walks sixteen at a time draw what the plain walk draws.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/flares.h"
@@ -36,6 +38,7 @@ struct rasterwide : ::testing::Test {
     xres = savedx;
     yres = savedy;
     texshift3d = savedshift;
+    settexturelayout3d(texlayout3d::rowmajor);
   }
 };
 
@@ -206,6 +209,82 @@ TEST_F(rasterwide, runsSetUpSixteenFacesAtOnceDrawWhatThePlainSetUpDraws) {
         }
         ASSERT_EQ(frames[0], frames[1]) << look.name << ", " << texels << " texels, run " << run;
         ASSERT_EQ(frames[0], frames[2]) << look.name << ", " << texels << " texels, run " << run;
+      }
+    }
+  }
+}
+
+TEST_F(rasterwide, smallFacesWalkedSixteenAtATimeDrawWhatThePlainWalkDraws) {
+  if (!rasteruseavx512) GTEST_SKIP() << "no AVX-512 on this processor";
+  // The copy look walks faces of up to 32 rows inside their band, with corners near enough to the
+  // frame, a lane each. Shapes around that walk's turns and limits, placed so that their spans
+  // start left of column 0, end past the last column and cross the band's edges, sixteen shifted
+  // copies to a run so that the runs' faces cover each other in order.
+  const struct {
+    const char* name;
+    float x[3], y[3];
+  } shapes[] = {
+      {"32 rows", {0.0f, 6.5f, 3.0f}, {0.2f, 32.2f, 16.0f}},
+      {"33 rows", {0.0f, 6.5f, 3.0f}, {0.2f, 33.2f, 16.0f}},
+      {"middle corner left", {5.0f, 0.5f, 7.0f}, {0.3f, 4.6f, 9.1f}},
+      {"middle corner right", {2.0f, 9.5f, 1.0f}, {0.3f, 4.6f, 9.1f}},
+      {"middle corner on a row", {2.0f, 9.5f, 1.0f}, {0.3f, 4.0f, 9.1f}},
+      {"flat top", {0.0f, 8.0f, 4.0f}, {0.5f, 0.5f, 6.5f}},
+      {"flat bottom", {4.0f, 0.0f, 8.0f}, {0.5f, 6.5f, 6.5f}},
+      {"sliver with empty rows", {3.1f, 3.4f, 3.3f}, {0.2f, 12.7f, 6.0f}},
+      {"one row a chunk and more wide", {-5.0f, 40.0f, 10.0f}, {0.5f, 0.9f, 1.4f}},
+      {"rows of every length", {0.0f, 30.0f, 1.0f}, {0.0f, 14.5f, 29.0f}},
+      {"corners far left and right", {-16370.5f, 16370.5f, 20.0f}, {0.5f, 1.2f, 6.0f}},
+      {"corners past the lanes' columns", {-16390.5f, 16400.5f, 20.0f}, {0.5f, 1.2f, 6.0f}},
+      {"a corner far right", {1.0f, 40000.0f, 3.0f}, {0.5f, 3.2f, 5.0f}},
+  };
+  const float columns[] = {-6.3f, 0.0f, 13.7f, 58.8f}, rows[] = {-1.5f, 0.25f, 3.0f, 31.0f};
+  std::mt19937 random(20270103);
+  std::uniform_real_distribution<float> depth(40.0f, 4000.0f), texel(-300.0f * 65536.0f, 600.0f * 65536.0f);
+  const struct {
+    int32_t texels;
+    texlayout3d layout;
+  } textures[] = {{256, texlayout3d::rowmajor}, {1024, texlayout3d::rowmajor}, {1024, texlayout3d::tiled}};
+  for (const auto& texture : textures) {
+    const int32_t texels = texture.texels;
+    ASSERT_TRUE(settexturesize3d(texels));
+    settexturelayout3d(texture.layout);
+    const std::vector<uint32_t> tex = noisetexture(texels, 15), other = noisetexture(texels, 16);
+    for (const auto& shape : shapes) {
+      for (const float column : columns) {
+        for (const float row : rows) {
+          std::vector<facesetup> faces;
+          std::vector<texture3d> textures;
+          for (int j = 0; j < 16; j++) {
+            facesetup f{};
+            for (int i = 0; i < 3; i++) {
+              f.x[i] = shape.x[i] + column + 0.37f * static_cast<float>(j);
+              f.y[i] = shape.y[i] + row + 0.21f * static_cast<float>(j % 5);
+              f.z[i] = depth(random);
+              f.u[i] = texel(random);
+              f.v[i] = texel(random);
+            }
+            faces.push_back(f);
+            textures.push_back(j % 3 ? tex.data() : other.data());
+          }
+          for (const int32_t count : {16, 7}) {
+            for (const auto& band : {std::pair<int32_t, int32_t>{0, 40}, std::pair<int32_t, int32_t>{4, 33}}) {
+              std::vector<uint32_t> frames[2];
+              for (int way = 0; way < 2; way++) {
+                rasterframe frame(64, 40);
+                for (int i = 0; i < 64 * 40; i++) frame.pixels()[i] = static_cast<uint32_t>(i) * 2654435761u;
+                rasteruseavx512 = way != 0;
+                rasteruseavx2 = false;
+                texfaces(frame.pixels(), textures.data(), faces.data(), count, band.first, band.second);
+                EXPECT_TRUE(frame.guardsintact());
+                frames[way] = frame.memory;
+              }
+              ASSERT_EQ(frames[0], frames[1]) << shape.name << " at " << column << ", " << row << ", " << texels
+                                              << " texels" << (texture.layout == texlayout3d::tiled ? " tiled, " : ", ") << count << " faces, rows " << band.first << " .. "
+                                              << band.second;
+            }
+          }
+        }
       }
     }
   }
