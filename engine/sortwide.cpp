@@ -190,84 +190,6 @@ void orderwideparts3d(sortentry3d* entry, const smallrange3d* parts, int count, 
 }
 
 
-// The partition of a part of 17 .. 32 faces, held in two registers of keys and two of faces and
-// run as in orderwideparts3d; the lists of places exchanged run on from the first register into the
-// second. Sets i and j where the partition's scans leave them.
-void partitionshort3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& iout, int& jout) {
-  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m512i one = _mm512_set1_epi32(1), sixteen = _mm512_set1_epi32(16);
-  const __m512i evens = _mm512_add_epi32(lane, lane), odds = _mm512_add_epi32(evens, one);
-  const __m512i below = _mm512_sub_epi32(_mm512_sllv_epi32(one, lane), one);  // lanes 0 .. k - 1
-  const __m512i upto = _mm512_add_epi32(below, _mm512_sllv_epi32(one, lane));  // lanes 0 .. k
-  const __m512i from = _mm512_andnot_si512(below, _mm512_set1_epi32(0xFFFF));  // lanes k .. 15
-  const __m512i pairs = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const __m512i pairs8 = _mm512_add_epi32(pairs, _mm512_set1_epi32(8));
-  const int n = hi - lo + 1;
-  const uint32_t valid = static_cast<uint32_t>((uint64_t{1} << n) - 1);
-  sortentry3d* base = entry + lo;
-  const __m512i q0 = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid), base);
-  const __m512i q1 = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid >> 8), base + 8);
-  const __m512i q2 = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid >> 16), base + 16);
-  const __m512i q3 = _mm512_maskz_loadu_epi64(static_cast<__mmask8>(valid >> 24), base + 24);
-  const __m512i key0 = _mm512_permutex2var_epi32(q0, evens, q1), face0 = _mm512_permutex2var_epi32(q0, odds, q1);
-  const __m512i key1 = _mm512_permutex2var_epi32(q2, evens, q3), face1 = _mm512_permutex2var_epi32(q2, odds, q3);
-  const __m512i p = _mm512_set1_epi32(pivot);
-  const auto valid0 = static_cast<__mmask16>(valid), valid1 = static_cast<__mmask16>(valid >> 16);
-  const __mmask16 left0 = _mm512_mask_cmple_epi32_mask(valid0, key0, p), left1 = _mm512_mask_cmple_epi32_mask(valid1, key1, p);
-  const __mmask16 right0 = _mm512_mask_cmpge_epi32_mask(valid0, key0, p), right1 = _mm512_mask_cmpge_epi32_mask(valid1, key1, p);
-  auto count = [&](__mmask16 bits, __m512i lanes) __attribute__((always_inline)) {
-    return _mm512_popcnt_epi32(_mm512_and_si512(_mm512_broadcastmw_epi32(bits), lanes));
-  };
-  const __m512i leftrank0 = count(left0, upto);
-  const __m512i leftrank1 = _mm512_add_epi32(_mm512_set1_epi32(__builtin_popcount(static_cast<uint32_t>(left0))), count(left1, upto));
-  const __m512i rightrank0 = _mm512_add_epi32(_mm512_set1_epi32(__builtin_popcount(static_cast<uint32_t>(right1))), count(right0, from));
-  const __m512i rightrank1 = count(right1, from);
-  const __mmask16 lefts0 = _mm512_mask_cmpge_epi32_mask(left0, rightrank0, leftrank0);
-  const __mmask16 lefts1 = _mm512_mask_cmpge_epi32_mask(left1, rightrank1, leftrank1);
-  const __mmask16 rights0 = _mm512_mask_cmpge_epi32_mask(right0, leftrank0, rightrank0);
-  const __mmask16 rights1 = _mm512_mask_cmpge_epi32_mask(right1, leftrank1, rightrank1);
-  // The places exchanged in order, 32 entries over two registers.
-  auto places = [&](__mmask16 first, __mmask16 second, __m512i& list0, __m512i& list1) __attribute__((always_inline)) {
-    const int firsts = __builtin_popcount(static_cast<uint32_t>(first));
-    const __m512i a = _mm512_maskz_compress_epi32(first, lane);
-    const __m512i b = _mm512_maskz_compress_epi32(second, _mm512_add_epi32(lane, sixteen));
-    const __m512i shift = _mm512_set1_epi32(firsts);
-    list0 = _mm512_mask_permutexvar_epi32(a, static_cast<__mmask16>(~((1u << firsts) - 1)), _mm512_sub_epi32(lane, shift), b);
-    list1 = _mm512_permutexvar_epi32(_mm512_sub_epi32(_mm512_add_epi32(lane, sixteen), shift), b);
-  };
-  __m512i leftlist0, leftlist1, rightlist0, rightlist1;
-  places(lefts0, lefts1, leftlist0, leftlist1);
-  places(rights0, rights1, rightlist0, rightlist1);
-  const __m512i m = _mm512_set1_epi32(__builtin_popcount(static_cast<uint32_t>(lefts0)) +
-                                      __builtin_popcount(static_cast<uint32_t>(lefts1)));
-  auto sources = [&](__m512i self, __mmask16 lefts, __mmask16 rights, __m512i leftrank, __m512i rightrank)
-                     __attribute__((always_inline)) {
-    const __m512i fromright = _mm512_permutex2var_epi32(rightlist0, _mm512_sub_epi32(m, leftrank), rightlist1);
-    const __m512i fromleft = _mm512_permutex2var_epi32(leftlist0, _mm512_sub_epi32(rightrank, one), leftlist1);
-    return _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(self, lefts, fromright), rights, fromleft);
-  };
-  const __m512i source0 = sources(lane, lefts0, rights0, leftrank0, rightrank0);
-  const __m512i source1 = sources(_mm512_add_epi32(lane, sixteen), lefts1, rights1, leftrank1, rightrank1);
-  const __m512i newkey0 = _mm512_permutex2var_epi32(key0, source0, key1), newkey1 = _mm512_permutex2var_epi32(key0, source1, key1);
-  const __m512i newface0 = _mm512_permutex2var_epi32(face0, source0, face1), newface1 = _mm512_permutex2var_epi32(face0, source1, face1);
-  _mm512_mask_storeu_epi64(base, static_cast<__mmask8>(valid), _mm512_permutex2var_epi32(newkey0, pairs, newface0));
-  _mm512_mask_storeu_epi64(base + 8, static_cast<__mmask8>(valid >> 8), _mm512_permutex2var_epi32(newkey0, pairs8, newface0));
-  _mm512_mask_storeu_epi64(base + 16, static_cast<__mmask8>(valid >> 16), _mm512_permutex2var_epi32(newkey1, pairs, newface1));
-  _mm512_mask_storeu_epi64(base + 24, static_cast<__mmask8>(valid >> 24), _mm512_permutex2var_epi32(newkey1, pairs8, newface1));
-  const uint64_t lefts = static_cast<uint32_t>(lefts0) | (static_cast<uint64_t>(lefts1) << 16);
-  const uint64_t rights = static_cast<uint32_t>(rights0) | (static_cast<uint64_t>(rights1) << 16);
-  const uint64_t leftbits = static_cast<uint32_t>(left0) | (static_cast<uint64_t>(left1) << 16);
-  const uint64_t rightbits = static_cast<uint32_t>(right0) | (static_cast<uint64_t>(right1) << 16);
-  const int a = 63 - __builtin_clzll(lefts), b = __builtin_ctzll(rights);
-  int i = __builtin_ctzll(((leftbits | (uint64_t{1} << b)) & ~((uint64_t{2} << a) - 1)) | (uint64_t{1} << 63));
-  int j = 63 - __builtin_clzll(((rightbits | (uint64_t{1} << a)) & ((uint64_t{1} << b) - 1)) | 1u);
-  if (a == b) {
-    i = a + 1;
-    j = a - 1;
-  }
-  iout = lo + i;
-  jout = lo + j;
-}
 
 namespace {
 
@@ -286,9 +208,9 @@ __attribute__((always_inline)) inline __m512i pick(const __m512i* from, __m512i 
 }
 
 // The partition of a part of up to 16 * count places held in count registers of keys and count
-// of faces, run as partitionshort3d: the lists of places exchanged (at most half the places) are
-// put together from each register's share at its offset, and each lane takes its new entry from
-// the place its exchange names.
+// of faces, run as in orderwideparts3d: the lists of places exchanged (at most half the places)
+// are put together from each register's share at its offset, and each lane takes its new entry
+// from the place its exchange names. Sets i and j where the partition's scans leave them.
 template <int count>
 __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry, int lo, int hi, int32_t pivot,
                                                               int& iout, int& jout) {
@@ -374,8 +296,8 @@ __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry
     _mm512_mask_storeu_epi64(base + 16 * r + 8, static_cast<__mmask8>(valid[r] >> 8),
                              _mm512_permutex2var_epi32(newkey[r], pairs8, newface[r]));
   }
-  // The last exchange, of a (left) and b (right); the scans stop as in partitionshort3d, without a
-  // branch (how long the parts are is not foreseeable).
+  // The last exchange, of a (left) and b (right); the scans stop where the plain partition's do,
+  // without a branch (how long the parts are is not foreseeable).
   static_assert(count <= 4, "the places of a part fit one word");
   uint64_t swapsleft = 0, swapsright = 0, leftbits = 0, rightbits = 0;
 #pragma GCC unroll 8
@@ -396,6 +318,11 @@ __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry
 }
 
 }  // namespace
+
+// Parts of 17 .. 32 faces in two registers, of 17 .. 64 in four.
+void partitionshort3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& i, int& j) {
+  partitionregisters<2>(entry, lo, hi, pivot, i, j);
+}
 
 void partitionfour3d(sortentry3d* entry, int lo, int hi, int32_t pivot, int& i, int& j) {
   partitionregisters<4>(entry, lo, hi, pivot, i, j);
