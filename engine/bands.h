@@ -13,5 +13,5 @@ constexpr int32_t maxbands3d = 256;
 int32_t drawbands3d();
 // The bands drawfaces draws a frame of faces list positions in: as drawbands3d, but fewer or
 // more where the frame's pixel work makes them pay (texturedonly: no entry draws
-// modes 5, 6 or 10, the faces' costly pixels).
+// modes 3, 5 or 10, the faces' costly pixels).
 int32_t facebands3d(int32_t faces, bool texturedonly);
