@@ -314,7 +314,12 @@ void drawfaces(uint32_t* workbuffer, bool clearfirst) {
 
   // The points and faces as the bands read them, then (more than one band) every position's rows.
   const int32_t threads = workerthreads();
-  const int32_t bands = drawbands3d();
+  bool texturedonly = true;  // lights and dots aside, few pixels each
+  for (int32_t e = 0; e < numdraws; e++) {
+    const uint8_t mode = drawmode[e];
+    if (mode == drawmodeshade || mode == drawmodeglass || mode == drawmodeenv) texturedonly = false;
+  }
+  const int32_t bands = facebands3d(numfaces, texturedonly);
   const float texscale = std::ldexp(1.0f, texshift3d - 8);
   const int32_t ranges = bands > 1 && (numfaces >= 4096 || numpoints >= 4096) ? threads : 1;
   runworkers(ranges, [&](int32_t range) {
