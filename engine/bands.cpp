@@ -25,8 +25,9 @@ int32_t facebands3d(int32_t faces, bool texturedonly) {
   // average under 64 pixels of frame each (320 x 200 with thousands of faces) that cost
   // outweighs the pixels the bands share out, and one band is the fastest at any thread count.
   if (texturedonly && static_cast<int64_t>(xres) * yres < static_cast<int64_t>(faces) * 64) return 1;
-  // Shaded, glass and environment-mapped faces cost enough a pixel that bands of 8 rows still pay (at 320 x 200
-  // they draw near twice as fast on 15 threads as in 32-row bands); textured ones keep 32.
+  // Shaded, glass and environment-mapped faces cost enough a pixel that bands of 8 rows still pay
+  // (at 320 x 200 they draw near twice as fast on 15 threads as in 32-row bands); textured ones
+  // keep 32.
   const int32_t rows = texturedonly ? 32 : 8;
   const int32_t bands = std::min({threads * 4, std::max(1, yres / rows), maxbands3d});
   return std::max(1, bands);
