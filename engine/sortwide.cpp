@@ -2,6 +2,7 @@
 #include "engine/sortwide.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -32,6 +33,22 @@ namespace {
 struct wideconsts3d {
   __m512i lane, one, two, three, nine, last, upto, from, evens, pairs, eight, triple0, triple1;
 };
+
+// Where a partition's scans stop, from its exchanges (bit k: place k of the part): the last one
+// exchanged the left place a with the right place b, and the scans run on from there to the next
+// stops, leftbits and rightbits, or cross at a when the last exchange was of one place. In a word
+// of 32 bits for a part of one register, of 64 for four.
+template <typename word>
+inline void scansend(word lefts, word rights, word leftbits, word rightbits, int& i, int& j) {
+  constexpr int top = 8 * sizeof(word) - 1;
+  const word one = 1;
+  const int a = top - std::countl_zero(lefts), b = std::countr_zero(rights);
+  i = std::countr_zero(static_cast<word>(((leftbits | (one << b)) & ~((word{2} << a) - 1)) | (one << top)));
+  j = top - std::countl_zero(static_cast<word>(((rightbits | (one << a)) & ((one << b) - 1)) | one));
+  const int same = -static_cast<int>(a == b);  // all ones when the last exchange was of one place
+  i = (i & ~same) | ((a + 1) & same);
+  j = (j & ~same) | ((a - 1) & same);
+}
 
 struct wideslot3d {
   __m512i key, face;
@@ -147,12 +164,8 @@ void orderwideparts3d(sortentry3d* entry, const smallrange3d* parts, int count, 
     from = _mm512_mask_permutexvar_epi32(from, rightswaps, _mm512_sub_epi32(rightrank, c.one), leftplaces);
     s.key = _mm512_permutexvar_epi32(from, s.key);
     s.face = _mm512_permutexvar_epi32(from, s.face);
-    const int a = 31 - __builtin_clz(lefts), b = __builtin_ctz(rights);
-    int i = __builtin_ctz(((leftbits | (uint32_t{1} << b)) & ~((uint32_t{2} << a) - 1)) | (uint32_t{1} << 31));
-    int j = 31 - __builtin_clz(((rightbits | (uint32_t{1} << a)) & ((uint32_t{1} << b) - 1)) | 1u);
-    const int same = -static_cast<int>(a == b);  // all ones when the last exchange was of one place
-    i = (i & ~same) | ((a + 1) & same);
-    j = (j & ~same) | ((a - 1) & same);
+    int i, j;
+    scansend<uint32_t>(lefts, rights, leftbits, rightbits, i, j);
     // On with the left part when it holds three places or more, else the right one, else the top
     // of the stack; the right part waits on the stack when both go on, a part of two among the
     // pairs. No branch but the one at the part's end.
@@ -307,12 +320,8 @@ __attribute__((always_inline)) inline void partitionregisters(sortentry3d* entry
     leftbits |= static_cast<uint64_t>(leftstops[r]) << (16 * r);
     rightbits |= static_cast<uint64_t>(rightstops[r]) << (16 * r);
   }
-  const int a = 63 - __builtin_clzll(swapsleft), b = __builtin_ctzll(swapsright);
-  int i = __builtin_ctzll(((leftbits | (uint64_t{1} << b)) & ~((uint64_t{2} << a) - 1)) | (uint64_t{1} << 63));
-  int j = 63 - __builtin_clzll(((rightbits | (uint64_t{1} << a)) & ((uint64_t{1} << b) - 1)) | 1u);
-  const int same = -static_cast<int>(a == b);  // all ones when the last exchange was of one place
-  i = (i & ~same) | ((a + 1) & same);
-  j = (j & ~same) | ((a - 1) & same);
+  int i, j;
+  scansend<uint64_t>(swapsleft, swapsright, leftbits, rightbits, i, j);
   iout = lo + i;
   jout = lo + j;
 }
