@@ -1,5 +1,5 @@
 # The web build (emcmake, driven by scripts/web.sh): the same C++ as the native program with the
-# page's host (pc/hostweb.cpp) in place of the SDL one, linked into nordlys.js and nordlys.wasm,
+# page's host (host/hostweb.cpp) in place of the SDL one, linked into nordlys.js and nordlys.wasm,
 # and the site folder: the page (web/), the program and the asset set, one file per asset.
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -16,7 +16,7 @@ endif()
 
 add_compile_options(-Wall -Wextra -msimd128)
 
-set(web_folders pc video image fx engine music demo)
+set(web_folders pc host video image fx engine music demo)
 set(web_srcs)
 foreach(folder ${web_folders})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -24,11 +24,11 @@ foreach(folder ${web_folders})
 endforeach()
 # The SDL window and sound device are the native host's; the PNG writer (libpng) the recordings';
 # the render mode's set is made by the asset forge, which the page does not carry (a stand-in says so).
-list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/pc/host.cpp ${CMAKE_SOURCE_DIR}/pc/hostaudio.cpp
+list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/host/host.cpp ${CMAKE_SOURCE_DIR}/host/hostaudio.cpp
      ${CMAKE_SOURCE_DIR}/image/png.cpp ${CMAKE_SOURCE_DIR}/demo/renderset.cpp)
 # Of the recordings, the recorded run itself and the scene names.
 list(APPEND web_srcs ${CMAKE_SOURCE_DIR}/record/recordedrun.cpp ${CMAKE_SOURCE_DIR}/record/progress.cpp
-     ${CMAKE_SOURCE_DIR}/demo/app/webmain.cpp ${CMAKE_SOURCE_DIR}/demo/app/webrenderset.cpp)
+     ${CMAKE_SOURCE_DIR}/app/webmain.cpp ${CMAKE_SOURCE_DIR}/app/webrenderset.cpp)
 
 # libxmp's xmp.h includes emscripten.h inside its extern "C" block, where emscripten.h's C++
 # templates cannot be: included before it, it is not included again.
@@ -47,7 +47,7 @@ target_link_libraries(nordlys PRIVATE ${NORDLYS_XMP_ROOT}/lib/libxmp.a)
 set_target_properties(nordlys PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NORDLYS_SITE})
 target_link_options(nordlys PRIVATE
   -fexceptions
-  # The show's frame loop waits for the browser (pc/hostweb.h) on direct calls only.
+  # The show's frame loop waits for the browser (host/hostweb.h) on direct calls only.
   # Calls that exceptions route through JavaScript (invoke_*) are on that road too.
   -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_IMPORTS=['invoke_*']" -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728

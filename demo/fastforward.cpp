@@ -2,7 +2,7 @@
 #include "demo/fastforward.h"
 
 #include "demo/script.h"
-#include "pc/host.h"
+#include "host/host.h"
 
 void fastforwardto(uint64_t moment, uint64_t margin) {
   hostskipbefore(moment > margin ? moment - margin : 0);

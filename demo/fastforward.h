@@ -8,7 +8,7 @@
 // Until then every scene frame still advances the show's state exactly as a drawn one does: the
 // clock (its presents and retrace waits), the music, the random sequence (scenes 1, 4 and 5 take
 // their jitter), the flow scene's offset, the scene script's counts. Only the drawing is left out,
-// and the presents skip their pictures (pc/host.h hostskipbefore): display memory is not written
+// and the presents skip their pictures (host/host.h hostskipbefore): display memory is not written
 // and the present hook gets nullptr. A frame is drawn when its present lands less than
 // fastforwardmargin before the moment, so that the pictures shown from the moment on are the
 // played run's even where the show holds a picture over a few refresh slots without presenting

@@ -1,7 +1,7 @@
 // keys: keypending over the emulated keyboard, and nextrandom.
 #include "demo/keys.h"
 
-#include "pc/keyboard.h"
+#include "host/keyboard.h"
 
 namespace {
 uint32_t randomstate = 1;

@@ -1,5 +1,5 @@
 // options: how build/nordlys is asked to play the show (the command line fills it,
-// demo/app/options.h).
+// app/options.h).
 //
 //   demooptions options;  options.data = "build/data";  options.host.fullscreen = true;
 //   return playdemo(options);   // demo/entry.h
@@ -9,11 +9,11 @@
 #pragma once
 #include <string>
 
-#include "pc/host.h"
+#include "host/host.h"
 
 struct demooptions {
   std::string data;    // directory to change into first; empty = stay
-  int threads = 0;     // threads that draw, the main one counted (pc/workers.h); 0 = the machine's
+  int threads = 0;     // threads that draw, the main one counted (host/workers.h); 0 = the machine's
   hostoptions host;
   bool stats = false;  // print the played show's statistics at its end
   // With neither a window nor a terminal no key can come: the final picture is held this long

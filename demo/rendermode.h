@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pc/host.h"
+#include "host/host.h"
 
 struct rendersetting {
   int32_t width = 0;     // 0 x 0: exact

@@ -17,9 +17,9 @@
 #include "fx/effects.h"
 #include "music/music.h"
 #include "pc/clock.h"
-#include "pc/host.h"
+#include "host/host.h"
 #include "pc/memory.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/present.h"
 #include "video/vmode.h"
 

@@ -8,7 +8,7 @@
 #include "demo/renderscript.h"
 #include "demo/script.h"
 #include "demo/scenerules.h"
-#include "pc/host.h"
+#include "host/host.h"
 #include "video/present.h"
 #include "video/vga.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// bands: the row bands the 3D frame is drawn in, one worker (pc/workers.h) a band at a time.
+// bands: the row bands the 3D frame is drawn in, one worker (host/workers.h) a band at a time.
 //
 //   const int32_t bands = drawbands3d();   // band b holds rows b * yres / bands up to the next
 //

@@ -1,6 +1,6 @@
 // drawfaces: the face drawing dispatch: sorted faces to their rasterizer, lights to glow and mark.
 //
-// The frame is drawn in row bands, each by one worker (pc/workers.h), each taking the whole sorted
+// The frame is drawn in row bands, each by one worker (host/workers.h), each taking the whole sorted
 // list in order and drawing only its own rows: every pixel sees the same faces in the same order
 // as in one pass over the frame, so the painter's order and mode 10's averaging with what the
 // frame holds give the same bytes at any thread count. Before the bands, a pass split by ranges
@@ -23,7 +23,7 @@
 #include "engine/raster.h"
 #include "engine/rasterwalk.h"
 #include "engine/store.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 namespace {

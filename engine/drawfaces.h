@@ -11,7 +11,7 @@
 // draw nothing (a light is still marked). Texture and environment coordinates are scaled to the
 // texture size of texshift3d (engine/store.h) as each face is set up.
 //
-// The frame is drawn in row bands spread over the worker pool (pc/workers.h), byte for byte the
+// The frame is drawn in row bands spread over the worker pool (host/workers.h), byte for byte the
 // frame of one pass at any thread count. With clearfirst, each band sets its rows to 0 just before
 // it draws them, while they are in the worker's cache: the bytes of a cleared frame drawn over,
 // without a pass of its own through the whole frame.

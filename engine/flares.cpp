@@ -8,7 +8,7 @@
 #include "engine/raster.h"
 #include "engine/rasterwide.h"
 #include "engine/transform.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 namespace {

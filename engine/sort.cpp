@@ -20,7 +20,7 @@
 
 #include "engine/sortwide.h"
 #include "engine/store.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 
 void sortlist3d() {
   if (numfaces > 0) {

@@ -3,7 +3,7 @@
 // sortlist3d() orders faceorder[0 .. numfaces - 1] so that facedepth[faceorder[k]] does not
 // increase with k. Only faceorder moves. The order of equal keys is that of the Hoare-partition
 // quicksort around the middle key below (not stable); quicksort3d uses an explicit stack of fixed
-// size and allocates nothing. With more than one worker thread (pc/workers.h) a range of 4096
+// size and allocates nothing. With more than one worker thread (host/workers.h) a range of 4096
 // faces or more is sorted on the workers, with the same result; called from inside a job, it
 // stays on that thread.
 #pragma once

@@ -6,7 +6,7 @@
 
 #include "engine/fatal.h"
 #include "engine/transformwide.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 static constexpr int32_t fillvalue = 0;  // the mode-11 fill pixel; nothing changes it

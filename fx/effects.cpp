@@ -16,7 +16,7 @@
 
 #include "fx/effectswide.h"
 #include "fx/tables.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 #if defined(__SSE2__)

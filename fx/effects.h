@@ -18,7 +18,7 @@
 //
 // Each pass also exists for frames of any size (the ...frame forms below: width x height pixels,
 // rows stride pixels apart). Every pass is split into row bands over the worker pool
-// (pc/workers.h); each band reads only sources, never what another band writes, so the result
+// (host/workers.h); each band reads only sources, never what another band writes, so the result
 // is the one-thread result at any thread count.
 //
 // The loops run eight pixels at a time with AVX2 where the processor has it, four with SSE2

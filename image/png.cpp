@@ -8,7 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "pc/wholefile.h"
+#include "host/wholefile.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "music/xmcheck.h"
 #include "pc/clock.h"
-#include "pc/hostaudio.h"
+#include "host/hostaudio.h"
 #include "pc/timer.h"
 
 std::atomic<uint16_t> musicpos{0};

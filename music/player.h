@@ -14,7 +14,7 @@
 // Positions: on the first tick of every row musicpos becomes its order index and musicrow its row
 // + 1, at the moment that tick's first frame is heard (so a pattern break into row r gives r + 1,
 // a jump or the end of the order list, which continues at the restart position, moves musicpos;
-// a pattern delay keeps both). With the device the moment is the device's heard count (pc/hostaudio.h);
+// a pattern delay keeps both). With the device the moment is the device's heard count (host/hostaudio.h);
 // with the silent output it is the frame's own time: frame n of a playback is heard at
 // ceil(t0 x rate / 1193180) + n frames of clock time, t0 being the time of playmodule, and a row is
 // published at the first clock advance (or timer interrupt) past its frame. After stopmodule they
@@ -36,7 +36,7 @@
 // that does not take in time loses the oldest (none are lost taking once a displayed frame).
 //
 // Outputs: detectsound opens the SDL device (16-bit stereo, 48 kHz, the buffer the server prefers
-// or 1024 frames, mixed ahead into a ring: pc/hostaudio.h), which then runs until the next
+// or 1024 frames, mixed ahead into a ring: host/hostaudio.h), which then runs until the next
 // detectsound, playing silence while no module plays; or, when there is no device or the clock is
 // virtual, the silent output. stopmodule ends the mix at once; on the device what was mixed ahead
 // (the ring's lead, 80 ms) still plays out.

@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pc/wholefile.h"
+#include "host/wholefile.h"
 
 struct wavwriter {
   std::FILE* file = nullptr;

@@ -1,6 +1,5 @@
 // clock: the real (monotonic, thread-safe) and virtual (program-advanced) time bases of the PC.
 #include "pc/clock.h"
-#include "pc/workers.h"
 
 #include <array>
 #include <atomic>
@@ -113,6 +112,12 @@ void pcclockremovelistener(pcclocklistener fn) {
   }
 }
 
+namespace {
+std::atomic<pcclockwaithook> waithook{nullptr};
+}  // namespace
+
+void pcclockonwait(pcclockwaithook hook) { waithook.store(hook, std::memory_order_release); }
+
 void pcclockwaituntil(uint64_t when) {
   if (pcclockisvirtual()) {
     pcclockadvanceto(when);
@@ -122,7 +127,7 @@ void pcclockwaituntil(uint64_t when) {
   int64_t target = realstartns.load(std::memory_order_acquire) + tickstons(when);
   int64_t now = steadyns();
   if (target > now) {
-    restworkers();  // nothing to draw until then
+    if (const pcclockwaithook hook = waithook.load(std::memory_order_acquire)) hook();
     std::this_thread::sleep_for(std::chrono::nanoseconds(target - now));
   }
 }

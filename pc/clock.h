@@ -33,6 +33,10 @@ void pcclockremovelistener(pcclocklistener fn);
 // Waits until the clock reads `when`: sleeps on the real clock, advances the virtual one (calling
 // its listeners). Returns at once when that time has passed.
 void pcclockwaituntil(uint64_t when);
+// Called before a real-clock wait sleeps (the host rests its worker threads: nothing to draw until
+// then). nullptr: none.
+using pcclockwaithook = void (*)();
+void pcclockonwait(pcclockwaithook hook);
 
 // Seconds since local midnight when the clock started (the BIOS tick count starts from it).
 // The virtual clock starts at midnight (0), so its runs repeat exactly.

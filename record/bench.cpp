@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "pc/workers.h"
+#include "host/workers.h"
 
 #include <unistd.h>
 
@@ -18,8 +18,8 @@
 #include "demo/rendermode.h"
 #include "demo/script.h"
 #include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/keyboard.h"
+#include "host/host.h"
+#include "host/keyboard.h"
 #include "record/progress.h"
 #include "record/recordedrun.h"
 

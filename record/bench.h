@@ -62,7 +62,7 @@ struct benchreport {
   double peakrssmb = 0;        // the process's peak resident memory at the end, MiB
   int32_t renderwidth = 0;     // the render size; 0 x 0 for the exact mode
   int32_t renderheight = 0;
-  int32_t threads = 1;         // threads that drew (pc/workers.h)
+  int32_t threads = 1;         // threads that drew (host/workers.h)
 };
 
 int32_t benchdemo(const demooptions& demo, const recordoptions& options);

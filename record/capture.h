@@ -20,7 +20,7 @@
 // Ctrl-C (or SIGTERM, or a key from elsewhere) ends the recording at the picture on the display
 // then: the files are finished up to there and the status is 130. A scene whose end position its
 // module never reaches (the module came round first, demo/script.h) ends it the same way, status 1.
-// Files: every one is written whole or not at all (pc/wholefile.h). The video is made under unique
+// Files: every one is written whole or not at all (host/wholefile.h). The video is made under unique
 // names next to the output and replaces it only when ffmpeg succeeded and the file is not empty;
 // an earlier file there stays as it was after any failure. Refused before the show, one line and
 // status 1: an output that is a folder, an existing output or a folder the user may not write; a

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "pc/wholefile.h"
-#include "pc/workers.h"
+#include "host/wholefile.h"
+#include "host/workers.h"
 #include "record/process.h"
 
 namespace {

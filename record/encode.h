@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/wholefile.h"
+#include "host/wholefile.h"
 
 // The H.264 settings of every recording: x264's veryfast preset at constant quality 18, with the
 // motion search cut to the diamond at whole pixels, one partition size with 4x4 transforms, a

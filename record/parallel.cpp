@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "demo/rendermode.h"
-#include "pc/wholefile.h"
+#include "host/wholefile.h"
 #include "record/capture.h"
 #include "record/framehash.h"
 #include "record/outscale.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "record/process.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include "demo/rendermode.h"
 #include "demo/script.h"
 #include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/hostaudio.h"
-#include "pc/machine.h"
+#include "host/host.h"
+#include "host/hostaudio.h"
+#include "host/machine.h"
 #include "pc/pcexit.h"
 
 int32_t beginrecordedrun(const demooptions& demo) {

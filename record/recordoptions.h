@@ -1,5 +1,5 @@
 // recordoptions: what a recorded or measured run of build/nordlys is asked to do (the command line
-// fills it, demo/app/options.h).
+// fills it, app/options.h).
 //
 //   recordoptions o;  o.frames = "out";  o.from = 60;  o.to = 65;   // PNG frames and out/audio.wav
 //   recordoptions b;  b.bench = true;  b.json = true;               // the bench as one JSON object

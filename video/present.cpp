@@ -13,9 +13,9 @@
 #include <tmmintrin.h>
 #endif
 
-#include "pc/host.h"
+#include "host/host.h"
 #include "pc/memory.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 void showframe(const uint32_t* frame);
 
-// The render mode: showframe hands the xres x yres frame to the host as it is (pc/host.h
+// The render mode: showframe hands the xres x yres frame to the host as it is (host/host.h
 // hostpresentframe): no doubling, no conversion, no display memory. Off by default.
 extern bool presentdirect;
 void doubleframe(const uint32_t* source, uint32_t* destination);
@@ -31,7 +31,7 @@ void convert24(const uint32_t* src, uint8_t* dst, int32_t n);     // bytes B, G,
 void convert32(const uint32_t* src, uint32_t* dst, int32_t n);    // the words unchanged
 
 // n pixels converted for a display depth (8, 15, 16, 24, 32; any other writes nothing) in bands
-// over the worker pool (pc/workers.h), the same bytes at any thread count; n need not be even.
+// over the worker pool (host/workers.h), the same bytes at any thread count; n need not be even.
 // showframe converts through this, and doubles in row bands.
 void convertpixels(const uint32_t* src, uint8_t* dst, int32_t n, int32_t depth);
 

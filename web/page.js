@@ -1,7 +1,7 @@
 // The page around the show: loads the asset set with a progress bar, starts the show on a click
 // (or at once with ?autoplay where sound may start unasked, or ?still for one frame), lays the
 // canvas out at 4:3, plays the sound through an AudioWorklet and keeps window.nordlys up to date.
-// The program (nordlys.wasm, pc/hostweb.cpp) calls the methods of Module.page.
+// The program (nordlys.wasm, host/hostweb.cpp) calls the methods of Module.page.
 'use strict';
 
 const nordlys = {

@@ -13,7 +13,7 @@
 #include "engine/sort.h"
 #include "engine/store.h"
 #include "engine/transform.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 static void runsort(benchmark::State& state, int kind) {

@@ -12,7 +12,7 @@
 #include "bench/engine/benchsets.h"
 #include "engine/frame3d.h"
 #include "fx/effects.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 namespace {

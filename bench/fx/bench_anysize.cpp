@@ -12,7 +12,7 @@
 #include "fx/anysize.h"
 #include "fx/effects.h"
 #include "fx/tables.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 namespace {

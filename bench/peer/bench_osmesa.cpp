@@ -22,7 +22,7 @@
 #include "engine/camera.h"
 #include "engine/frame3d.h"
 #include "fx/effects.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "video/vmode.h"
 
 namespace {

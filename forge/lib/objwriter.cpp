@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "pc/wholefile.h"
+#include "host/wholefile.h"
 
 void putbytes(forgebytes& out, const void* data, size_t size) {
   const auto* bytes = static_cast<const uint8_t*>(data);

@@ -7,7 +7,7 @@
 #include "music/player.h"
 #include "music/wavfile.h"
 #include "pc/clock.h"
-#include "pc/hostaudio.h"
+#include "host/hostaudio.h"
 
 bool renderxm(const std::string& path, double maxseconds, modulerender& out, std::string& error) {
   out = modulerender{};

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "demo/app/dispatch.h"
-#include "demo/app/options.h"
+#include "app/dispatch.h"
+#include "app/options.h"
 #include "demo/entry.h"
 #include "record/recordoptions.h"
 #include "tests/support/runcapture.h"

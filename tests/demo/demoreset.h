@@ -6,7 +6,7 @@
 #include "demo/script.h"
 #include "engine/store.h"
 #include "music/music.h"
-#include "pc/host.h"
+#include "host/host.h"
 #include "pc/timer.h"
 #include "video/video.h"
 #include "video/vmode.h"

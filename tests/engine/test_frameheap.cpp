@@ -10,7 +10,7 @@
 #include "engine/sort.h"
 #include "engine/store.h"
 #include "engine/transform.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "tests/engine/enginefixture.h"
 
 static long newcalls = 0;

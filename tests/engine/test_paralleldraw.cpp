@@ -16,7 +16,7 @@
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "fx/tables.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "tests/engine/enginefixture.h"
 #include "video/vmode.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/sort.h"
 #include "engine/store.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "tests/engine/enginefixture.h"
 
 struct sorttest : engine3dtest {

@@ -13,7 +13,7 @@
 #include "forge/music/soundtrack.h"
 #include "music/player.h"
 #include "pc/clock.h"
-#include "pc/hostaudio.h"
+#include "host/hostaudio.h"
 #include "pc/timer.h"
 #include "tests/support/runcapture.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/machine.h"
+#include "host/host.h"
+#include "host/machine.h"
 #include "tests/fuzz/fuzzsupport.h"
 #include "video/present.h"
 #include "video/video.h"

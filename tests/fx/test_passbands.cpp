@@ -10,7 +10,7 @@
 
 #include "fx/effects.h"
 #include "fx/tables.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "forge/lib/xmwriter.h"
 #include "music/music.h"
 #include "pc/clock.h"
-#include "pc/hostaudio.h"
+#include "host/hostaudio.h"
 #include "pc/timer.h"
 #include "tests/support/pcfixture.h"
 #include "tests/support/runcapture.h"

@@ -6,7 +6,7 @@
 
 #include "pc/clock.h"
 #include "pc/dpmi.h"
-#include "pc/machine.h"
+#include "host/machine.h"
 #include "pc/memory.h"
 #include "tests/support/pcfixture.h"
 

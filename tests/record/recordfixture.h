@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/app/dispatch.h"
+#include "app/dispatch.h"
 #include "demo/assets.h"
 #include "demo/options.h"
 #include "demo/script.h"

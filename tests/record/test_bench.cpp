@@ -9,8 +9,8 @@
 #include "record/bench.h"
 #include "record/progress.h"
 #include "pc/clock.h"
-#include "pc/keyboard.h"
-#include "pc/workers.h"
+#include "host/keyboard.h"
+#include "host/workers.h"
 #include "tests/record/recordfixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/machine.h"
+#include "host/host.h"
+#include "host/machine.h"
 #include "pc/pcexit.h"
 
 class pcfixture : public testing::Test {

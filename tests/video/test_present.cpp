@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "pc/display.h"
-#include "pc/host.h"
+#include "host/host.h"
 #include "pc/memory.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "tests/video/videofixture.h"
 #include "video/present.h"
 #include "video/video.h"

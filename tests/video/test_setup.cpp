@@ -4,7 +4,7 @@
 
 #include "pc/bios.h"
 #include "pc/display.h"
-#include "pc/host.h"
+#include "host/host.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "tests/video/videofixture.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/machine.h"
+#include "host/machine.h"
 #include "tests/support/pcfixture.h"
 #include "tests/support/runcapture.h"
 #include "video/vmode.h"

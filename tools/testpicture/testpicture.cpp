@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/keyboard.h"
-#include "pc/machine.h"
+#include "host/host.h"
+#include "host/keyboard.h"
+#include "host/machine.h"
 #include "video/present.h"
 #include "video/video.h"
 #include "video/vmode.h"

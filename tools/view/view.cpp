@@ -33,7 +33,7 @@
 #include "engine/trackfile.h"
 #include "fx/tables.h"
 #include "image/png.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "pc/console.h"
 #include "tools/view/viewio.h"
 #include "video/vmode.h"

@@ -1,6 +1,6 @@
 // Tests of the worker pool: every job runs once per call at every size, sleeping workers wake,
 // nested calls run inline, sizes are held to their range, and bands cover their count once.
-#include "pc/workers.h"
+#include "host/workers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the frame ring between a mixer and a device: order across the wrap, a full ring
 // refusing the rest, a dry ring playing silence and counting it only while flowing, bad
 // capacities, and a producer and a consumer on two threads handing over every frame in order.
-#include "pc/audioring.h"
+#include "host/audioring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // host: the SDL2 window that shows the emulated display, present pacing, and the key events.
-#include "pc/host.h"
+#include "host/host.h"
 
 #include <SDL2/SDL.h>
 #include <poll.h>
@@ -15,9 +15,9 @@
 
 #include "pc/clock.h"
 #include "pc/display.h"
-#include "pc/keyboard.h"
-#include "pc/playstats.h"
-#include "pc/workers.h"
+#include "host/keyboard.h"
+#include "host/playstats.h"
+#include "host/workers.h"
 
 namespace {
 

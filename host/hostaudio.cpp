@@ -1,6 +1,6 @@
 // hostaudio: the SDL2 audio device fed from a ring by a mixer thread, the silent output, and the
 // count of frames heard on each.
-#include "pc/hostaudio.h"
+#include "host/hostaudio.h"
 
 #include <SDL.h>
 #include <pthread.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "pc/audioring.h"
+#include "host/audioring.h"
 #include "pc/clock.h"
 
 namespace {

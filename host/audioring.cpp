@@ -1,5 +1,5 @@
 // audioring: the single-producer, single-consumer ring of stereo frames.
-#include "pc/audioring.h"
+#include "host/audioring.h"
 
 #include <algorithm>
 #include <cstring>

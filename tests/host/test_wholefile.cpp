@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "pc/wholefile.h"
+#include "host/wholefile.h"
 #include "tests/support/runcapture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "pc/bios.h"
 #include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/keyboard.h"
+#include "host/host.h"
+#include "host/keyboard.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "tests/support/pcfixture.h"

@@ -3,10 +3,10 @@
 //
 // The web build runs the show on the virtual clock only, so its frames and its sound are those of a
 // recorded run of the native program, byte for byte. The page (web/) drives it with commands; the
-// program (demo/app/webmain.cpp) runs the show with a present hook, as a recording does:
+// program (app/webmain.cpp) runs the show with a present hook, as a recording does:
 //
 //   hostwebcommand c = hostwebwaitcommand();          // play from a moment, or a still
-//   ... the run's present hook (pc/host.h), per present:
+//   ... the run's present hook (host/host.h), per present:
 //   hostwebdraw(rgb, width, height);                  // a still: this picture on the canvas now,
 //   hostwebhold();                                    // and the run holds until the next command
 //   hostwebsoundstart(musicframeat(pcclocknow()));    // play: the sound's first absolute frame
@@ -26,13 +26,13 @@
 // The waits are all on direct calls from main (the hook never waits), which is what ASYNCIFY
 // instruments when it ignores indirect calls.
 //
-// Keys: the page counts every key but F11 and the modifier keys alone as the key (pc/keyboard.h);
+// Keys: the page counts every key but F11 and the modifier keys alone as the key (host/keyboard.h);
 // clicks and double-clicks never are. A pending command from the page ends a wait early, so the
 // program can stop the run.
 #pragma once
 #include <cstdint>
 
-#include "pc/audioring.h"
+#include "host/audioring.h"
 
 // The clock may run this far ahead of what has been heard (0.2 s): the mix's lead, which covers the
 // browser's turns (an animation frame, 17 ms at 60 Hz) and a page slowed down for a moment.

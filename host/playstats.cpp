@@ -1,10 +1,10 @@
 // playstats: the present-interval histogram and the statistics lines of a played show.
-#include "pc/playstats.h"
+#include "host/playstats.h"
 
 #include <array>
 
 #include "pc/clock.h"
-#include "pc/hostaudio.h"
+#include "host/hostaudio.h"
 
 namespace {
 

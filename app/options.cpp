@@ -1,5 +1,5 @@
 // options: the options of the played show and of the recorded runs on one CLI11 app.
-#include "demo/app/options.h"
+#include "app/options.h"
 #include <CLI/CLI.hpp>
 
 #include <array>

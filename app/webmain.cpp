@@ -1,7 +1,7 @@
 // webmain: the program of the web page (nordlys.wasm): the show played from a moment, paced by the
 // page's sound, or the frame of a moment drawn and held. Either way the demo runs as a recorded
 // run does, on the virtual clock with the silent output, so the page's frames and sound are the
-// native program's byte for byte (pc/hostweb.h has the page's side).
+// native program's byte for byte (host/hostweb.h has the page's side).
 //
 // A play fast-forwards to its moment (nothing drawn or shown, the mix thrown away), then starts the sound
 // there and paces the presents by what is heard. A still at S draws the frame that a recording
@@ -21,10 +21,10 @@
 #include "demo/script.h"
 #include "music/music.h"
 #include "pc/clock.h"
-#include "pc/host.h"
-#include "pc/hostaudio.h"
-#include "pc/hostweb.h"
-#include "pc/keyboard.h"
+#include "host/host.h"
+#include "host/hostaudio.h"
+#include "host/hostweb.h"
+#include "host/keyboard.h"
 #include "record/progress.h"
 #include "record/recordedrun.h"
 

@@ -1,6 +1,6 @@
 // hostweb: the display, the keys, the sound outputs and the pacing of the web page (web/page.js is
 // the other side of every call into JavaScript here: Module.page).
-#include "pc/hostweb.h"
+#include "host/hostweb.h"
 
 #include <emscripten.h>
 
@@ -10,9 +10,9 @@
 
 #include "pc/clock.h"
 #include "pc/display.h"
-#include "pc/host.h"
-#include "pc/hostaudio.h"
-#include "pc/keyboard.h"
+#include "host/host.h"
+#include "host/hostaudio.h"
+#include "host/keyboard.h"
 
 // clang-format off
 EM_JS(int, pagetakecommand, (double* seconds), {

@@ -4,7 +4,7 @@
 //   adddemooptions(app, options);      // --data, --fullscreen, --scale, --no-aspect, --fps-limit
 //   addrecordoptions(app, record);     // --capture, --frames, --fps, --size, --from, --to,
 //   CLI11_PARSE(app, argc, argv);      // --final-seconds, --bench, --json, --window-check, --jobs, --hashes
-//   if (recordmode(record)) return runrecord(options, record);   // demo/app/dispatch.h
+//   if (recordmode(record)) return runrecord(options, record);   // app/dispatch.h
 //   return playdemo(options);                                     // demo/entry.h
 #pragma once
 #include "demo/options.h"

@@ -1,10 +1,10 @@
 // machine: the power-on reset of the whole emulated PC.
-#include "pc/machine.h"
+#include "host/machine.h"
 
 #include "pc/bios.h"
 #include "pc/dpmi.h"
-#include "pc/host.h"
-#include "pc/keyboard.h"
+#include "host/host.h"
+#include "host/keyboard.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/timer.h"

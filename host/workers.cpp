@@ -7,7 +7,9 @@
 // claim, and the caller publishes the next call only when every job of this one is done. A call
 // therefore waits for its jobs, not for every worker to wake: on a busy machine the caller simply
 // does more of them itself.
-#include "pc/workers.h"
+#include "host/workers.h"
+
+#include "pc/clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -162,6 +164,8 @@ int32_t startworkers(int32_t threads) {
 #if NORDLYS_NO_THREADS
   threads = 1;
 #endif
+  // The clock's real waits rest the workers: nothing is drawn until they end.
+  pcclockonwait(restworkers);
   if (threads == pool.size) return pool.size;
   pool.stop();
   pool.threads.reserve(static_cast<size_t>(threads - 1));

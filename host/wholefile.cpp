@@ -1,5 +1,5 @@
 // wholefile: a unique temporary file in the target's folder, renamed into place when complete.
-#include "pc/wholefile.h"
+#include "host/wholefile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // dispatch: the recorded and measured runs of build/nordlys, chosen from the parsed options.
 //
-//   if (recordmode(record)) return runrecord(options, record);   // demo/app/options.h
+//   if (recordmode(record)) return runrecord(options, record);   // app/options.h
 //   return playdemo(options);                                     // demo/entry.h
 //
 // runrecord refuses options that cannot work together (one line, status 1, before anything runs),

@@ -1,5 +1,5 @@
 // playstats: what a show played on the real clock measures about itself, printed at its end by
-// the --stats option: the sound device's path (pc/hostaudio.h) and the pacing of the presents.
+// the --stats option: the sound device's path (host/hostaudio.h) and the pacing of the presents.
 //
 //   playstatsreset();                 // at the start of the run
 //   playstatspresent(pcclocknow());   // the host, at every present on the real clock

@@ -2,7 +2,7 @@
 //
 // One output is open at a time. The SDL device plays 16-bit stereo at hostaudiorate. Its frames
 // are mixed ahead: a mixer thread of this module calls the fill function for blocks of frames and
-// keeps them in a ring (pc/audioring.h) a fixed lead ahead of the device, and the device callback
+// keeps them in a ring (host/audioring.h) a fixed lead ahead of the device, and the device callback
 // only copies out of the ring, so a slow mix or a busy machine costs lead, not sound. When the ring
 // runs dry (a fault: the mixer was held up longer than the lead) the device plays silence and the
 // underrun count goes up. The silent output is always there: it plays nothing and pulls nothing;

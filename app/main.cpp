@@ -1,11 +1,11 @@
 // main: build/nordlys, the demo program: options, then the played show, a recording or the bench.
 #include <CLI/CLI.hpp>
 
-#include "demo/app/dispatch.h"
-#include "demo/app/options.h"
+#include "app/dispatch.h"
+#include "app/options.h"
 #include "demo/entry.h"
 #include "demo/rendermode.h"
-#include "pc/workers.h"
+#include "host/workers.h"
 #include "pc/console.h"
 
 int main(int argc, char** argv) {

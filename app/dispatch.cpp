@@ -1,11 +1,11 @@
 // dispatch: the recording options' checks, their paths from the starting folder, and the run.
-#include "demo/app/dispatch.h"
+#include "app/dispatch.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "pc/host.h"
+#include "host/host.h"
 #include "record/bench.h"
 #include "record/capture.h"
 #include "record/outscale.h"
