@@ -52,6 +52,7 @@ audioring ring;
 std::thread mixer;
 std::atomic<bool> mixing{false};
 std::atomic<int32_t> lowestlead{0};
+const char* devicedriver = "none";     // SDL's driver name, a static string of SDL's own or ours
 int32_t devicelatency = 0;             // frames from a callback to its first frame being heard
 std::atomic<uint64_t> callbacks{0};
 std::atomic<bool> callbackraised{false};  // SDL's audio thread of the open device has been raised
@@ -167,6 +168,7 @@ hostaudiostats currentstats() {
   if (first || callbacks.load() >= s.longestcallbacks) {
     s.latencyframes = devicelatency;
     s.longestcallbacks = callbacks.load();
+    s.driver = devicedriver;
   }
   s.underruns += audioringunderruns(ring);
   s.silentframes += audioringsilentframes(ring);
@@ -224,6 +226,7 @@ bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
   // serverlatencyframes): what the server still holds then is that latency less a buffer. (The
   // sink adds its own, which the server reports and SDL does not: 4 to 14 ms on a null sink.)
   const char* driver = SDL_GetCurrentAudioDriver();
+  devicedriver = driver ? driver : "unknown";
   devicelatency = devicebuffer;
   if (driver && std::strcmp(driver, "pulseaudio") == 0) devicelatency = std::max(server - devicebuffer, 0);
   // The lead covers what the device takes at its start (the server's latency and a buffer, or two

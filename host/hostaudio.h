@@ -86,6 +86,7 @@ struct hostaudiostats {
   uint64_t silentframes = 0;    // frames of silence the underruns played
   uint64_t callbacks = 0;
   uint64_t longestcallbacks = 0; // of the device whose latency is given
+  const char* driver = "none";  // SDL's audio driver of that device ("pulseaudio", "pipewire", ...)
 };
 hostaudiostats hostaudiogetstats();
 void hostaudioresetstats();

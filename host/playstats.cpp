@@ -72,6 +72,9 @@ void printplaystats(std::FILE* out) {
   std::fprintf(out, "lead_lowest_ms %.1f\n", ms(a.lowestlead));
   std::fprintf(out, "device_buffer_frames %d\n", a.bufferframes);
   std::fprintf(out, "device_latency_ms %.1f\n", ms(a.latencyframes));
+  // Whose heard-position estimate the latency is: PulseAudio's server latency less a buffer, or a
+  // buffer on the others (PipeWire's SDL driver among them).
+  std::fprintf(out, "sound_driver %s\n", a.driver);
   std::fprintf(out, "frames_presented %llu\n", static_cast<unsigned long long>(p.presents));
   std::fprintf(out, "frame_interval_median_ms %.3f\n", p.medianms);
   std::fprintf(out, "frame_interval_p99_ms %.3f\n", p.p99ms);

@@ -175,77 +175,161 @@ frames readframes(const std::string& path, bool wav) {
   return f;
 }
 
-TEST(livesound, showThroughASoundServerHasNoGapAndNoDrift) {
-  const char* wanted = std::getenv("NORDLYS_LIVESOUND");
-  if (!wanted || std::string(wanted) != "1") GTEST_SKIP() << "set NORDLYS_LIVESOUND=1 to run";
-  const bool pulse = onpath("pulseaudio");
-  ASSERT_TRUE(pulse || (onpath("pipewire") && onpath("pipewire-pulse")))
-      << "no sound server: install pulseaudio (scripts/setup.sh does)";
-  ASSERT_TRUE(onpath("parec") && onpath("pactl")) << "install pulseaudio-utils (scripts/setup.sh does)";
-  const std::string dir = testfolder();
+// A private sound server with a null sink named "nordlys", its monitor recorded into a file.
+struct soundserver {
+  std::vector<std::string> env;     // what the show and the tools run with
+  std::vector<pid_t> daemons;       // stopped in reverse order
+  pid_t recorder = -1;
+  std::string recording;            // the monitor's frames
+  bool wav = false;                 // the recording is a WAV file, not raw s16le
+  std::string failure;              // empty once the server is up and the recorder listens
+};
+
+void stopserver(soundserver& s) {
+  if (s.recorder > 0) {
+    kill(s.recorder, SIGINT);
+    finishprogram(s.recorder, 5);  // pw-record exits 1 even on a clean SIGINT
+    s.recorder = -1;
+  }
+  for (auto d = s.daemons.rbegin(); d != s.daemons.rend(); ++d) {
+    if (*d > 0) kill(*d, SIGTERM);
+  }
+  for (auto d = s.daemons.rbegin(); d != s.daemons.rend(); ++d) {
+    if (*d > 0) finishprogram(*d, 5);
+  }
+  s.daemons.clear();
+}
+
+// Runs a tool against the server and waits for it; its exit status.
+int tool(const soundserver& s, const std::string& dir, std::vector<std::string> args) {
+  const std::string log = dir + "/" + args[0];
+  return finishprogram(startprogram(std::move(args), s.env, log + ".out", log + ".err"), 5);
+}
+
+template <typename ready>
+bool waitfor(ready&& test) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (test()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// PulseAudio (or PipeWire's pulse server where PulseAudio is missing), recorded with parec.
+soundserver pulseserver(const std::string& dir) {
+  soundserver s;
   const std::string run = dir + "/run", socket = run + "/pulse/native";
   std::filesystem::create_directories(run + "/pulse");
   std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+  s.env = {"XDG_RUNTIME_DIR=" + run, "HOME=" + dir, "PULSE_SERVER=unix:" + socket, "SDL_AUDIODRIVER=pulseaudio"};
+  if (onpath("pulseaudio")) {
+    s.daemons.push_back(startprogram({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                                      "--log-target=stderr", "-L", "module-native-protocol-unix socket=" + socket},
+                                     s.env, dir + "/server.out", dir + "/server.err"));
+  } else {
+    s.daemons.push_back(startprogram({"pipewire"}, s.env, dir + "/server.out", dir + "/server.err"));
+    s.daemons.push_back(startprogram({"pipewire-pulse"}, s.env, dir + "/pulse.out", dir + "/pulse.err"));
+  }
+  if (!waitfor([&] { return std::filesystem::exists(socket) && tool(s, dir, {"pactl", "info"}) == 0; })) {
+    s.failure = "the sound server did not start: " + filetext(dir + "/server.err");
+    return s;
+  }
+  if (tool(s, dir, {"pactl", "load-module", "module-null-sink", "sink_name=nordlys", "rate=48000", "channels=2",
+                    "format=s16le"}) != 0) {
+    s.failure = "no null sink: " + filetext(dir + "/pactl.err");
+    return s;
+  }
+  tool(s, dir, {"pactl", "set-default-sink", "nordlys"});
+  s.recording = dir + "/monitor.raw";
+  s.recorder = startprogram({"parec", "--device=nordlys.monitor", "--format=s16le", "--rate=48000", "--channels=2",
+                             "--raw", "--latency-msec=20"}, s.env, s.recording, dir + "/parec.err");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  return s;
+}
 
+// A private PipeWire: its own runtime folder and D-Bus session bus, pipewire, then wireplumber
+// (without a session manager SDL's stream never gets ports), a null sink made the default, its
+// monitor recorded with pw-record once pw-link shows the recorder linked.
+soundserver pipewireserver(const std::string& dir) {
+  soundserver s;
+  const std::string run = dir + "/run";
+  for (const char* sub : {"", "/home", "/config", "/data", "/state", "/cache"}) std::filesystem::create_directories(run + sub);
+  std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+  {
+    std::ofstream bus(run + "/bus.conf");
+    bus << "<busconfig><type>session</type><listen>unix:path=" << run << "/bus</listen><auth>EXTERNAL</auth>"
+        << "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+        << "<allow own=\"*\"/></policy></busconfig>\n";
+  }
+  s.env = {"XDG_RUNTIME_DIR=" + run, "PIPEWIRE_RUNTIME_DIR=" + run, "HOME=" + run + "/home",
+           "XDG_CONFIG_HOME=" + run + "/config", "XDG_DATA_HOME=" + run + "/data", "XDG_STATE_HOME=" + run + "/state",
+           "XDG_CACHE_HOME=" + run + "/cache", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + run + "/bus",
+           "SDL_AUDIODRIVER=pipewire"};
+  s.daemons.push_back(startprogram({"dbus-daemon", "--nofork", "--config-file=" + run + "/bus.conf"}, s.env,
+                                   dir + "/dbus.out", dir + "/dbus.err"));
+  if (!waitfor([&] { return std::filesystem::exists(run + "/bus"); })) {
+    s.failure = "no D-Bus session bus: " + filetext(dir + "/dbus.err");
+    return s;
+  }
+  s.daemons.push_back(startprogram({"pipewire"}, s.env, dir + "/server.out", dir + "/server.err"));
+  if (!waitfor([&] { return tool(s, dir, {"pw-cli", "info", "0"}) == 0; })) {
+    s.failure = "pipewire did not start: " + filetext(dir + "/server.err");
+    return s;
+  }
+  s.daemons.push_back(startprogram({"wireplumber"}, s.env, dir + "/wireplumber.out", dir + "/wireplumber.err"));
+  if (!waitfor([&] { return tool(s, dir, {"pw-metadata", "0"}) == 0 && filetext(dir + "/pw-metadata.out").size() > 0; })) {
+    s.failure = "wireplumber did not start: " + filetext(dir + "/wireplumber.err");
+    return s;
+  }
+  if (tool(s, dir, {"pw-cli", "create-node", "adapter",
+                    "{ factory.name=support.null-audio-sink node.name=nordlys media.class=Audio/Sink "
+                    "object.linger=true audio.rate=48000 audio.position=[ FL FR ] }"}) != 0) {
+    s.failure = "no null sink: " + filetext(dir + "/pw-cli.err");
+    return s;
+  }
+  tool(s, dir, {"pw-metadata", "0", "default.configured.audio.sink", "{ \"name\": \"nordlys\" }"});
+  s.recording = dir + "/monitor.wav";
+  s.wav = true;
+  s.recorder = startprogram({"pw-record", "--target", "nordlys", "-P", "{ stream.capture.sink=true }", "--rate", "48000",
+                             "--channels", "2", "--format", "s16", s.recording},
+                            s.env, dir + "/pw-record.out", dir + "/pw-record.err");
+  if (!waitfor([&] {
+        return tool(s, dir, {"pw-link", "-l"}) == 0 && filetext(dir + "/pw-link.out").find("pw-record") != std::string::npos;
+      })) {
+    s.failure = "the recorder was never linked: " + filetext(dir + "/pw-record.err");
+  }
+  return s;
+}
+
+// The show played through the server for 20 s, its monitor held against the virtual-clock mix.
+void playthrough(soundserver (*makeserver)(const std::string&)) {
+  const std::string dir = testfolder();
   // The virtual-clock mix first, while nothing else runs.
   const pid_t reference = startprogram({"./nordlys", "--data", "data", "--frames", dir + "/ref", "--from", "0",
-                                 "--to", "22"}, {}, dir + "/ref.out", dir + "/ref.err");
+                                        "--to", "22"}, {}, dir + "/ref.out", dir + "/ref.err");
   ASSERT_GT(reference, 0);
   ASSERT_EQ(finishprogram(reference, 300), 0) << filetext(dir + "/ref.err");
   const frames mix = readframes(dir + "/ref/audio.wav", true);
   ASSERT_GT(mix.size(), size_t(20 * rate));
 
-  const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + run, "HOME=" + dir, "PULSE_SERVER=unix:" + socket};
-  std::vector<pid_t> servers;
-  if (pulse) {
-    servers.push_back(startprogram({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-                             "--log-target=stderr", "-L", "module-native-protocol-unix socket=" + socket},
-                            env, dir + "/server.out", dir + "/server.err"));
-  } else {
-    servers.push_back(startprogram({"pipewire"}, env, dir + "/server.out", dir + "/server.err"));
-    servers.push_back(startprogram({"pipewire-pulse"}, env, dir + "/pulse.out", dir + "/pulse.err"));
+  soundserver server = makeserver(dir);
+  if (!server.failure.empty()) {
+    stopserver(server);
+    FAIL() << server.failure;
   }
-  auto stopservers = [&] {
-    for (pid_t s : servers) {
-      if (s > 0) kill(s, SIGTERM);
-    }
-    for (pid_t s : servers) {
-      if (s > 0) finishprogram(s, 5);
-    }
-  };
-  bool up = false;
-  for (int tries = 0; tries < 100 && !up; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    up = std::filesystem::exists(socket) &&
-         finishprogram(startprogram({"pactl", "info"}, env, dir + "/info.out", dir + "/info.err"), 5) == 0;
-  }
-  if (!up) {
-    stopservers();
-    FAIL() << "the sound server did not start: " << filetext(dir + "/server.err");
-  }
-  const int loaded = finishprogram(startprogram({"pactl", "load-module", "module-null-sink", "sink_name=nordlys", "rate=48000",
-                                   "channels=2", "format=s16le"}, env, dir + "/sink.out", dir + "/sink.err"), 5);
-  finishprogram(startprogram({"pactl", "set-default-sink", "nordlys"}, env, dir + "/default.out", dir + "/default.err"), 5);
-
-  const pid_t recorder = startprogram({"parec", "--device=nordlys.monitor", "--format=s16le", "--rate=48000",
-                                "--channels=2", "--raw", "--latency-msec=20"}, env, dir + "/monitor.raw",
-                               dir + "/parec.err");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<std::string> showenv = env;
-  showenv.insert(showenv.end(), {"SDL_AUDIODRIVER=pulseaudio", "SDL_VIDEODRIVER=offscreen"});
+  std::vector<std::string> showenv = server.env;
+  showenv.push_back("SDL_VIDEODRIVER=offscreen");
   const pid_t show = startprogram({"./nordlys", "--data", "data", "--stats"}, showenv, dir + "/show.out", dir + "/show.err");
   std::this_thread::sleep_for(std::chrono::seconds(20));
+  // SDL takes SIGTERM as the window's close: the key, so the show ends in order.
   if (show > 0) kill(show, SIGTERM);
   const int shown = show > 0 ? finishprogram(show, 30) : -1;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  if (recorder > 0) kill(recorder, SIGTERM);
-  if (recorder > 0) finishprogram(recorder, 5);
-  stopservers();
-  ASSERT_EQ(loaded, 0) << filetext(dir + "/sink.err");
-  ASSERT_GT(recorder, 0);
+  stopserver(server);
+  ASSERT_GT(show, 0);
   ASSERT_EQ(shown, 0) << filetext(dir + "/show.err");
 
-  const frames rec = readframes(dir + "/monitor.raw", false);
+  const frames rec = readframes(server.recording, server.wav);
   // The key (SIGTERM) ends the scenes at once and the script goes on through the other modules:
   // only the first 18 s of music (the show had started by 1 s into the 20) are the mix's.
   const alignment a = align(rec, mix, 18 * rate);
@@ -258,7 +342,29 @@ TEST(livesound, showThroughASoundServerHasNoGapAndNoDrift) {
   EXPECT_EQ(a.gaps, 0);
   EXPECT_EQ(a.drift, 0);
   EXPECT_EQ(a.mismatches, 0);
-  if (!HasFailure()) std::filesystem::remove_all(dir);  // kept to look at otherwise
+  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir);  // kept to look at otherwise
+}
+
+bool livewanted() {
+  const char* wanted = std::getenv("NORDLYS_LIVESOUND");
+  return wanted && std::string(wanted) == "1";
+}
+
+TEST(livesound, showThroughASoundServerHasNoGapAndNoDrift) {
+  if (!livewanted()) GTEST_SKIP() << "set NORDLYS_LIVESOUND=1 to run";
+  ASSERT_TRUE(onpath("pulseaudio") || (onpath("pipewire") && onpath("pipewire-pulse")))
+      << "no sound server: install pulseaudio (scripts/setup.sh does)";
+  ASSERT_TRUE(onpath("parec") && onpath("pactl")) << "install pulseaudio-utils (scripts/setup.sh does)";
+  playthrough(pulseserver);
+}
+
+TEST(livesound, showThroughPipeWireHasNoGapAndNoDrift) {
+  if (!livewanted()) GTEST_SKIP() << "set NORDLYS_LIVESOUND=1 to run";
+  for (const char* program : {"pipewire", "wireplumber", "pw-cli", "pw-metadata", "pw-record", "pw-link", "dbus-daemon"}) {
+    ASSERT_TRUE(onpath(program)) << program << " is missing: install pipewire pipewire-bin wireplumber "
+                                               "pipewire-pulse libspa-0.2-modules dbus (.ci/run does)";
+  }
+  playthrough(pipewireserver);
 }
 
 }  // namespace
