@@ -5,10 +5,55 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
+
+// Where a name leads: through its symbolic links (at most 40, as the system allows) to the name
+// that is finally replaced, which need not exist yet. Empty (errno ELOOP) for a loop.
+std::string followlinks(std::string path) {
+  for (int depth = 0; depth < 40; depth++) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return path;
+    target.resize(size_t(n));
+    if (target.empty() || target[0] == '/') {
+      path = target;
+    } else {
+      const size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + target;
+    }
+  }
+  errno = ELOOP;
+  return std::string();
+}
+
+// The leftovers of earlier writers of this name whose process is gone (".NAME.PID.XXXXXX", a
+// process killed before its close), removed. A live process's file is its own business.
+void removeleftovers(const std::string& folder, const std::string& base) {
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const std::string prefix = "." + base + ".";
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name + prefix.size(), &end, 10);
+    if (end == name + prefix.size() || pid <= 0 || *end != '.' || std::strlen(end + 1) != 6) continue;
+    if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string leftover = folder + name;
+    struct stat st;
+    if (lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(leftover.c_str());
+  }
+  closedir(dir);
+}
 
 bool fail(wholefile& file, int err) {
   if (!file.failed) file.err = err;
@@ -19,13 +64,39 @@ bool fail(wholefile& file, int err) {
 
 }  // namespace
 
-bool wholefileopen(wholefile& file, const std::string& path) {
+bool wholefileplain(const std::string& path) {
+  const std::string target = followlinks(path);
+  if (target.empty()) return false;
+  struct stat st;
+  if (stat(target.c_str(), &st) != 0) return errno == ENOENT;
+  if (S_ISREG(st.st_mode)) return true;
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+  return false;
+}
+
+bool wholefileopen(wholefile& file, const std::string& given) {
   file = {};
-  file.path = path;
+  file.path = followlinks(given);
+  if (file.path.empty()) return fail(file, ELOOP);
+  const std::string& path = file.path;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A character device or a pipe is written through (/dev/null discards, /dev/stdout is the
+    // terminal or a pipe); anything else that is not a plain file is never replaced. A pipe
+    // without a reader refuses at once (ENXIO) instead of blocking.
+    if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return fail(file, S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+    file.fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file.fd < 0) return fail(file, errno);
+    fcntl(file.fd, F_SETFL, fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+    file.through = true;
+    file.temporary = path;
+    return true;
+  }
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  file.temporary = folder + "." + base + ".XXXXXX";
+  removeleftovers(folder, base);
+  file.temporary = folder + "." + base + "." + std::to_string(getpid()) + ".XXXXXX";
   file.fd = mkostemp(file.temporary.data(), O_CLOEXEC);
   if (file.fd < 0) {
     file.temporary.clear();
@@ -68,9 +139,16 @@ bool wholefilewriteat(wholefile& file, size_t offset, const void* data, size_t s
 bool wholefileclose(wholefile& file) {
   if (file.fd >= 0 && close(file.fd) != 0) fail(file, errno);
   file.fd = -1;
+  if (file.through) {
+    errno = file.err;
+    return !file.failed;
+  }
   if (!file.failed && rename(file.temporary.c_str(), file.path.c_str()) != 0) fail(file, errno);
   if (file.failed) {
+    // The reason survives the clean-up.
+    const int err = errno;
     if (!file.temporary.empty()) unlink(file.temporary.c_str());
+    errno = err;
     errno = file.err;
     return false;
   }
@@ -80,7 +158,7 @@ bool wholefileclose(wholefile& file) {
 void wholefileabort(wholefile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
-  if (!file.temporary.empty()) unlink(file.temporary.c_str());
+  if (!file.temporary.empty() && !file.through) unlink(file.temporary.c_str());
   file.temporary.clear();
   fail(file, ECANCELED);
 }
