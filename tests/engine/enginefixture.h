@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/runcapture.h"
 #include "engine/fatal.h"
 #include "engine/store.h"
 #include "forge/lib/objwriter.h"
@@ -54,7 +55,7 @@ fatalresult runfatal(Body body) {
 // Writes bytes to a file of that name in the temporary folder and returns its path. The process id
 // is part of the name: CTest runs the test cases as parallel processes.
 inline std::string fixturefile(const std::string& name, const forgebytes& bytes) {
-  const std::string path = ::testing::TempDir() + "nordlys_" + std::to_string(getpid()) + "_" + name;
+  const std::string path = testpath(name);
   EXPECT_TRUE(savebytes(path.c_str(), bytes));
   return path;
 }

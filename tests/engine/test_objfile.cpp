@@ -4,6 +4,7 @@
 
 #include "engine/objfile.h"
 #include "engine/store.h"
+#include "tests/support/runcapture.h"
 #include "tests/engine/enginefixture.h"
 
 using objfiletest = engine3dtest;
@@ -147,7 +148,7 @@ TEST_F(objfiletest, elevenEnabledLightsStop) {
 }
 
 TEST_F(objfiletest, missingFileAndWrongSignature) {
-  const std::string missing = ::testing::TempDir() + "nordlys_nothing_here.32d";
+  const std::string missing = testpath("nothing_here.32d");
   fatalresult result = runfatal([&] { readobjfile(missing.c_str()); });
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.textmode);

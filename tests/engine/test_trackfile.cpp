@@ -6,6 +6,7 @@
 #include "engine/store.h"
 #include "engine/trackfile.h"
 #include "forge/lib/trackwriter.h"
+#include "tests/support/runcapture.h"
 #include "tests/engine/enginefixture.h"
 
 using trackfiletest = engine3dtest;
@@ -73,7 +74,7 @@ TEST_F(trackfiletest, objectFileStartsTheTracksAgainAtSlotZero) {
 }
 
 TEST_F(trackfiletest, failuresStopWithTheirLines) {
-  const std::string missing = ::testing::TempDir() + "nordlys_no_such.tja";
+  const std::string missing = testpath("no_such.tja");
   forgebytes wrong;
   putbytes(wrong, "TJA-File!", 9);
   putint32(wrong, 0);
@@ -134,7 +135,7 @@ TEST_F(trackfiletest, olderFormatStoresValuesAndObjectBytes) {
   EXPECT_EQ(trkobjbytes[1], 8);
   EXPECT_EQ(trkobjbytes[3], 10);
   numobjs = 0;
-  const std::string missing = ::testing::TempDir() + "nordlys_no_such.trk";
+  const std::string missing = testpath("no_such.trk");
   const fatalresult result = runfatal([&] { readtrkfile(missing.c_str()); });
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.textmode);

@@ -189,7 +189,7 @@ TEST_F(soundtrack, theOverlaysPlayOverTheFullestPatterns) {
 }
 
 TEST_F(soundtrack, theForgeWritesTheSameBytesEveryRun) {
-  const std::string again = testfolder() + "-again";
+  const std::string again = testpath("again");
   std::string command = "mkdir -p '" + again + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_TRUE(writesoundtrack(again));

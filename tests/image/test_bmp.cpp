@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/runcapture.h"
 #include "image/bmp.h"
 #include "pc/pcexit.h"
 
@@ -35,7 +36,7 @@ std::string writebmp(const std::string& name, int32_t declaredsize, int32_t data
   }
   if (dataoffset > headerbytes) bytes.resize(dataoffset, 0);
   bytes.insert(bytes.end(), pixeldata.begin(), pixeldata.end());
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = testpath(name);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               std::streamsize(bytes.size()));
   return path;
@@ -114,7 +115,7 @@ TEST(readbmp, neverWritesPastTheBuffersCapacity) {
 
 TEST(readbmp, aMissingFileReturnsOneAndChangesNothing) {
   std::vector<uint8_t> buffer(64, untouched);
-  EXPECT_EQ(readbmp((::testing::TempDir() + "nosuchfile.bmp").c_str(), buffer.data(), buffer.size()), 1);
+  EXPECT_EQ(readbmp(testpath("nosuchfile.bmp").c_str(), buffer.data(), buffer.size()), 1);
   EXPECT_EQ(buffer, std::vector<uint8_t>(64, untouched));
 }
 
@@ -172,8 +173,8 @@ TEST(bmptopic, zeroOrNegativeSizesWriteNothing) {
 // file, apart from the two top-right bytes its declared size leaves out.
 TEST(bmptopic, loadsAFileWrittenByImageMagick) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "convert not installed";
-  const std::string bmp = ::testing::TempDir() + "imagemagick.bmp";
-  const std::string rgb = ::testing::TempDir() + "imagemagick.rgb";
+  const std::string bmp = testpath("imagemagick.bmp");
+  const std::string rgb = testpath("imagemagick.rgb");
   const std::string make = "convert -size 320x200 -seed 5 plasma:fractal -type truecolor BMP3:'" + bmp +
                            "' && convert '" + bmp + "' -depth 8 'rgb:" + rgb + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);

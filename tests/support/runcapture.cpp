@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "pc/pcexit.h"
 
@@ -68,6 +69,52 @@ bool writefilebytes(const std::string& path, std::string_view bytes) {
   return bool(f);
 }
 
+namespace {
+
+// The folders testfolder made during the running test: removed when it ends, unless it failed
+// (they are kept to look at; CI, which runs the suite in a fresh TMPDIR, then fails on them too).
+// Folders made outside a test (a suite's set-up) go when the program's tests end.
+struct folderremover : testing::EmptyTestEventListener {
+  std::vector<std::filesystem::path> made, madeoutside;
+  std::filesystem::path files;  // the running test's folder for testpath, once made
+  void OnTestEnd(const testing::TestInfo& info) override {
+    const bool keep = info.result() && info.result()->Failed();
+    std::error_code error;
+    for (const std::filesystem::path& dir : made) {
+      if (!keep) std::filesystem::remove_all(dir, error);
+    }
+    made.clear();
+    files.clear();
+  }
+  void OnTestProgramEnd(const testing::UnitTest& unit) override {
+    std::error_code error;
+    for (const std::filesystem::path& dir : madeoutside) {
+      if (unit.Passed()) std::filesystem::remove_all(dir, error);
+    }
+    madeoutside.clear();
+  }
+};
+
+folderremover* remover = nullptr;
+
+folderremover& theremover() {
+  if (!remover) {
+    remover = new folderremover;  // owned by gtest's listener list from here on
+    testing::UnitTest::GetInstance()->listeners().Append(remover);
+  }
+  return *remover;
+}
+
+void removeafterthetest(const std::filesystem::path& dir) {
+  if (testing::UnitTest::GetInstance()->current_test_info()) {
+    theremover().made.push_back(dir);
+  } else {
+    theremover().madeoutside.push_back(dir);
+  }
+}
+
+}  // namespace
+
 std::string testfolder() {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "nordlys";
@@ -78,5 +125,16 @@ std::string testfolder() {
                               ("nordlys-" + std::to_string(getpid()) + "-" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  removeafterthetest(dir);
   return dir.string();
+}
+
+std::string testpath(const std::string& name) {
+  folderremover& r = theremover();
+  if (r.files.empty() || !testing::UnitTest::GetInstance()->current_test_info()) r.files = testfolder() + "-files";
+  if (!std::filesystem::is_directory(r.files)) {
+    std::filesystem::create_directories(r.files);
+    removeafterthetest(r.files);
+  }
+  return (r.files / name).string();
 }

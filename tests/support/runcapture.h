@@ -23,5 +23,9 @@ capturedrun runcapturing(const std::function<void()>& fn);
 // Writes bytes to path (replacing it); false when the file cannot be written.
 bool writefilebytes(const std::string& path, std::string_view bytes);
 
-// A fresh empty folder under the system's temporary folder, named after the running test.
+// A fresh empty folder under the system's temporary folder ($TMPDIR), named after the running
+// test, removed with everything in it when the test ends (kept when it failed).
 std::string testfolder();
+// A file name in a folder of the running test's own (made once per test, removed like testfolder's),
+// for tests that only want a few files and no folder of their own.
+std::string testpath(const std::string& name);

@@ -21,6 +21,7 @@
 #include "forge/lib/trackwriter.h"
 #include "fx/tables.h"
 #include "image/png.h"
+#include "tests/support/runcapture.h"
 #include "tests/engine/enginefixture.h"
 #include "tests/engine/rastertest.h"
 
@@ -169,7 +170,7 @@ TEST_F(viewer, theViewerWritesTheEnginesFrameToPng) {
   for (int i = 0; i < 256 * 256; i++) wall[i] = tex[i] & 0x00FFFFFFu;
   for (int y = 96; y < 160; y++)
     for (int x = 96; x < 160; x++) glow[y * 256 + x] = 0x00404040u;
-  const std::string png = ::testing::TempDir() + "nordlys_" + std::to_string(getpid()) + "_view_wall.png";
+  const std::string png = testpath("view_wall.png");
   std::remove(png.c_str());
   const runresult r = runviewer(files.object + " " + files.track + " --texture " + writebmp("view_wall.bmp", wall) +
                                 " --flare " + writebmp("view_glow.bmp", glow) + " --lens1 " +
