@@ -6,24 +6,28 @@
 //   nordlys-forge build/data --frames frames/      # start, quarters, middle, end of every camera track
 //   nordlys-forge build/data --listen listen/      # the modules rendered to WAV with spectrograms
 //   nordlys-forge build/data --render 3840x2160    # and the pictures drawn at that render size
+//   nordlys-forge --icons build/icons              # only the program's icons, 16 to 512 pixels
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 
 #include "forge/assets.h"
 #include "forge/gen/renderset.h"
+#include "forge/icons.h"
 #include "forge/music/soundtrack.h"
 #include "forge/sheet.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"nordlys-forge: makes the Nordlys asset set"};
-  std::string datadir = "data", sheetpath, framesdir, listendir, rendersize;
+  std::string datadir = "data", sheetpath, framesdir, listendir, rendersize, iconsdir;
   app.add_option("datadir", datadir, "folder to write the asset set into")->capture_default_str();
   app.add_option("--sheet", sheetpath, "write a contact sheet PNG of the set");
   app.add_option("--frames", framesdir, "write frames of every camera track: start, quarters, middle, end");
   app.add_option("--listen", listendir, "render the soundtrack's modules to WAV and spectrograms");
   app.add_option("--render", rendersize, "also draw the render set for WxH into datadir/render/");
+  app.add_option("--icons", iconsdir, "only write the program's icons (hicolor layout, 16 to 512 pixels) into this folder");
   CLI11_PARSE(app, argc, argv);
+  if (!iconsdir.empty()) return writeicons(iconsdir) ? 0 : 1;
   int renderw = 0, renderh = 0;
   char tail = 0;
   if (!rendersize.empty() && std::sscanf(rendersize.c_str(), "%dx%d%c", &renderw, &renderh, &tail) != 2) {

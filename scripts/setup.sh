@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Nordlys needs (when missing), then configures (once) and builds
-# (incrementally). Usage: scripts/setup.sh [BUILD_DIR] [extra cmake arguments for the first configure...]
+# Installs the Debian 12 packages that building and playing need (when missing), then configures
+# (once) and builds (incrementally). scripts/play.sh, test.sh, web.sh and package.sh run it.
+# Usage: scripts/setup.sh [BUILD_DIR] [extra cmake arguments for the first configure...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+case ${1:-} in -h | --help) sed -n '2,4p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 build=${1:-$root/build}
 shift || true
 
-# Build tools and libraries, the test and benchmark frameworks (OSMesa for the peer benchmark), the
-# forge's and the checks' helpers (font, ffmpeg, sox, libopenmpt as a module checker, imagemagick),
-# clang with its sanitizer and fuzzer runtimes, Xvfb for looking at the window without a desktop,
-# and a PulseAudio server with its recorder (parec) for playing the sound through a real server.
+# The compiler and build tools, the libraries the programs link, and the font the forge sets the
+# pictures' type in. (scripts/test.sh adds what the tests and benchmarks need.)
 packages=(cmake g++ ninja-build pkg-config libsdl2-dev libxmp-dev libfreetype-dev libpng-dev
-          libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libosmesa6-dev fonts-dejavu-core
-          ffmpeg sox libopenmpt-dev imagemagick clang libclang-rt-14-dev xvfb xauth xdotool
-          pulseaudio pulseaudio-utils)
+          libcli11-dev fonts-dejavu-core)
 
 if command -v dpkg-query >/dev/null; then
   . "$root/scripts/needpackages.sh"
@@ -23,6 +21,8 @@ else
 fi
 
 if [ ! -f "$build/build.ninja" ]; then
+  echo "Configuring $build"
   cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
+  echo "Building (about a minute on 15 cores from a fresh clone, seconds when built)"
 fi
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" | { grep -v '^\[[0-9]*/[0-9]*\] ' || true; }

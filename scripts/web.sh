@@ -2,6 +2,7 @@
 # Builds the show as a web page into build-web/site/ (index.html, nordlys.js, nordlys.wasm and the
 # asset set in data/), and with --serve serves it on this machine only.
 # Usage: scripts/web.sh [--serve [PORT]]      (PORT defaults to 8070)
+# Several minutes the first time (emscripten builds libxmp and the program), seconds after that.
 #
 # Installs what is missing (Debian's emscripten; dpkg-dev to unpack a source package), builds the
 # asset set with the native forge (build/data), libxmp for WebAssembly from Debian's source package
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
       serve=1
       if [ $# -gt 1 ] && [[ $2 =~ ^[0-9]+$ ]]; then port=$2; shift; fi
       ;;
-    -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "web.sh: unknown argument $1 (usage: scripts/web.sh [--serve [PORT]])" >&2; exit 1 ;;
   esac
   shift
