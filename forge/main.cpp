@@ -14,6 +14,7 @@
 #include "forge/gen/renderset.h"
 #include "forge/music/soundtrack.h"
 #include "forge/sheet.h"
+#include "video/rendersize.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"nordlys-forge: makes the Nordlys asset set"};
@@ -24,9 +25,8 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listendir, "render the soundtrack's modules to WAV and spectrograms");
   app.add_option("--render", rendersize, "also draw the render set for WxH into datadir/render/");
   CLI11_PARSE(app, argc, argv);
-  int renderw = 0, renderh = 0;
-  char tail = 0;
-  if (!rendersize.empty() && std::sscanf(rendersize.c_str(), "%dx%d%c", &renderw, &renderh, &tail) != 2) {
+  int32_t renderw = 0, renderh = 0;
+  if (!rendersize.empty() && !parsesize(rendersize, renderw, renderh)) {
     std::fprintf(stderr, "nordlys-forge: --render wants WxH, e.g. 1920x1080, not %s\n", rendersize.c_str());
     return 1;
   }

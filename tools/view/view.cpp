@@ -36,6 +36,7 @@
 #include "host/workers.h"
 #include "pc/console.h"
 #include "tools/view/viewio.h"
+#include "video/rendersize.h"
 #include "video/vmode.h"
 
 namespace {
@@ -63,10 +64,9 @@ int numtextures = 0;
 int numframes = 0;
 std::vector<uint32_t> frame;
 
-bool parsesize(const std::string& text, int& w, int& h) {
-  char extra = 0;
-  if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) != 2) return false;
-  return w >= 16 && h >= 16 && w <= maxviewside && h <= maxviewside;
+// WxH (video/rendersize.h), each side from 16 to maxviewside.
+bool viewsizeok(const std::string& text, int32_t& w, int32_t& h) {
+  return parsesize(text, w, h) && w >= 16 && h >= 16 && w <= maxviewside && h <= maxviewside;
 }
 
 bool loadtextures(const viewoptions& o) {
@@ -254,8 +254,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   startworkers(o.threads);
 
-  int w = 0, h = 0;
-  if (!parsesize(o.size, w, h)) {
+  int32_t w = 0, h = 0;
+  if (!viewsizeok(o.size, w, h)) {
     std::fprintf(stderr, "nordlys-view: --size wants WxH, each from 16 to %d\n", maxviewside);
     return 2;
   }
