@@ -66,7 +66,7 @@ TEST(options, badValuesAreRefusedAndHelpNamesEveryOption) {
   demooptions options;
   std::string help;
   EXPECT_EQ(parse({"--help"}, options, &help), 0);
-  for (const char* name : {"--data", "--fullscreen", "--scale", "--no-aspect", "--fps-limit", "--threads", "--stats"}) {
+  for (const char* name : {"--data", "--fullscreen", "--scale", "--no-aspect", "--fps-limit", "--threads", "--stats", "--render"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
