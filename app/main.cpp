@@ -4,7 +4,6 @@
 #include "app/dispatch.h"
 #include "app/options.h"
 #include "demo/entry.h"
-#include "demo/rendermode.h"
 #include "host/workers.h"
 #include "pc/console.h"
 
@@ -15,15 +14,8 @@ int main(int argc, char** argv) {
   adddemooptions(app, options);
   recordoptions record;
   addrecordoptions(app, record);
-  std::string render = "exact";
-  app.add_option("--render", render, "draw the show natively at WxH (even, height 200..4320, 4:3 to 21:9), "
-                                     "at the screen's size (auto) or as designed (exact, the default)")
-      ->option_text("WxH|exact|auto");
   CLI11_PARSE(app, argc, argv);
-  const renderrequest request{!record.capture.empty() || !record.frames.empty() || record.bench,
-                              app.count("--scale") > 0, options.host.noaspect, record.size,
-                              app.count("--fps-limit") > 0};
-  if (setuprender(render, request) != 0) return 1;
+  if (!readrenderoption(app, options, record)) return 1;
   startworkers(options.threads > 0 ? options.threads : machinethreads());
   // The bench's table, the JSON object and the show's lines must all reach standard output.
   if (recordmode(record)) return pcfinishstdout("nordlys", runrecord(options, record));

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "demo/rendermode.h"
+
 namespace {
 
 // The options that only mean something with --capture or --frames (or --bench): given alone
@@ -16,6 +18,9 @@ std::array<CLI::Option*, 6> recordonly{};
 
 // --part FIRST:LAST as given.
 std::string partspan;
+
+// --render as given: read into the options once the whole command line is known.
+std::string rendertext;
 
 // The longest span a recording may ask for: a day of virtual time.
 constexpr double maxseconds = 86400;
@@ -61,6 +66,28 @@ void adddemooptions(CLI::App& app, demooptions& options) {
       ->check(CLI::Range(1, 256));
   app.add_flag("--stats", options.stats,
                "at the end of the played show, print its sound and frame statistics on standard error");
+  rendertext = "exact";
+  app.add_option("--render", rendertext, "draw the show natively at WxH (even, height 200..4320, 4:3 to 21:9), "
+                                         "at the screen's size (auto) or as designed (exact, the default)")
+      ->option_text("WxH|exact|auto");
+}
+
+bool readrenderoption(const CLI::App& app, demooptions& options, const recordoptions& record) {
+  std::string problem;
+  rendersetting render;
+  if (parserender(rendertext, render, problem)) {
+    const renderrequest request{!record.capture.empty() || !record.frames.empty() || record.bench,
+                                app.count("--scale") > 0, options.host.noaspect, record.size};
+    problem = renderconflict(render, request);
+  }
+  if (!problem.empty()) {
+    std::fprintf(stderr, "nordlys: %s\n", problem.c_str());
+    return false;
+  }
+  options.render = render;
+  // A window of the render mode keeps to the display's refresh unless a limit was asked for.
+  options.host.displayrate = app.count("--fps-limit") == 0;
+  return true;
 }
 
 void addrecordoptions(CLI::App& app, recordoptions& o) {

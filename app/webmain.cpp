@@ -178,7 +178,8 @@ hostwebcommand runshow(const hostwebcommand& command) {
   run.target = momenttick(command.seconds);
   demooptions demo;
   demo.data = "/data";
-  if (beginrecordedrun(demo) != 0) {
+  rendersetting render;
+  if (beginrecordedrun(demo, render) != 0) {
     hostwebmessage("the asset set is missing");
     return {};
   }
@@ -188,7 +189,7 @@ hostwebcommand runshow(const hostwebcommand& command) {
   // The frames before the moment are not drawn, only the state they leave (demo/fastforward.h).
   fastforwardto(run.target);
   int32_t status = 0;
-  const bool finished = runrecordeddemo(status);
+  const bool finished = runrecordeddemo(render, status);
   fastforwardto(0);
   hostonpresent(nullptr);
   endrecordedrun();

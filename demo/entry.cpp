@@ -31,7 +31,8 @@ namespace {
 constexpr int32_t designxres = 320;
 constexpr int32_t designyres = 200;
 
-void startup() {
+void startup(const rendersetting& render) {
+  const bool rendering = rendersized(render);
   createmapbuffers();
   initsound();
   detectsound();
@@ -43,9 +44,9 @@ void startup() {
   trackframes = readobjset(showobjsets[0].objfile, showobjsets[0].trackfile);
   loadtextures();
   // The render mode reads vmode.cfg as designed, but its size, depth and doubling do not apply.
-  if (!renderactive()) checkrendersize("vmode.cfg");
+  if (!rendering) checkrendersize("vmode.cfg");
   initvideo("vmode.cfg");
-  if (renderactive()) {
+  if (rendering) {
     // The exact set, which the render set is made from, is read at the design's size.
     xres = designxres;
     yres = designyres;
@@ -61,7 +62,7 @@ void startup() {
   zoffset = showzoffset;
   // Objects 1, 2 and 3 of the ball set are the glass ones.
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
-  if (renderactive()) renderstart(renderrequested.width, renderrequested.height);
+  if (rendering) renderstart(render.width, render.height);
   // The music starts after all loading.
   startplaying();
 }
@@ -101,9 +102,9 @@ void resetdemo() {
   resetscript();
 }
 
-int32_t rundemo() {
+int32_t rundemo(const rendersetting& render) {
   resetdemo();
-  startup();
+  startup(render);
   runscript();
   shutdown();
   return 0;
@@ -154,7 +155,7 @@ int32_t playdemo(const demooptions& options) {
   pcclockinit(pcclockreal);
   pcreset();
   hostoptions host = options.host;
-  renderhost(host, 0);
+  const rendersetting render = renderhost(host, options.render, 0);
   hostopen(host);
   playstatsreset();
   const bool keyscancome = hostkeyscancome();
@@ -164,7 +165,7 @@ int32_t playdemo(const demooptions& options) {
     keyexpected = false;
     hostonpresent(keylesshook);
   }
-  int32_t status = rundemo();
+  int32_t status = rundemo(render);
   if (!keyscancome) {
     hostonpresent(nullptr);
     keyexpected = true;

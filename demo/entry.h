@@ -4,6 +4,7 @@
 //
 //   pcreset();  hostopen(options);   // or by hand: the emulated PC and its window (or offscreen)
 //   int status = rundemo();          // reads every file from the current directory
+//   rundemo({1920, 1080, false});    // the same, drawn in the render mode at 1920 x 1080
 //
 // rundemo() returns 0 after a normal end. Fatal conditions end the process through pcexit with
 // their own message and status: a missing picture ("COuLDn'T finD ThA FiLeZ\n", 1), a missing raw
@@ -21,7 +22,8 @@
 
 #include "demo/options.h"
 
-int32_t rundemo();
+// render: the size the show is drawn at (resolved, demo/rendermode.h); 0 x 0 draws it as designed.
+int32_t rundemo(const rendersetting& render = {});
 
 // Changes into options.data ("cannot open the data directory DIR" and status 1 when that fails),
 // without touching anything else.

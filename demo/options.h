@@ -2,6 +2,7 @@
 // app/options.h).
 //
 //   demooptions options;  options.data = "build/data";  options.host.fullscreen = true;
+//   options.render = {1920, 1080, false};   // the render mode (demo/rendermode.h)
 //   return playdemo(options);   // demo/entry.h
 //
 // With no options the program behaves as designed: files from the current directory, the window
@@ -11,10 +12,19 @@
 
 #include "host/host.h"
 
+// The render size the show is drawn at: 0 x 0 the design's own frames (exact), or W x H, or the
+// screen's size (automatic, resolved to a W x H before the show starts; demo/rendermode.h).
+struct rendersetting {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool automatic = false;
+};
+
 struct demooptions {
   std::string data;    // directory to change into first; empty = stay
   int threads = 0;     // threads that draw, the main one counted (host/workers.h); 0 = the machine's
   hostoptions host;
+  rendersetting render;  // --render
   bool stats = false;  // print the played show's statistics at its end
   // With neither a window nor a terminal no key can come: the final picture is held this long
   // and the show ends as if a key were pressed (--final-seconds).

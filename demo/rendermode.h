@@ -1,33 +1,30 @@
 // rendermode: the show's render size: "exact" (the design's 320 x 200, the default), "auto" (the
 // screen's size, when playing) or W x H, and the checks of the command line that go with it.
 //
-//   rendersetting r;
-//   if (!parserender("1920x1080", r, problem)) ...     // problem: the one line to print
-//   if (const char* no = renderconflict(r, request)) ...   // options that do not go with it
-//   renderrequested = r;                               // then the run starts
+//   rendersetting r;                                      // demo/options.h
+//   if (!parserender("1920x1080", r, problem)) ...        // problem: the one line to print
+//   if (std::string no = renderconflict(r, request); !no.empty()) ...   // options that do not go with it
+//   options.render = r;                                   // then the run starts with it:
+//   rendersetting size = renderhost(host, options.render, 0);   // auto resolved, the host told
+//   rundemo(size);                                        // demo/entry.h
 //
-// W x H: both even, H from 200 to 4320, W from 4/3 x H to 21/9 x H (4:3 to 21:9).
+// W x H: the sizes video/rendersize.h allows (even, H from 200 to 4320, 4:3 to 21:9).
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "demo/options.h"
 #include "host/host.h"
+#include "video/present.h"
+#include "video/rendersize.h"
 
-struct rendersetting {
-  int32_t width = 0;     // 0 x 0: exact
-  int32_t height = 0;
-  bool automatic = false;
-};
+// True while the show is drawn in the render mode: from renderstart (demo/renderscript.h) at the
+// end of start-up to renderstop at shutdown.
+inline bool renderactive() { return presentdirect; }
 
-constexpr int32_t renderminheight = 200;
-constexpr int32_t rendermaxheight = 4320;
+// True for a setting that draws at a size of its own (W x H, or auto once resolved).
+inline bool rendersized(const rendersetting& r) { return r.width > 0 && r.height > 0; }
 
-// The setting of this run, set before the show starts (auto is resolved to a size by then).
-extern rendersetting renderrequested;
-inline bool renderactive() { return renderrequested.width > 0 && renderrequested.height > 0; }
-
-// True for a size the render mode can draw.
-bool rendersizeok(int32_t width, int32_t height);
 // The largest drawable size inside width x height (a screen's size made even and brought into the
 // aspect range); 0 x 0 when the height is below the minimum.
 rendersetting fitrendersize(int32_t width, int32_t height);
@@ -40,16 +37,12 @@ struct renderrequest {
   bool scale = false;       // --scale given
   bool noaspect = false;    // --no-aspect given
   std::string size;         // --size, empty when not given
-  bool fpslimit = false;    // --fps-limit given: the window keeps to it, not the display's refresh
 };
 
 // The one line refusing the combination, or an empty string when it is fine.
 std::string renderconflict(const rendersetting& render, const renderrequest& request);
 
-// Parses and checks --render against the rest of the command line and makes it this run's
-// setting; a refusal prints "nordlys: " and its line on standard error and returns 1.
-int32_t setuprender(const std::string& text, const renderrequest& request);
-
 // The host's side of the setting: the frame size (auto resolved to the screen's size now, or
-// 1920x1080 without a screen) and, on the virtual clock, slotrate presents a second.
-void renderhost(hostoptions& host, int32_t slotrate);
+// 1920x1080 without a screen) and, on the virtual clock, slotrate presents a second. Returns the
+// size the show is drawn at: 0 x 0 for the exact mode.
+rendersetting renderhost(hostoptions& host, const rendersetting& render, int32_t slotrate);

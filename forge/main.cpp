@@ -16,6 +16,7 @@
 #include "forge/icons.h"
 #include "forge/music/soundtrack.h"
 #include "forge/sheet.h"
+#include "video/rendersize.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"nordlys-forge: makes the Nordlys asset set"};
@@ -28,9 +29,8 @@ int main(int argc, char** argv) {
   app.add_option("--icons", iconsdir, "only write the program's icons (hicolor layout, 16 to 512 pixels) into this folder");
   CLI11_PARSE(app, argc, argv);
   if (!iconsdir.empty()) return writeicons(iconsdir) ? 0 : 1;
-  int renderw = 0, renderh = 0;
-  char tail = 0;
-  if (!rendersize.empty() && std::sscanf(rendersize.c_str(), "%dx%d%c", &renderw, &renderh, &tail) != 2) {
+  int32_t renderw = 0, renderh = 0;
+  if (!rendersize.empty() && !parsesize(rendersize, renderw, renderh)) {
     std::fprintf(stderr, "nordlys-forge: --render wants WxH, e.g. 1920x1080, not %s\n", rendersize.c_str());
     return 1;
   }

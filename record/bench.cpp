@@ -157,7 +157,8 @@ void benchstats(std::span<float> s, double& median, double& p99) {
   p99 = s[std::clamp<size_t>(rank, 1, n) - 1];
 }
 
-bool benchrun(benchreport& report, double finalseconds, int32_t& status, double from, double to) {
+bool benchrun(benchreport& report, const rendersetting& render, double finalseconds, int32_t& status, double from,
+              double to) {
   report = {};
   bench = {};
   bench.report = &report;
@@ -171,7 +172,7 @@ bool benchrun(benchreport& report, double finalseconds, int32_t& status, double 
   bench.hold = uint64_t(std::ceil(finalseconds * pcclockrate - 1e-6));
   hostonpresent(benchhook);
   bench.start = benchclock::now();
-  const bool finished = runrecordeddemo(status);
+  const bool finished = runrecordeddemo(render, status);
   const benchclock::time_point stop = benchclock::now();
   hostonpresent(nullptr);
   fastforwardto(0);
@@ -203,14 +204,15 @@ bool benchrun(benchreport& report, double finalseconds, int32_t& status, double 
   report.showseconds = double(endclock - std::min(endclock, bench.spanstart)) / pcclockrate;
   rusage usage{};
   if (getrusage(RUSAGE_SELF, &usage) == 0) report.peakrssmb = double(usage.ru_maxrss) / 1024.0;
-  report.renderwidth = renderrequested.width;
-  report.renderheight = renderrequested.height;
+  report.renderwidth = render.width;
+  report.renderheight = render.height;
   samples = {};
   return finished;
 }
 
 int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
-  if (const int32_t status = beginrecordedrun(demo); status != 0) return status;
+  rendersetting render;
+  if (const int32_t status = beginrecordedrun(demo, render); status != 0) return status;
   benchreport report;
   int32_t status = 0;
   // With --json, standard output carries the JSON object alone: the show's own console lines
@@ -221,7 +223,7 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
     savedout = dup(STDOUT_FILENO);
     if (savedout >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   }
-  const bool finished = benchrun(report, options.finalseconds, status, options.from, options.to);
+  const bool finished = benchrun(report, render, options.finalseconds, status, options.from, options.to);
   if (savedout >= 0) {
     std::fflush(stdout);
     dup2(savedout, STDOUT_FILENO);

@@ -68,8 +68,10 @@ struct benchreport {
 int32_t benchdemo(const demooptions& demo, const recordoptions& options);
 
 // Runs the bench (after beginrecordedrun) and fills the report; false when the run ended early.
-// from and to (seconds of the run; to < 0 for the end) give the span timed.
-bool benchrun(benchreport& report, double finalseconds, int32_t& status, double from = 0, double to = -1);
+// render is beginrecordedrun's; from and to (seconds of the run; to < 0 for the end) give the span
+// timed.
+bool benchrun(benchreport& report, const rendersetting& render, double finalseconds, int32_t& status,
+              double from = 0, double to = -1);
 
 // Median (the mean of the middle two for an even count) and 99th percentile (nearest rank: the
 // value at rank ceil(0.99 n)) of the samples, which are sorted in place. 0 for no samples.

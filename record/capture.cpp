@@ -45,6 +45,7 @@ constexpr int32_t takeframes = 65536;
 
 struct capturesession {
   recordoptions options;
+  rendersetting render;            // the size the show is drawn at; 0 x 0 for the exact mode
   bool tovideo = false, toframes = false;
   bool videopart = false;          // frames [partfirst, partlast) as the video alone
   hashfile hashes;
@@ -118,7 +119,7 @@ bool startsinks(capturesession& s, int32_t width, int32_t height) {
   if (s.tovideo) {
     outsize asked;
     if (!s.options.size.empty()) parseoutsize(s.options.size.c_str(), asked);
-    s.size = renderactive() ? chooseframesize(width, height, asked)
+    s.size = rendersized(s.render) ? chooseframesize(width, height, asked)
                             : chooseoutsize(width, height, asked, s.options.noaspect);
     setoutscaler(scaler, width, height, s.size);
     s.scaled.assign(size_t(s.size.width) * size_t(s.size.height), 0);
@@ -390,7 +391,7 @@ bool runcapture(capturesession& s, int32_t& status) {
   const sighandler oldint = std::signal(SIGINT, oninterrupt);
   const sighandler oldterm = std::signal(SIGTERM, oninterrupt);
   hostonpresent(capturehook);
-  const bool finished = runrecordeddemo(status);
+  const bool finished = runrecordeddemo(s.render, status);
   hostonpresent(nullptr);
   std::signal(SIGINT, oldint);
   std::signal(SIGTERM, oldterm);
@@ -491,7 +492,7 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   if (!capturepossible(options)) return 1;
   plancapture(s);
   if (!plansoundpart(s)) return 1;
-  if (const int32_t status = beginrecordedrun(demo); status != 0) {
+  if (const int32_t status = beginrecordedrun(demo, s.render); status != 0) {
     wholefileabort(s.soundpart);
     return status;
   }

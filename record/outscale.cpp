@@ -2,8 +2,9 @@
 #include "record/outscale.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+
+#include "video/rendersize.h"
 
 namespace {
 
@@ -93,15 +94,8 @@ outsize chooseframesize(int32_t framewidth, int32_t frameheight, outsize asked) 
 }
 
 bool parseoutsize(const char* text, outsize& size) {
-  char* end = nullptr;
-  const long w = std::strtol(text, &end, 10);
-  if (end == text || (*end != 'x' && *end != 'X')) return false;
-  const char* second = end + 1;
-  const long h = std::strtol(second, &end, 10);
-  if (end == second || *end != '\0') return false;
-  if (w < 0 || h < 0 || w > outmaxwidth || h > outmaxheight) return false;
-  const outsize s{int32_t(w), int32_t(h)};
-  if (!sizeok(s)) return false;
+  outsize s;
+  if (!parsesize(text, s.width, s.height) || !sizeok(s)) return false;
   size = s;
   return true;
 }

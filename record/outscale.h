@@ -38,7 +38,7 @@ outsize chooseoutsize(int32_t displaywidth, int32_t displayheight, outsize asked
 // made smaller with its shape where it is wider or taller than a video may be.
 outsize chooseframesize(int32_t framewidth, int32_t frameheight, outsize asked);
 
-// Parses "WxH" (also "WXH"); false for anything else or an odd, too small or too large size.
+// Reads "WxH" (video/rendersize.h); false for anything else or an odd, too small or too large size.
 bool parseoutsize(const char* text, outsize& size);
 
 // Per output column (or row): the display column it starts from, the next one and the weight of

@@ -71,9 +71,9 @@ std::vector<std::string> commonargs(const demooptions& demo, const recordoptions
   const int32_t jobs = recordjobs(o.jobs);
   args.emplace_back("--threads");
   args.push_back(std::to_string(demo.threads > 0 ? demo.threads : std::max(1, machinethreads() / jobs)));
-  if (renderactive()) {
+  if (rendersized(demo.render)) {
     args.emplace_back("--render");
-    args.push_back(std::to_string(renderrequested.width) + "x" + std::to_string(renderrequested.height));
+    args.push_back(std::to_string(demo.render.width) + "x" + std::to_string(demo.render.height));
   }
   if (!o.size.empty()) {
     args.emplace_back("--size");

@@ -12,25 +12,26 @@
 #include "host/machine.h"
 #include "pc/pcexit.h"
 
-int32_t beginrecordedrun(const demooptions& demo) {
+int32_t beginrecordedrun(const demooptions& demo, rendersetting& render) {
+  render = {};
   if (const int32_t status = enterdatadir(demo); status != 0) return status;
   hostaudioallowdevice(false);
   pcclockinit(pcclockvirtual);
   pcreset();
   hostoptions host = demo.host;
   host.offscreen = true;
-  renderhost(host, host.slotrate);
+  render = renderhost(host, demo.render, host.slotrate);
   hostopen(host);
   return 0;
 }
 
-bool runrecordeddemo(int32_t& status) {
+bool runrecordeddemo(const rendersetting& render, int32_t& status) {
   // No key comes in a recorded run but the recording's own: a scene that never ends ends it.
   keyexpected = false;
   setpcexithook(pcexitthrow);
   bool finished = true;
   try {
-    status = rundemo();
+    status = rundemo(render);
   } catch (const pcexitcall& call) {
     status = call.status;
     finished = false;

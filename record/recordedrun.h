@@ -1,9 +1,10 @@
 // recordedrun: the run that the capture and the bench record: set-up, the demo, tear-down.
 //
-//   if (int status = beginrecordedrun(demo); status != 0) return status;
+//   rendersetting render;
+//   if (int status = beginrecordedrun(demo, render); status != 0) return status;
 //   hostonpresent(myhook);                 // the recording's own present hook
 //   int32_t status = 0;
-//   bool finished = runrecordeddemo(status);
+//   bool finished = runrecordeddemo(render, status);
 //   hostonpresent(nullptr);
 //   endrecordedrun();
 //
@@ -20,13 +21,14 @@
 
 // The data folder entered, the virtual clock from 0, the emulated PC reset, the display
 // offscreen, the sound device kept closed. Returns 0, or the status of a data folder that cannot
-// be entered.
-int32_t beginrecordedrun(const demooptions& demo);
+// be entered. render is set to the size the show is drawn at (demo.render resolved, 0 x 0 for
+// the exact mode), which runrecordeddemo takes.
+int32_t beginrecordedrun(const demooptions& demo, rendersetting& render);
 
 // Runs the demo with fatal exits caught, keyexpected cleared (no key will come: a scene that
 // never ends is for the recording's hook to end); returns true when it ran to its end, false (the
 // demo's message already printed) when it ended early, with that exit status in status.
-bool runrecordeddemo(int32_t& status);
+bool runrecordeddemo(const rendersetting& render, int32_t& status);
 
 // Closes the offscreen display.
 void endrecordedrun();

@@ -19,6 +19,7 @@
 #include "forge/gen/rawmaps.h"
 #include "forge/gen/text.h"
 #include "image/renderpic.h"
+#include "video/rendersize.h"
 
 namespace {
 
@@ -159,13 +160,6 @@ renderframing renderframingfor(int32_t w, int32_t h) {
   return {(3.0 * w - 4.0 * h) / 6.0, h / 240.0, h / 200.0};
 }
 
-bool validrendersize(int32_t w, int32_t h) {
-  if (w <= 0 || h <= 0 || w % 2 != 0 || h % 2 != 0) return false;
-  if (h < 200 || h > 4320) return false;
-  const int64_t w64 = w, h64 = h;
-  return w64 * 3 >= h64 * 4 && w64 * 9 <= h64 * 21;
-}
-
 int32_t rendertexturesize(int32_t h) {
   // The exact set shows a 256-texel texture in 200 rows; keep that density, in powers of two.
   const double ideal = 256.0 * std::max<int32_t>(h, 1) / 200.0;
@@ -201,7 +195,7 @@ bool rendersetmade(const std::string& datadir, int32_t w, int32_t h) {
 
 void drawrenderitem(const renderitem& item, int32_t w, int32_t h, uint32_t* pixels) {
   const itemmaker* m = makerof(item);
-  if (!m || !m->draw || !validrendersize(w, h)) return;
+  if (!m || !m->draw || !rendersizeok(w, h)) return;
   const picturespace space = spacefor(item, w, h);
   canvas c;
   {
@@ -215,12 +209,12 @@ void drawrenderitem(const renderitem& item, int32_t w, int32_t h, uint32_t* pixe
 
 void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phases) {
   const itemmaker* m = makerof(item);
-  if (!m || !m->map || !validrendersize(w, h)) return;
+  if (!m || !m->map || !rendersizeok(w, h)) return;
   m->map(framespace(w, h), phases);
 }
 
 bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress) {
-  if (!validrendersize(w, h))
+  if (!rendersizeok(w, h))
     return fail("cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
   if (rendersetmade(datadir, w, h)) return true;
   if (!openfonts()) return false;

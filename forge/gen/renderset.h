@@ -2,7 +2,7 @@
 // the same definitions as the exact set, made once per size into the data folder and read back by
 // the show a scene at a time.
 //
-//   if (!validrendersize(w, h)) ...refuse...
+//   if (!rendersizeok(w, h)) ...refuse...                              // video/rendersize.h
 //   if (!makerenderset("build/data", 3840, 2160, stdout)) return 1;   // makes what is missing, every core
 //   std::string dir = rendersetdir("build/data", 3840, 2160);          // build/data/render/3840x2160-v<version>
 //   const renderitem* sos4 = findrenderitem("sos4");
@@ -45,7 +45,7 @@
 // sources: a change to any of them makes a new set, which replaces the other versions' sets of
 // that size once it is in place.
 //
-// Limits: W and H even, H from 200 to 4320, W from 4/3 x H to 21/9 x H (validrendersize). Making a
+// Limits: W and H even, H from 200 to 4320, W from 4/3 x H to 21/9 x H (rendersizeok). Making a
 // set draws one item at a time on every core and holds at most one float canvas of W x H (12 bytes a
 // pixel) besides its output; nothing is kept in memory after makerenderset returns.
 #pragma once
@@ -75,8 +75,6 @@ struct renderframing {
 };
 renderframing renderframingfor(int32_t w, int32_t h);
 
-// Even W and H, 200 <= H <= 4320, 4/3 H <= W <= 21/9 H (W x 3 >= H x 4 and W x 9 <= H x 21).
-bool validrendersize(int32_t w, int32_t h);
 // The textures' side for a render height: 256 x H / 200 rounded to the nearest power of two (in
 // log2), 256 at least and 2048 at most: 256 at 200, 1024 at 1080, 2048 at 1440 and 2160.
 int32_t rendertexturesize(int32_t h);
@@ -96,12 +94,12 @@ bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 
 // Makes the set for w x h unless it is made already (then it returns at once, reading nothing). The
 // first run at a size writes one progress line to progress (updated in place on a terminal;
-// nullptr: silent). Uses every core. False, after one line on stderr, for a size validrendersize
+// nullptr: silent). Uses every core. False, after one line on stderr, for a size rendersizeok
 // refuses or a folder or file that cannot be written; nothing half-made is left behind as a set.
 bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress);
 
 // Draws one item at render size w x h (renderitemsize values, top row first) on every core.
 // Frames and textures into pixels; maps into phases. The wrong kind of call, or a size
-// validrendersize refuses, draws nothing.
+// rendersizeok refuses, draws nothing.
 void drawrenderitem(const renderitem& item, int32_t w, int32_t h, uint32_t* pixels);
 void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phases);

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ TEST(options, badValuesAreRefusedAndHelpNamesEveryOption) {
   demooptions options;
   std::string help;
   EXPECT_EQ(parse({"--help"}, options, &help), 0);
-  for (const char* name : {"--data", "--fullscreen", "--scale", "--no-aspect", "--fps-limit", "--threads", "--stats"}) {
+  for (const char* name : {"--data", "--fullscreen", "--scale", "--no-aspect", "--fps-limit", "--threads", "--stats", "--render"}) {
     EXPECT_NE(help.find(name), std::string::npos) << name;
   }
 }
@@ -131,6 +132,54 @@ TEST(options, secondsOutsideTheRangeAndEmptyNamesAreRefused) {
     const int code = parseall(c.args, message);
     EXPECT_EQ(code != 0, !c.message.empty()) << c.args[0] << " " << c.args.back() << ": " << message;
     EXPECT_EQ(message, c.message) << c.args.back();
+  }
+}
+
+// --render reaches the options as a value once the whole command line is known, and a window of
+// the render mode keeps to --fps-limit only when that is given.
+TEST(options, theRenderSizeReachesTheOptionsOrIsRefusedWithOneLine) {
+  const struct {
+    std::vector<std::string> args;
+    bool ok;
+    rendersetting render;
+    bool displayrate;
+  } cases[] = {
+      {{}, true, {}, true},
+      {{"--render", "exact", "--scale", "2"}, true, {}, true},
+      {{"--render", "1920x1080"}, true, {1920, 1080, false}, true},
+      {{"--render", "1920x1080", "--fps-limit", "70"}, true, {1920, 1080, false}, false},
+      {{"--render", "auto"}, true, {0, 0, true}, true},
+      {{"--render", "1920x1080", "--capture", "a.mp4", "--size", "1280x720"}, true, {1920, 1080, false}, true},
+      {{"--render", "1921x1080"}, false, {}, true},
+      {{"--render", "auto", "--bench"}, false, {}, true},
+      {{"--render", "1920x1080", "--no-aspect"}, false, {}, true},
+      {{"--render", "1920x1080", "--capture", "a.mp4", "--size", "1280x960"}, false, {}, true},
+  };
+  for (const auto& c : cases) {
+    std::string args;
+    for (const std::string& a : c.args) args += a + " ";
+    SCOPED_TRACE(args);
+    CLI::App app{"test"};
+    demooptions options;
+    recordoptions record;
+    adddemooptions(app, options);
+    addrecordoptions(app, record);
+    std::vector<const char*> argv{"nordlys"};
+    for (const std::string& a : c.args) argv.push_back(a.c_str());
+    ASSERT_NO_THROW(app.parse(int(argv.size()), const_cast<char**>(argv.data())));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(readrenderoption(app, options, record), c.ok);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!c.ok) {
+      EXPECT_TRUE(err.starts_with("nordlys: --")) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      continue;
+    }
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(options.render.width, c.render.width);
+    EXPECT_EQ(options.render.height, c.render.height);
+    EXPECT_EQ(options.render.automatic, c.render.automatic);
+    EXPECT_EQ(options.host.displayrate, c.displayrate);
   }
 }
 

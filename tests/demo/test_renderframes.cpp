@@ -181,7 +181,6 @@ class renderframes : public pcfixture {
   void TearDown() override {
     if (!ready) return;
     if (presentdirect) renderstop();
-    renderrequested = {};
     hostonpresent(nullptr);
     closevideo();
     freeobjs();
@@ -239,7 +238,6 @@ class renderframes : public pcfixture {
       if (width > 0) {
         if (!presentdirect || xres != width) {
           if (presentdirect) renderstop();
-          renderrequested = {width, height, false};
           renderstart(width, height);
         }
         renderprepare(m.scene);
@@ -247,7 +245,6 @@ class renderframes : public pcfixture {
         std::fill(renderpic(renderwork), renderpic(renderwork) + size_t(width) * size_t(height), 0u);
       } else {
         if (presentdirect) renderstop();
-        renderrequested = {};
         std::fill(workbuffer, workbuffer + 64000, 0u);
       }
       sceneframe(m.scene);
@@ -313,7 +310,6 @@ TEST_F(renderframes, jitterAndFlowFollowShowTimeNotTheFrameRate) {
       musicpos = scene == 1 ? 1 : 9;
       musicrow = 10;
       const capturedrun r = runcapturing([&] {
-        renderrequested = {480, 360, false};
         if (!presentdirect) renderstart(480, 360);
         renderprepare(scene);
         renderscenebegin(scene);

@@ -13,43 +13,42 @@
 
 namespace {
 
-TEST(rendermode, sizesFromFourByThreeToTwentyOneByNineAreTakenAndOthersRefused) {
-  struct sizecase {
+// The size forms and the size rule themselves are video/rendersize.h's (tests/video); here what
+// --render adds: its two words and the line each refusal prints.
+TEST(rendermode, theWordsAndSizesAreTakenAndEachRefusalSaysWhy) {
+  struct rendercase {
     const char* text;
     bool ok;
-    int32_t w, h;
-  };
-  const sizecase cases[] = {
-      {"exact", true, 0, 0},        {"1920x1080", true, 1920, 1080}, {"3840x2160", true, 3840, 2160},
-      {"1440X1080", true, 1440, 1080}, {"268x200", true, 268, 200}, {"10080x4320", true, 10080, 4320},
-      {"2520x1080", true, 2520, 1080},
-      {"1438x1080", false, 0, 0},   // narrower than 4:3
-      {"2522x1080", false, 0, 0},   // wider than 21:9
-      {"1921x1080", false, 0, 0},   // odd width
-      {"1920x1081", false, 0, 0},   // odd height
-      {"266x198", false, 0, 0},     // below 200 rows
-      {"11520x4322", false, 0, 0},  // above 4320 rows
-      {"1920", false, 0, 0},        {"x1080", false, 0, 0},  {"1920x", false, 0, 0},
-      {"-1920x1080", false, 0, 0},  {"1920x1080x", false, 0, 0}, {"99999999x1080", false, 0, 0},
-      {"", false, 0, 0},            {"Exact", false, 0, 0},
-  };
-  for (const sizecase& c : cases) {
-    SCOPED_TRACE(c.text);
     rendersetting r;
+    const char* says;  // a refusal's line begins so
+  };
+  const rendercase cases[] = {
+      {"exact", true, {}, ""},
+      {"auto", true, {0, 0, true}, ""},
+      {"1920x1080", true, {1920, 1080, false}, ""},
+      {"10080X4320", true, {10080, 4320, false}, ""},
+      {"1921x1080", false, {}, "--render 1921x1080: the width and height must be even"},
+      {"1438x1080", false, {}, "--render 1438x1080: the width and height must be even"},
+      {"99999x99999", false, {}, "--render 99999x99999: the width and height must be even"},
+      {"99999999x1080", false, {}, "--render wants exact, auto or WIDTHxHEIGHT (for example 1920x1080), not 99999999x1080"},
+      {"big", false, {}, "--render wants exact, auto or WIDTHxHEIGHT (for example 1920x1080), not big"},
+      {"Exact", false, {}, "--render wants exact, auto or WIDTHxHEIGHT"},
+      {"", false, {}, "--render wants exact, auto or WIDTHxHEIGHT"},
+  };
+  for (const rendercase& c : cases) {
+    SCOPED_TRACE(c.text);
+    rendersetting r{7, 7, false};
     std::string problem;
     EXPECT_EQ(parserender(c.text, r, problem), c.ok) << problem;
     if (c.ok) {
-      EXPECT_EQ(r.width, c.w);
-      EXPECT_EQ(r.height, c.h);
+      EXPECT_EQ(r.width, c.r.width);
+      EXPECT_EQ(r.height, c.r.height);
+      EXPECT_EQ(r.automatic, c.r.automatic);
     } else {
-      EXPECT_FALSE(problem.empty());
+      EXPECT_TRUE(problem.starts_with(c.says)) << problem;
       EXPECT_EQ(problem.find('\n'), std::string::npos);
     }
   }
-  rendersetting r;
-  std::string problem;
-  ASSERT_TRUE(parserender("auto", r, problem));
-  EXPECT_TRUE(r.automatic);
 }
 
 // The request with the given options (the others as when not given).
@@ -87,12 +86,6 @@ TEST(rendermode, optionsThatDoNotGoWithItAreRefused) {
     const std::string line = renderconflict(c.render, c.request);
     EXPECT_EQ(!line.empty(), c.refused) << line;
   }
-  EXPECT_EQ(setuprender("1920x1081", {}), 1);
-  EXPECT_EQ(setuprender("1920x1080", asking(false, true, false)), 1);
-  EXPECT_FALSE(renderactive());
-  EXPECT_EQ(setuprender("1920x1080", {}), 0);
-  EXPECT_TRUE(renderactive());
-  renderrequested = {};
 }
 
 TEST(rendermode, aScreensSizeBecomesTheLargestDrawableSizeInIt) {

@@ -236,18 +236,7 @@ TEST_F(renderitemtest, sharedGeneratorsKeepEveryByteOfTheExactSet) {
   EXPECT_EQ(fnv1a(makeyomap()), 0xc002e920363da93dull);
 }
 
-TEST(rendersizes, validSizesAndTextureSides) {
-  struct sizecase {
-    int32_t w, h;
-    bool valid;
-  };
-  const sizecase sizes[] = {
-      {1920, 1080, true}, {3840, 2160, true},  {1440, 1080, true},  {2520, 1080, true},  {1728, 1080, true},
-      {268, 200, true},   {7680, 4320, true},  {1438, 1080, false}, {2522, 1080, false}, {1921, 1080, false},
-      {1920, 1081, false}, {266, 200, false},  {264, 198, false},   {7682, 4322, false}, {0, 0, false},
-      {-1920, -1080, false},
-  };
-  for (const sizecase& s : sizes) EXPECT_EQ(validrendersize(s.w, s.h), s.valid) << s.w << "x" << s.h;
+TEST(rendersizes, textureSidesAndFraming) {
   const std::pair<int32_t, int32_t> sides[] = {{200, 256}, {400, 512}, {720, 1024}, {1080, 1024}, {1440, 2048}, {2160, 2048}, {4320, 2048}};
   for (auto [h, side] : sides) EXPECT_EQ(rendertexturesize(h), side) << h;
   renderframing f = renderframingfor(1920, 1080);

@@ -85,7 +85,7 @@ class recordfixture : public pcfixture {
   // Runs a recording as the command line would (after option parsing), from the test folder. A
   // later recording in the same test starts from the state a fresh test starts from; the folder
   // and what the earlier ones wrote there stay.
-  recordresult record(const recordoptions& o) {
+  recordresult record(const recordoptions& o, const rendersetting& render = {}) {
     if (recorded) {
       cleardemorun();
       pcfixture::SetUp();
@@ -95,6 +95,7 @@ class recordfixture : public pcfixture {
     demooptions demo;
     demo.data = folder + "/data";
     demo.host.offscreen = true;
+    demo.render = render;
     recordresult result;
     const capturedrun r = runcapturing([&] { result.status = runrecord(demo, o); });
     std::filesystem::current_path(home);

@@ -349,11 +349,9 @@ TEST_F(capturerun, framesAreOnePngPerFrameAtTheDisplaySizeWithTheSpansSound) {
 // with the pictures the forge draws for that size next to the asset set.
 TEST_F(capturerun, renderModeFramesAreAtTheRenderSizeAndTheRecordingsRate) {
   files();
-  renderrequested = {400, 200, false};
   recordoptions o = frames("f", 0.1, 0.3);
   o.fps = 35;
-  const recordresult r = record(o);
-  renderrequested = {};
+  const recordresult r = record(o, {400, 200, false});
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   size_t pictures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(path("f"))) {

@@ -36,6 +36,7 @@
 #include "host/workers.h"
 #include "pc/console.h"
 #include "tools/view/viewio.h"
+#include "video/rendersize.h"
 #include "video/vmode.h"
 
 namespace {
@@ -48,6 +49,7 @@ struct viewoptions {
   std::string objectfile, trackfile;
   std::vector<std::string> texturefiles;
   std::string flarefile, lens1file, lens2file, pngfile, size = "320x200";
+  int32_t width = 0, height = 0;  // --size as read
   int mode = drawmodetex;
   int frame = -1;
   float scale = showobjsets[0].loadscale, near = showobjsets[0].nearz, focal = showfocal;
@@ -63,10 +65,9 @@ int numtextures = 0;
 int numframes = 0;
 std::vector<uint32_t> frame;
 
-bool parsesize(const std::string& text, int& w, int& h) {
-  char extra = 0;
-  if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) != 2) return false;
-  return w >= 16 && h >= 16 && w <= maxviewside && h <= maxviewside;
+// WxH (video/rendersize.h), each side from 16 to maxviewside.
+bool viewsizeok(const std::string& text, int32_t& w, int32_t& h) {
+  return parsesize(text, w, h) && w >= 16 && h >= 16 && w <= maxviewside && h <= maxviewside;
 }
 
 bool loadtextures(const viewoptions& o) {
@@ -109,7 +110,7 @@ void renderframe(int f, uint8_t mode) {
 int runpng(const viewoptions& o) {
   const int f = o.frame < 0 ? 0 : o.frame;
   renderframe(f, static_cast<uint8_t>(o.mode));
-  if (pngwrite(o.pngfile.c_str(), frame.data(), xres, yres, pngdefaultlevel) != 0) {
+  if (pngwrite(o.pngfile.c_str(), frame.data(), o.width, o.height, pngdefaultlevel) != 0) {
     std::fprintf(stderr, "nordlys-view: cannot write %s\n", o.pngfile.c_str());
     return 1;
   }
@@ -157,19 +158,19 @@ int runwindow(const viewoptions& o) {
     nowindow("no display to open it on");
     return 1;
   }
-  const int zoom = std::max(1, std::min(4, 1280 / xres));
+  const int zoom = std::max(1, std::min(4, 1280 / o.width));
   SDL_Window* window = SDL_CreateWindow("nordlys-view", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        xres * zoom, yres * zoom, SDL_WINDOW_RESIZABLE);
+                                        o.width * zoom, o.height * zoom, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   SDL_Texture* screen = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                                     SDL_TEXTUREACCESS_STREAMING, xres, yres)
+                                                     SDL_TEXTUREACCESS_STREAMING, o.width, o.height)
                                  : nullptr;
   if (!screen) {
     nowindow(SDL_GetError());
     SDL_Quit();
     return 1;
   }
-  SDL_RenderSetLogicalSize(renderer, xres, yres);
+  SDL_RenderSetLogicalSize(renderer, o.width, o.height);
 
   int modeindex = 0;
   while (viewmodes[modeindex] != o.mode) modeindex++;
@@ -201,7 +202,7 @@ int runwindow(const viewoptions& o) {
       f = static_cast<int>((static_cast<uint64_t>(playfrom) + elapsed * 70 / 1000) % numframes);
     }
     renderframe(f, viewmodes[modeindex]);
-    SDL_UpdateTexture(screen, nullptr, frame.data(), xres * 4);
+    SDL_UpdateTexture(screen, nullptr, frame.data(), o.width * 4);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, screen, nullptr, nullptr);
     SDL_RenderPresent(renderer);
@@ -254,8 +255,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   startworkers(o.threads);
 
-  int w = 0, h = 0;
-  if (!parsesize(o.size, w, h)) {
+  if (!viewsizeok(o.size, o.width, o.height)) {
     std::fprintf(stderr, "nordlys-view: --size wants WxH, each from 16 to %d\n", maxviewside);
     return 2;
   }
@@ -263,9 +263,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "nordlys-view: --scale, --near and --focal must be positive\n");
     return 2;
   }
-  xres = w;
-  yres = h;
-  frame.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+  // The engine draws at the render size it is given in xres x yres.
+  xres = o.width;
+  yres = o.height;
+  frame.assign(static_cast<size_t>(o.width) * static_cast<size_t>(o.height), 0u);
 
   // The demo's start-up settings, with the command line's overrides.
   maketables();
