@@ -9,6 +9,7 @@
 #include "record/bench.h"
 #include "record/capture.h"
 #include "record/outscale.h"
+#include "record/jobplan.h"
 #include "record/parallel.h"
 
 namespace {

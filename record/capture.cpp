@@ -30,7 +30,7 @@
 #include "record/encode.h"
 #include "record/framehash.h"
 #include "record/framesout.h"
-#include "record/parallel.h"
+#include "record/jobplan.h"
 #include "record/outscale.h"
 #include "record/process.h"
 #include "record/progress.h"
