@@ -47,7 +47,6 @@ struct hostwebcommand {
 
 // Takes the page's pending command, if any (a click to start, play again, a changed hash).
 bool hostwebtakecommand(hostwebcommand& command);
-bool hostwebcommandpending();
 // Waits in the browser until the page has a command, and takes it.
 hostwebcommand hostwebwaitcommand();
 
@@ -67,8 +66,6 @@ audioring& hostwebsound();
 void hostwebsoundstart(uint64_t firstframe);
 // Silences the worklet at once and stops pacing.
 void hostwebsoundstop();
-// The clock time heard so far (0 before the sound starts).
-uint64_t hostwebheard();
 
 // The page's window.nordlys: its state ("playing", "still", "ended"), the scene with its name (the
 // name of a static string; paced, it reaches the page with the scene's first picture shown), and
