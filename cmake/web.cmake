@@ -59,8 +59,11 @@ target_link_options(nordlys PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 
 # The page's files and the asset set, copied when changed, with data/files.txt listing the assets
-# and their sizes for the page's loader.
+# and their sizes for the page's loader; constants.js holds the numbers the page shares with the
+# program (the sound's rate, the commands' kinds), written from the C++ headers.
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DDATA=${NORDLYS_DATA} -DSITE=${NORDLYS_SITE}
           -P ${CMAKE_SOURCE_DIR}/cmake/website.cmake
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUT=${NORDLYS_SITE}/constants.js
+          -P ${CMAKE_SOURCE_DIR}/cmake/pageconstants.cmake
   COMMENT "Laying out the page in ${NORDLYS_SITE}")

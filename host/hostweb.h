@@ -38,6 +38,7 @@
 // browser's turns (an animation frame, 17 ms at 60 Hz) and a page slowed down for a moment.
 constexpr uint64_t hostweblead = 238636;
 
+// The page asks with these numbers too (the build writes them into its constants.js).
 enum hostwebcommandkind : uint8_t { hostwebnone = 0, hostwebplay = 1, hostwebstill = 2 };
 
 struct hostwebcommand {

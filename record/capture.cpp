@@ -473,8 +473,6 @@ int64_t capturelastframe(const recordoptions& o) {
   return o.to >= 0 ? captureframeat(secondstotick(o.to), o.fps) : noframe;
 }
 
-capturedspan lastcapture() { return {session.first, session.last, session.written, session.width, session.height}; }
-
 int64_t captureframeat(uint64_t when, int32_t fps) {
   if (when == 0) return 0;
   return int64_t((when - 1) * uint64_t(fps) / pcclockrate) + 1;
