@@ -31,11 +31,15 @@ namespace {
 constexpr int32_t designxres = 320;
 constexpr int32_t designyres = 200;
 
-void startup() {
+}  // namespace
+
+void demostartup(bool music) {
   createmapbuffers();
-  initsound();
-  detectsound();
-  loadplaying("absf.xm");
+  if (music) {
+    initsound();
+    detectsound();
+    loadplaying("absf.xm");
+  }
   loadscale = showobjsets[0].loadscale;
   createpicturebuffers();
   initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
@@ -63,10 +67,10 @@ void startup() {
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
   if (renderactive()) renderstart(renderrequested.width, renderrequested.height);
   // The music starts after all loading.
-  startplaying();
+  if (music) startplaying();
 }
 
-void shutdown() {
+void demoshutdown() {
   if (presentdirect) renderstop();
   closevideo();
   dropplaying();
@@ -79,8 +83,6 @@ void shutdown() {
   lenstex2 = nullptr;
   freeassets();
 }
-
-}  // namespace
 
 bool playsrendersize(int32_t renderwidth, int32_t renderheight) {
   return renderwidth == designxres && renderheight == designyres;
@@ -103,9 +105,9 @@ void resetdemo() {
 
 int32_t rundemo() {
   resetdemo();
-  startup();
+  demostartup();
   runscript();
-  shutdown();
+  demoshutdown();
   return 0;
 }
 

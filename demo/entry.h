@@ -23,6 +23,13 @@
 
 int32_t rundemo();
 
+// rundemo's two ends, around the scene script: the start-up in its designed order (every buffer,
+// table and file of the run, the display, the render mode when asked, then the music started) and
+// the shutdown that releases it all. Without music no module is loaded or started: for drawing a
+// scene's frames by hand (tests), with the music's position set by the caller.
+void demostartup(bool music = true);
+void demoshutdown();
+
 // Changes into options.data ("cannot open the data directory DIR" and status 1 when that fails),
 // without touching anything else.
 int32_t enterdatadir(const demooptions& options);
