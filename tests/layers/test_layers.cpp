@@ -46,14 +46,17 @@ const layer* layerof(const std::string& path) {
 
 std::string unitof(const std::string& path) { return fs::path(path).replace_extension().string(); }
 
-// The project's C++ sources under root, as paths from root; build folders (those holding a
-// CMakeCache.txt) and hidden ones are passed over.
+// The project's C++ sources under root, as paths from root; build folders (build* at the top, as
+// the project ignores them, and any folder holding a CMakeCache.txt) and hidden ones are passed over.
 std::vector<std::string> sources(const fs::path& root) {
   std::vector<std::string> found;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     const fs::path& p = it->path();
     if (it->is_directory()) {
-      if (p.filename().string().starts_with(".") || fs::exists(p / "CMakeCache.txt")) it.disable_recursion_pending();
+      const std::string name = p.filename().string();
+      if (name.starts_with(".") || (it.depth() == 0 && name.starts_with("build")) || fs::exists(p / "CMakeCache.txt")) {
+        it.disable_recursion_pending();
+      }
       continue;
     }
     const std::string ext = p.extension().string();
@@ -159,8 +162,9 @@ TEST(layers, everybreachisfound) {
       {"forge/gen/canvas.h", "#include \"demo/options.h\"\n"},  // forge/gen under demo
       {"forge/main.cpp", "#include \"forge/gen/canvas.h\"\n#include \"forge/lib/xmwriter.h\"\n"},
       {"stray/x.cpp", ""},
-      {"build-x/CMakeCache.txt", ""},
-      {"build-x/generated/y.cpp", "#include \"app/main.h\"\n"},
+      {"out/CMakeCache.txt", ""},
+      {"out/generated/y.cpp", "#include \"app/main.h\"\n"},
+      {"build-web/libxmp/src/z.h", ""},
   };
   for (const auto& [path, text] : files) {
     fs::create_directories((root / path).parent_path());
