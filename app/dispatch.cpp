@@ -9,6 +9,7 @@
 #include "record/bench.h"
 #include "record/capture.h"
 #include "record/outscale.h"
+#include "record/jobplan.h"
 #include "record/parallel.h"
 
 namespace {
@@ -23,9 +24,9 @@ bool checkoptions(const recordoptions& o) {
   if (o.bench && capturing) return fail("--bench runs without --capture or --frames");
   if (o.json && !o.bench) return fail("--json goes with --bench");
   if (o.jobs != -1 && o.jobs != 1 && o.capture.empty()) return fail("--jobs goes with --capture");
+  if (!o.hashes.empty() && !capturing && !o.bench) return fail("--hashes goes with --capture, --frames or --bench");
   if (!o.bench && !capturing) return fail("--fps, --size, --from and --to go with --capture, --frames or --bench");
   if (o.bench && !o.size.empty()) return fail("--size goes with --capture or --frames");
-  if (!o.hashes.empty() && !capturing) return fail("--hashes goes with --capture or --frames");
   if (o.partfirst >= 0 && (o.capture.empty() || o.partlast <= o.partfirst)) return fail("--part wants FIRST:LAST frames with --capture");
   if (o.overwrite && o.frames.empty()) return fail("--overwrite goes with --frames");
   outsize size;

@@ -1,5 +1,5 @@
 # The web build (emcmake, driven by scripts/web.sh): the same C++ as the native program with the
-# page's host (host/hostweb.cpp) in place of the SDL one, linked into nordlys.js and nordlys.wasm,
+# page's host (host/hostweb.cpp, host/hostwebaudio.cpp) in place of the SDL one, linked into nordlys.js and nordlys.wasm,
 # and the site folder: the page (web/), the program and the asset set, one file per asset.
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -22,8 +22,12 @@ foreach(folder ${web_folders})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   list(APPEND web_srcs ${srcs})
 endforeach()
-# The SDL window and sound device are the native host's; the PNG writer (libpng) the recordings';
-# the render mode's set is made by the asset forge, which the page does not carry (a stand-in says so).
+# The host's headers have a side per build (host/hostshared.h): host/host.h and host/keyboard.h are
+# host/hostweb.cpp's here, not host/host.cpp's (the SDL window); host/hostaudio.h is
+# host/hostwebaudio.cpp's, not host/hostaudio.cpp's (the SDL sound device). host/hostshared.cpp is
+# in both. The PNG writer (libpng) is the recordings'; the render mode's set is made by the asset
+# forge, which the page does not carry (app/webrenderset.cpp stands in for demo/renderset.cpp and
+# says so).
 list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/host/host.cpp ${CMAKE_SOURCE_DIR}/host/hostaudio.cpp
      ${CMAKE_SOURCE_DIR}/image/png.cpp ${CMAKE_SOURCE_DIR}/demo/renderset.cpp)
 # Of the recordings, the recorded run itself and the scene names.
@@ -55,8 +59,11 @@ target_link_options(nordlys PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 
 # The page's files and the asset set, copied when changed, with data/files.txt listing the assets
-# and their sizes for the page's loader.
+# and their sizes for the page's loader; constants.js holds the numbers the page shares with the
+# program (the sound's rate, the commands' kinds), written from the C++ headers.
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DDATA=${NORDLYS_DATA} -DSITE=${NORDLYS_SITE}
           -P ${CMAKE_SOURCE_DIR}/cmake/website.cmake
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUT=${NORDLYS_SITE}/constants.js
+          -P ${CMAKE_SOURCE_DIR}/cmake/pageconstants.cmake
   COMMENT "Laying out the page in ${NORDLYS_SITE}")

@@ -31,12 +31,16 @@ namespace {
 constexpr int32_t designxres = 320;
 constexpr int32_t designyres = 200;
 
-void startup(const rendersetting& render) {
+}  // namespace
+
+void demostartup(const rendersetting& render, bool music) {
   const bool rendering = rendersized(render);
   createmapbuffers();
-  initsound();
-  detectsound();
-  loadplaying("absf.xm");
+  if (music) {
+    initsound();
+    detectsound();
+    loadplaying("absf.xm");
+  }
   loadscale = showobjsets[0].loadscale;
   createpicturebuffers();
   initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
@@ -64,10 +68,10 @@ void startup(const rendersetting& render) {
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
   if (rendering) renderstart(render.width, render.height);
   // The music starts after all loading.
-  startplaying();
+  if (music) startplaying();
 }
 
-void shutdown() {
+void demoshutdown() {
   if (presentdirect) renderstop();
   closevideo();
   dropplaying();
@@ -80,8 +84,6 @@ void shutdown() {
   lenstex2 = nullptr;
   freeassets();
 }
-
-}  // namespace
 
 bool playsrendersize(int32_t renderwidth, int32_t renderheight) {
   return renderwidth == designxres && renderheight == designyres;
@@ -104,9 +106,9 @@ void resetdemo() {
 
 int32_t rundemo(const rendersetting& render) {
   resetdemo();
-  startup(render);
+  demostartup(render);
   runscript();
-  shutdown();
+  demoshutdown();
   return 0;
 }
 

@@ -25,6 +25,13 @@
 // render: the size the show is drawn at (resolved, demo/rendermode.h); 0 x 0 draws it as designed.
 int32_t rundemo(const rendersetting& render = {});
 
+// rundemo's two ends, around the scene script: the start-up in its designed order (every buffer,
+// table and file of the run, the display, the render mode when asked, then the music started) and
+// the shutdown that releases it all. Without music no module is loaded or started: for drawing a
+// scene's frames by hand (tests), with the music's position set by the caller.
+void demostartup(const rendersetting& render = {}, bool music = true);
+void demoshutdown();
+
 // Changes into options.data ("cannot open the data directory DIR" and status 1 when that fails),
 // without touching anything else.
 int32_t enterdatadir(const demooptions& options);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/fatal.h"
-#include "engine/rasterwalk.h"
+#include "engine/texel.h"
 
 obj3d objtab[maxobjs];
 light3d lighttab[maxlights];

@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/texel.h"
+
 // A texture: 256 x 256 texels of 0x00RRGGBB, row-major, texel (c, r) = element r * 256 + c.
 // The engine keeps the pointer only until the frame that uses it is drawn (flare textures: the run).
 // The faces' textures may be of another power-of-two size (texshift3d) and laid out in tiles
@@ -38,16 +40,9 @@ extern int32_t texshift3d;
 // Sets texshift3d for textures of texels x texels; false (and nothing changed) unless texels is a
 // power of two from 1 to 4096.
 bool settexturesize3d(int32_t texels);
-// How the face rasterizers find a texel in memory, at any texshift3d. rowmajor (the start value,
-// the show's, and what the viewer, the forge and the benches hand over): texel (c, r) is element
-// r * side + c. tiled: 4 x 4-texel blocks of 16 elements, one 64-byte cache line, 8 x 8 blocks to
-// a 32 x 32 tile of 1024 elements, 4 KB (one page), blocks in a tile and tiles in the texture each
-// row-major (a side under a block or a tile is one block or tile). Spans that walk down the texture
-// then touch a quarter of the lines and a 32nd of the pages they touch row-major; the texel drawn
-// at every u, v is the same. The render mode sets tiled before its render set lays the face
-// textures out (tiletexture3d). Glows and lens images (addsprite) are always row-major. Set it with
-// settexturelayout3d, between frames.
-enum class texlayout3d : uint8_t { rowmajor, tiled };
+// How the face rasterizers find a texel in memory, at any texshift3d (texlayout3d, engine/texel.h).
+// rowmajor is the start value and the show's; the render mode sets tiled before its render set
+// lays the face textures out (tiletexture3d). Set it with settexturelayout3d, between frames.
 extern texlayout3d texturelayout3d;
 void settexturelayout3d(texlayout3d layout);
 // Copies the row-major texture from, texels x texels, to to (as large, not overlapping it) in the

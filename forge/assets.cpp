@@ -2,18 +2,17 @@
 #include "forge/assets.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "forge/lib/objwriter.h"
 #include "forge/objsets.h"
 #include "forge/gen/pictures.h"
 #include "forge/gen/rawmaps.h"
 #include "forge/gen/text.h"
+#include "host/workers.h"
 
 namespace {
 
@@ -65,18 +64,12 @@ bool writevisuals(const std::string& dirname) {
     return false;
   }
   if (!openfonts()) return false;
-  // The pictures are independent of each other: make them on every core, each into its own
-  // slot, then write them in table order. The bytes do not depend on the schedule.
+  // The pictures are independent of each other: make them over the worker pool, each into its
+  // own slot, then write them in table order. The bytes do not depend on the schedule.
   std::vector<forgebytes> files(numpictures);
-  std::atomic<int> next{0};
-  auto worker = [&] {
-    for (int i = next++; i < numpictures; i = next++)
-      files[static_cast<size_t>(i)] = bmpbytes(packcanvas(pictures[i].make()), pictures[i].w, pictures[i].h);
-  };
-  {
-    std::vector<std::jthread> workers(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 16));
-    for (std::jthread& w : workers) w = std::jthread(worker);
-  }
+  runworkers(numpictures, [&](int32_t i) {
+    files[static_cast<size_t>(i)] = bmpbytes(packcanvas(pictures[i].make()), pictures[i].w, pictures[i].h);
+  });
   for (int i = 0; i < numpictures; ++i)
     if (!save(dir, pictures[i].name, files[static_cast<size_t>(i)])) return false;
   std::vector<uint8_t> hei = makeheimap(), yo = makeyomap();

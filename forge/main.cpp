@@ -16,6 +16,7 @@
 #include "forge/icons.h"
 #include "forge/music/soundtrack.h"
 #include "forge/sheet.h"
+#include "host/workers.h"
 #include "video/rendersize.h"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Every picture is drawn over one pool of the machine's threads.
+  startworkers(machinethreads());
   // The pictures first and what looks at them, then the music and what listens to it.
   if (!writevisuals(datadir)) return 1;
   if (!sheetpath.empty() && !writesheet(sheetpath, datadir)) return 1;

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "pc/clock.h"
 #include "pc/display.h"
+#include "host/hostshared.h"
 #include "host/keyboard.h"
 #include "host/playstats.h"
 #include "host/workers.h"
@@ -31,9 +31,6 @@ struct hoststate {
   bool fullscreen = false;
   bool sdlvideo = false;         // this layer holds SDL's video subsystem
   bool terminalkeys = false;     // offscreen fallback: a line on a terminal stdin is a key
-  hostpresenthook hook = nullptr;
-  uint64_t presents = 0;
-  bool presentedsincekeytest = true;
   uint64_t lastboundary = 0;     // index of the 1/fpslimit s period of the last present
   // The render mode's last frame, framewidth x frameheight: the presenter's own buffer until it
   // lets go of it (hostkeepframe), then the copy in kept.
@@ -41,11 +38,9 @@ struct hoststate {
   std::vector<uint32_t> kept;
   bool hasframe = false;
   bool textureshows = false;     // the window's texture holds the last frame
-  uint64_t skipbefore = 0;       // fast-forward: presents landing before this tick skip the picture
 };
 
 hoststate host;
-std::atomic<bool> keypressed{false};
 std::array<uint32_t, pcdisplaymaxpixels> picture;  // the display's picture, converted once a slot
 
 bool framemode() { return host.options.framewidth > 0 && host.options.frameheight > 0; }
@@ -54,8 +49,6 @@ bool framemode() { return host.options.framewidth > 0 && host.options.frameheigh
 uint32_t slotrate() {
   return framemode() && host.options.slotrate > 0 ? uint32_t(host.options.slotrate) : pcrefreshrate;
 }
-uint64_t slotat(uint64_t ticks) { return ticks * slotrate() / pcclockrate; }
-uint64_t slotstart(uint64_t slot) { return (slot * pcclockrate + slotrate() - 1) / slotrate(); }
 
 // Presents a second on the real clock: the display's refresh in the render mode (60 when it does
 // not say), else fpslimit.
@@ -185,7 +178,7 @@ void pumpevents() {
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP))) {
       char line[256];
-      if (read(STDIN_FILENO, line, sizeof line) >= 0) keypressed.store(true);
+      if (read(STDIN_FILENO, line, sizeof line) >= 0) hostshared.keypressed.store(true);
     }
   }
   if (!host.window) return;
@@ -193,9 +186,9 @@ void pumpevents() {
   bool redraw = false;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: keypressed.store(true); break;
+      case SDL_QUIT: hostshared.keypressed.store(true); break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) keypressed.store(true);
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) hostshared.keypressed.store(true);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw = true;
         break;
       case SDL_KEYDOWN: {
@@ -204,7 +197,7 @@ void pumpevents() {
         if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
           if (!e.key.repeat) togglefullscreen();
         } else if (key != SDLK_LALT && key != SDLK_RALT) {
-          keypressed.store(true);
+          hostshared.keypressed.store(true);
         }
         break;
       }
@@ -218,23 +211,23 @@ void pumpevents() {
 // Reads the display, shows it and hands it to the hook as the picture of this slot; a skipped
 // picture reaches the hook as nullptr.
 void showslot(uint64_t slot, bool wanted) {
-  if (!host.window && !host.hook) return;
+  if (!host.window && !hostshared.hook) return;
   if (!wanted) {
-    if (!host.hook) return;
-    if (framemode()) host.hook(nullptr, host.options.framewidth, host.options.frameheight, slot);
-    else host.hook(nullptr, pcdisplay().width, pcdisplay().height, slot);
+    if (!hostshared.hook) return;
+    if (framemode()) hostshared.hook(nullptr, host.options.framewidth, host.options.frameheight, slot);
+    else hostshared.hook(nullptr, pcdisplay().width, pcdisplay().height, slot);
     return;
   }
   if (framemode()) {
     if (!host.hasframe) return;
     renderframe();
-    if (host.hook) host.hook(host.frame, host.options.framewidth, host.options.frameheight, slot);
+    if (hostshared.hook) hostshared.hook(host.frame, host.options.framewidth, host.options.frameheight, slot);
     return;
   }
   const pcdisplaystate& d = pcdisplay();
   if (pcdisplayrgb(picture) == 0) return;
   render(d.width, d.height);
-  if (host.hook) host.hook(picture.data(), d.width, d.height, slot);
+  if (hostshared.hook) hostshared.hook(picture.data(), d.width, d.height, slot);
 }
 
 // Real-clock pacing to n presents a second: period k spans [ceil(k * rate / n), ceil((k + 1) * rate / n)).
@@ -253,10 +246,13 @@ void pacepresent(uint32_t n) {
 
 }  // namespace
 
+uint64_t hostslotat(uint64_t ticks) { return ticks * slotrate() / pcclockrate; }
+uint64_t hostslotstart(uint64_t slot) { return (slot * pcclockrate + slotrate() - 1) / slotrate(); }
+
 // SIGINT and SIGTERM count as the key press, so Ctrl+C ends the show through its normal shutdown
 // (SDL would otherwise turn them into quit events that an offscreen run never reads). The handler
 // resets itself: a second signal ends the process at once.
-static void onsignal(int) { keypressed.store(true); }
+static void onsignal(int) { hostshared.keypressed.store(true); }
 
 static void catchsignals() {
   static bool caught = false;
@@ -338,29 +334,19 @@ void hostclose() {
   host.kept = {};
 }
 
-bool hostpicturewanted() {
-  if (host.skipbefore == 0 || !pcclockisvirtual()) return true;
-  return slotstart(slotat(pcclocknow()) + 1) >= host.skipbefore;
-}
-
-void hostskipbefore(uint64_t until) { host.skipbefore = until; }
-
 void hostpresent() {
   const bool wanted = hostpicturewanted();
   if (pcclockisvirtual()) {
-    pcclockwaituntil(slotstart(slotat(pcclocknow()) + 1));
+    pcclockwaituntil(hostslotstart(hostslotat(pcclocknow()) + 1));
   } else if (const uint32_t rate = realrate(); rate > 0) {
     pacepresent(rate);
   }
-  showslot(slotat(pcclocknow()), wanted);
+  showslot(hostslotat(pcclocknow()), wanted);
   if (!pcclockisvirtual()) playstatspresent(pcclocknow());
-  ++host.presents;
-  host.presentedsincekeytest = true;
+  ++hostshared.presents;
+  hostshared.presentedsincekeytest = true;
   pumpevents();
 }
-
-void hostonpresent(hostpresenthook hook) { host.hook = hook; }
-uint64_t hostpresentcount() { return host.presents; }
 
 void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height) {
   if (!framemode() || width != host.options.framewidth || height != host.options.frameheight) return;
@@ -408,23 +394,9 @@ bool hostscreensize(int32_t& width, int32_t& height) {
 
 void hostidleslot() {
   const bool wanted = hostpicturewanted();
-  pcclockwaituntil(slotstart(slotat(pcclocknow()) + 1));
-  showslot(slotat(pcclocknow()), wanted);
+  pcclockwaituntil(hostslotstart(hostslotat(pcclocknow()) + 1));
+  showslot(hostslotat(pcclocknow()), wanted);
 }
 
-void hostreset() {
-  host.presents = 0;
-  host.lastboundary = 0;
-  host.presentedsincekeytest = true;
-  host.skipbefore = 0;
-}
-
-bool pckeypending() {
-  if (!host.presentedsincekeytest) hostidleslot();
-  host.presentedsincekeytest = false;
-  pumpevents();
-  return keypressed.load();
-}
-
-void pckeypress() { keypressed.store(true); }
-void pckeyreset() { keypressed.store(false); }
+void hostresetside() { host.lastboundary = 0; }
+void hostpumpkeys() { pumpevents(); }

@@ -14,6 +14,8 @@
 #pragma once
 #include <cstdint>
 
+#include "host/hostshared.h"
+
 struct hostoptions {
   bool fullscreen = false;
   int32_t scale = 0;       // whole factor; 0 = as large as fits the desktop
@@ -53,26 +55,5 @@ void hostkeepframe();
 // there is no desktop to ask.
 bool hostscreensize(int32_t& width, int32_t& height);
 
-// Called on every present (and every idle refresh slot, see keyboard.h) with the picture shown.
-// The pixels are valid during the call only; rgb is nullptr for a picture that was skipped (see
-// hostskipbefore). nullptr removes the hook.
-using hostpresenthook = void (*)(const uint32_t* rgb, int32_t width, int32_t height, uint64_t slot);
-void hostonpresent(hostpresenthook hook);
-
-// Number of presents since the process started (or since pcreset).
-uint64_t hostpresentcount();
-
-// Idle refresh slot: waits (real clock) or advances (virtual clock) to the next refresh slot and
-// hands the unchanged picture to the present hook. The key test calls it when the frame loop came
-// round without presenting.
-void hostidleslot();
-void hostreset();
-
-// Fast-forward on the virtual clock: every present (and idle slot) that lands before tick `until`
-// skips its picture: the video layer leaves display memory as it was, the display is not read, and
-// the present hook gets nullptr. 0 (the default, and after hostreset) skips nothing; the real clock
-// never skips.
-void hostskipbefore(uint64_t until);
-// False when the next present (or idle slot) would skip its picture: it would land, at the start of
-// the next refresh slot, before the hostskipbefore tick. Drawing for that present may be left out.
-bool hostpicturewanted();
+// The present hook, the present count, the idle slot and the fast-forward's skipped pictures
+// are in host/hostshared.h (included here).

@@ -314,9 +314,3 @@ void hostaudioallowdevice(bool allow) {
   if (!allow && selected == hostaudiodevice) hostaudioclose();
 }
 
-// ceil(ticks x rate / clock rate), without overflow for any run length.
-uint64_t hostaudioframeat(uint64_t ticks) {
-  const uint64_t whole = ticks / pcclockrate;
-  const uint64_t part = ticks % pcclockrate;
-  return whole * hostaudiorate + (part * hostaudiorate + pcclockrate - 1) / pcclockrate;
-}

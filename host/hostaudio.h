@@ -31,7 +31,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int32_t hostaudiorate = 48000;    // frames a second, both outputs
+constexpr int32_t hostaudiorate = 48000;    // frames a second, both outputs (and the page's sound)
 constexpr int32_t hostaudiobuffer = 1024;   // device buffer asked for, in frames (21 ms), unless
                                             // the sound server prefers another
 constexpr int32_t hostaudiolead = 3840;     // frames mixed ahead of the device (80 ms), at least

@@ -12,7 +12,7 @@
 #include "pc/display.h"
 #include "host/host.h"
 #include "host/hostaudio.h"
-#include "host/keyboard.h"
+#include "host/hostshared.h"
 
 // clang-format off
 EM_JS(int, pagetakecommand, (double* seconds), {
@@ -54,14 +54,9 @@ struct queuedpicture {
 };
 
 struct webhost {
-  hostpresenthook hook = nullptr;
-  uint64_t presents = 0;
   uint64_t shown = 0;
-  bool presentedsincekeytest = true;
-  bool keypressed = false;
   bool paced = false;
   bool holding = false;
-  uint64_t skipbefore = 0;  // presents landing before this tick skip their picture (hostskipbefore)
   double lastyield = 0;
   // The queue of pictures not yet shown, oldest first.
   std::array<queuedpicture, queuedpictures> queue{};
@@ -92,11 +87,11 @@ void drawrgba(const uint32_t* rgba, int32_t width, int32_t height) {
   pagedraw(reinterpret_cast<const uint8_t*>(rgba), width, height);
   ++host.shown;
   pageset("shown", double(host.shown));
-  pageset("presents", double(host.presents));
+  pageset("presents", double(hostshared.presents));
 }
 
 void pumpkeys() {
-  if (pagetakekey()) host.keypressed = true;
+  if (pagetakekey()) hostshared.keypressed.store(true);
 }
 
 // The sound written so far goes to the worklet.
@@ -163,11 +158,11 @@ void queuepicture(const uint32_t* rgb, int32_t width, int32_t height, uint64_t m
 void showslot(uint64_t slot, bool wanted) {
   const pcdisplaystate& d = pcdisplay();
   if (!wanted) {
-    if (host.hook) host.hook(nullptr, d.width, d.height, slot);
+    if (hostshared.hook) hostshared.hook(nullptr, d.width, d.height, slot);
     return;
   }
   if (pcdisplayrgb(picture) == 0) return;
-  if (host.hook) host.hook(picture.data(), d.width, d.height, slot);
+  if (hostshared.hook) hostshared.hook(picture.data(), d.width, d.height, slot);
   if (host.paced) queuepicture(picture.data(), d.width, d.height, pcclocknow());
 }
 
@@ -178,7 +173,7 @@ constexpr double yieldms = 40;
 // Gives the browser a turn, with the counts so far on the page.
 void yieldturn() {
   host.lastyield = emscripten_get_now();
-  pageset("presents", double(host.presents));
+  pageset("presents", double(hostshared.presents));
   pageset("time", double(pcclocknow()) / pcclockrate);
   pagewait(0);
   pumpkeys();
@@ -207,7 +202,7 @@ void afterslot() {
     updateheard();
     showheard();
   }
-  pageset("presents", double(host.presents));
+  pageset("presents", double(hostshared.presents));
 }
 
 void nextslot() { pcclockwaituntil(pcrefreshstart(pcrefreshslot(pcclocknow()) + 1)); }
@@ -222,8 +217,6 @@ bool hostwebtakecommand(hostwebcommand& command) {
   command.seconds = seconds > 0 ? seconds : 0;  // NaN compares false: 0
   return true;
 }
-
-bool hostwebcommandpending() { return pagecommandpending() != 0; }
 
 hostwebcommand hostwebwaitcommand() {
   hostwebcommand command;
@@ -264,8 +257,6 @@ void hostwebsoundstop() {
   hostwebpace(false);
 }
 
-uint64_t hostwebheard() { return host.heard; }
-
 void hostwebstate(const char* state) { pagestate(state); }
 void hostwebscene(int32_t scene, const char* name) {
   host.scene = scene;
@@ -278,30 +269,23 @@ void hostwebmessage(const char* text) { pagemessage(text); }
 // The display: the page's canvas is the window, so there is never a window in SDL's sense.
 bool hostopen(const hostoptions&) { return false; }
 void hostclose() {}
-bool hostwindowed() { return false; }
-
-bool hostpicturewanted() {
-  return host.skipbefore == 0 || pcrefreshstart(pcrefreshslot(pcclocknow()) + 1) >= host.skipbefore;
-}
-
-void hostskipbefore(uint64_t until) { host.skipbefore = until; }
 
 void hostpresent() {
   const bool wanted = hostpicturewanted();
   nextslot();
   showslot(pcrefreshslot(pcclocknow()), wanted);
-  ++host.presents;
-  host.presentedsincekeytest = true;
+  ++hostshared.presents;
+  hostshared.presentedsincekeytest = true;
   afterslot();
 }
 
 // The render mode's present, which the page does not use: the frame as it is, in the next slot.
 void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height) {
   nextslot();
-  if (host.hook) host.hook(rgb, width, height, pcrefreshslot(pcclocknow()));
+  if (hostshared.hook) hostshared.hook(rgb, width, height, pcrefreshslot(pcclocknow()));
   if (host.paced) queuepicture(rgb, width, height, pcclocknow());
-  ++host.presents;
-  host.presentedsincekeytest = true;
+  ++hostshared.presents;
+  hostshared.presentedsincekeytest = true;
   afterslot();
 }
 
@@ -311,9 +295,6 @@ void hostkeepframe() {}
 // The page has no screen to ask: its canvas fits the window.
 bool hostscreensize(int32_t&, int32_t&) { return false; }
 
-void hostonpresent(hostpresenthook hook) { host.hook = hook; }
-uint64_t hostpresentcount() { return host.presents; }
-
 void hostidleslot() {
   const bool wanted = hostpicturewanted();
   nextslot();
@@ -321,69 +302,7 @@ void hostidleslot() {
   afterslot();
 }
 
-void hostreset() {
-  host.presents = 0;
-  host.presentedsincekeytest = true;
-  host.skipbefore = 0;
-}
-
-bool pckeypending() {
-  if (!host.presentedsincekeytest) hostidleslot();
-  host.presentedsincekeytest = false;
-  pumpkeys();
-  return host.keypressed;
-}
-
-void pckeypress() { host.keypressed = true; }
-void pckeyreset() { host.keypressed = false; }
-
-// The sound outputs under the music player: only the silent one. The page's sound is the mix the
-// program takes from the player on the virtual clock, as a recording takes it.
-namespace {
-hostaudiokind selected = hostaudionone;
-bool running = false;
-uint64_t starttime = 0;
-uint64_t heardcount = 0;
-}  // namespace
-
-bool hostaudioopendevice(hostaudiofill, hostaudioformat& got) {
-  hostaudioclose();
-  got = hostaudioformat{};
-  return false;
-}
-
-void hostaudioopensilent(hostaudioformat& got) {
-  hostaudioclose();
-  selected = hostaudiosilent;
-  got = {hostaudiosilent, hostaudiorate, 0};
-}
-
-void hostaudioclose() {
-  selected = hostaudionone;
-  running = false;
-  heardcount = 0;
-}
-
-hostaudiokind hostaudioselected() { return selected; }
-
-void hostaudiostart() {
-  running = true;
-  starttime = pcclocknow();
-  heardcount = 0;
-}
-
-void hostaudiostop() { running = false; }
-
-uint64_t hostaudioheard(uint64_t now) {
-  if (running && now > starttime) heardcount = hostaudioframeat(now) - hostaudioframeat(starttime);
-  return heardcount;
-}
-
-uint64_t hostaudioframeat(uint64_t ticks) {
-  const uint64_t whole = ticks / pcclockrate;
-  const uint64_t part = ticks % pcclockrate;
-  return whole * hostaudiorate + (part * hostaudiorate + pcclockrate - 1) / pcclockrate;
-}
-
-uint64_t hostaudiounderruns() { return 0; }
-void hostaudioallowdevice(bool) {}
+uint64_t hostslotat(uint64_t ticks) { return pcrefreshslot(ticks); }
+uint64_t hostslotstart(uint64_t slot) { return pcrefreshstart(slot); }
+void hostpumpkeys() { pumpkeys(); }
+void hostresetside() {}

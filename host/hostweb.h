@@ -38,6 +38,7 @@
 // browser's turns (an animation frame, 17 ms at 60 Hz) and a page slowed down for a moment.
 constexpr uint64_t hostweblead = 238636;
 
+// The page asks with these numbers too (the build writes them into its constants.js).
 enum hostwebcommandkind : uint8_t { hostwebnone = 0, hostwebplay = 1, hostwebstill = 2 };
 
 struct hostwebcommand {
@@ -47,7 +48,6 @@ struct hostwebcommand {
 
 // Takes the page's pending command, if any (a click to start, play again, a changed hash).
 bool hostwebtakecommand(hostwebcommand& command);
-bool hostwebcommandpending();
 // Waits in the browser until the page has a command, and takes it.
 hostwebcommand hostwebwaitcommand();
 
@@ -67,8 +67,6 @@ audioring& hostwebsound();
 void hostwebsoundstart(uint64_t firstframe);
 // Silences the worklet at once and stops pacing.
 void hostwebsoundstop();
-// The clock time heard so far (0 before the sound starts).
-uint64_t hostwebheard();
 
 // The page's window.nordlys: its state ("playing", "still", "ended"), the scene with its name (the
 // name of a static string; paced, it reaches the page with the scene's first picture shown), and

@@ -20,6 +20,7 @@
 #include "pc/clock.h"
 #include "host/host.h"
 #include "host/keyboard.h"
+#include "record/framehash.h"
 #include "record/progress.h"
 #include "record/recordedrun.h"
 
@@ -52,6 +53,7 @@ struct benchsession {
   bool ended[12] = {};
   benchclock::time_point spanbegan;
   benchreport* report = nullptr;
+  hashfile* hashes = nullptr;       // --hashes: every picture of the span
 };
 
 benchsession bench;
@@ -61,7 +63,7 @@ double msbetween(benchclock::time_point a, benchclock::time_point b) {
   return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-void benchhook(const uint32_t*, int32_t, int32_t, uint64_t) {
+void benchhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t slot) {
   benchsession& b = bench;
   if (b.spanover) return;
   const benchclock::time_point now = benchclock::now();
@@ -97,6 +99,12 @@ void benchhook(const uint32_t*, int32_t, int32_t, uint64_t) {
     pckeypress();
     return;
   }
+  // The next frame's time runs from here, after the picture's hash.
+  benchclock::time_point resume = now;
+  if (b.hashes && rgb) {
+    hashframe(*b.hashes, int64_t(slot), rgb, size_t(width) * size_t(height));
+    resume = benchclock::now();
+  }
   if (scene != b.scene) {
     // A new scene: its first picture carries the transition before it, so it is not a sample.
     if (b.scene >= 1 && b.scene <= 10) {
@@ -114,12 +122,14 @@ void benchhook(const uint32_t*, int32_t, int32_t, uint64_t) {
       b.holdend = b.clock + b.hold;
     }
     b.scene = scene;
-    b.lastframe = now;
+    b.lastframe = resume;
   } else if (built != b.built) {
     // The scene script counted a frame since the last picture: this picture starts the next.
     if (b.count < maxsamples) samples[b.count++] = float(msbetween(b.lastframe, now));
     b.end[scene] = b.count;
-    b.lastframe = now;
+    b.lastframe = resume;
+  } else {
+    b.lastframe += resume - now;
   }
   b.built = built;
   b.clock = pcclocknow();
@@ -157,11 +167,11 @@ void benchstats(std::span<float> s, double& median, double& p99) {
   p99 = s[std::clamp<size_t>(rank, 1, n) - 1];
 }
 
-bool benchrun(benchreport& report, const rendersetting& render, double finalseconds, int32_t& status, double from,
-              double to) {
+bool benchrun(benchreport& report, const rendersetting& render, double finalseconds, int32_t& status, double from, double to, hashfile* hashes) {
   report = {};
   bench = {};
   bench.report = &report;
+  bench.hashes = hashes;
   bench.spanstart = uint64_t(std::ceil(from * pcclockrate - 1e-6));
   if (to >= 0) bench.spanend = uint64_t(std::ceil(to * pcclockrate - 1e-6));
   fastforwardto(bench.spanstart);
@@ -223,7 +233,14 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
     savedout = dup(STDOUT_FILENO);
     if (savedout >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   }
-  const bool finished = benchrun(report, render, options.finalseconds, status, options.from, options.to);
+  hashfile hashes;
+  const bool hashing = !options.hashes.empty();
+  if (hashing && !hashopen(hashes, options.hashes)) {
+    endrecordedrun();
+    return 1;
+  }
+  const bool finished = benchrun(report, render, options.finalseconds, status, options.from, options.to, hashing ? &hashes : nullptr);
+  const bool hashed = !hashing || hashclose(hashes);
   if (savedout >= 0) {
     std::fflush(stdout);
     dup2(savedout, STDOUT_FILENO);
@@ -238,6 +255,7 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
   if (options.json) printbenchjson(stdout, report);
   else printbenchtable(stdout, report);
   std::fflush(stdout);
+  if (!hashed) return 1;
   if (!report.complete) {
     // After the key every later scene ends at once: the last one that built a frame is where it cut.
     int32_t last = 0;

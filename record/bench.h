@@ -27,6 +27,10 @@
 // A show cut short by another key (Ctrl-C counts as one) still prints what was measured, with
 // "complete": false in the JSON, a line on standard error and status 130; a scene whose end its
 // module never reaches ends it the same way, with status 1.
+// With --hashes FILE, a line per picture shown in the span, "frame SLOT HASH" with the refresh slot
+// it was shown in and the hash of its pixels as drawn, at the display's size (or the render size),
+// in the format of record/framehash.h. The bench plays no sound, so there is no sound line; a
+// frame's time leaves its hashing out. Status 1 when the file cannot be written.
 // With --json the show's own console lines go to standard error, so that standard output holds
 // the JSON object alone.
 // Limits: 1 << 20 frame times are kept (over 4 hours at 70 a second); later frames are counted but
@@ -37,6 +41,7 @@
 #include <span>
 
 #include "demo/options.h"
+#include "record/framehash.h"
 #include "record/recordoptions.h"
 
 struct benchscene {
@@ -69,9 +74,9 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options);
 
 // Runs the bench (after beginrecordedrun) and fills the report; false when the run ended early.
 // render is beginrecordedrun's; from and to (seconds of the run; to < 0 for the end) give the span
-// timed.
+// timed. With hashes, every picture shown in the span gets a line (record/framehash.h).
 bool benchrun(benchreport& report, const rendersetting& render, double finalseconds, int32_t& status,
-              double from = 0, double to = -1);
+              double from = 0, double to = -1, hashfile* hashes = nullptr);
 
 // Median (the mean of the middle two for an even count) and 99th percentile (nearest rank: the
 // value at rank ceil(0.99 n)) of the samples, which are sorted in place. 0 for no samples.

@@ -30,7 +30,7 @@
 #include "record/encode.h"
 #include "record/framehash.h"
 #include "record/framesout.h"
-#include "record/parallel.h"
+#include "record/jobplan.h"
 #include "record/outscale.h"
 #include "record/process.h"
 #include "record/progress.h"
@@ -473,8 +473,6 @@ int64_t capturelastframe(const recordoptions& o) {
   if (o.partfirst >= 0) return o.partlast;
   return o.to >= 0 ? captureframeat(secondstotick(o.to), o.fps) : noframe;
 }
-
-capturedspan lastcapture() { return {session.first, session.last, session.written, session.width, session.height}; }
 
 int64_t captureframeat(uint64_t when, int32_t fps) {
   if (when == 0) return 0;

@@ -40,15 +40,6 @@
 
 int32_t capturedemo(const demooptions& demo, const recordoptions& options);
 
-// The span the last capturedemo settled: frames [first, last) (last is where it ended), and how
-// many it wrote (a recording's sound alone counts them without pictures).
-struct capturedspan {
-  int64_t first = 0, last = 0;
-  uint64_t written = 0;
-  int32_t width = 0, height = 0;  // the display's
-};
-capturedspan lastcapture();
-
 // Before anything runs: a video needs ffmpeg and an existing folder for the file (else one line).
 bool capturepossible(const recordoptions& options);
 // The span's first frame, and its last as asked (INT64_MAX without --to): the run may end it sooner.

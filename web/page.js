@@ -1,7 +1,8 @@
 // The page around the show: loads the asset set with a progress bar, starts the show on a click
 // (or at once with ?autoplay where sound may start unasked, or ?still for one frame), lays the
 // canvas out at 4:3, plays the sound through an AudioWorklet and keeps window.nordlys up to date.
-// The program (nordlys.wasm, host/hostweb.cpp) calls the methods of Module.page.
+// The program (nordlys.wasm, host/hostweb.cpp) calls the methods of Module.page; constants.js,
+// loaded first, has the numbers both sides use (hostaudiorate, the command kinds).
 'use strict';
 
 const nordlys = {
@@ -16,7 +17,8 @@ const nordlys = {
 window.nordlys = nordlys;
 
 (function () {
-  const rate = 48000;
+  // The sound's rate and the commands' kinds are the program's (constants.js, made by the build).
+  const rate = hostaudiorate;
   const query = new URLSearchParams(location.search);
   const still = query.has('still');
   const autoplay = query.has('autoplay');
@@ -119,7 +121,7 @@ window.nordlys = nordlys;
     hide();
     const made = makecontext();
     if (context) context.resume().catch(() => {});
-    made.then(() => ask(1, moment()));
+    made.then(() => ask(hostwebplay, moment()));
   }
 
   overlay.addEventListener('click', () => {
@@ -130,7 +132,7 @@ window.nordlys = nordlys;
     if (context) context.resume().catch(() => {});
     hide();
     message.textContent = '';
-    ask(1, moment());
+    ask(hostwebplay, moment());
   });
 
   // Every key but F11 and the modifiers alone is the key, while the show plays.
@@ -149,8 +151,8 @@ window.nordlys = nordlys;
   });
 
   window.addEventListener('hashchange', () => {
-    if (still) ask(2, moment());
-    else if (nordlys.state === 'playing') ask(1, moment());
+    if (still) ask(hostwebstill, moment());
+    else if (nordlys.state === 'playing') ask(hostwebplay, moment());
   });
 
   // A turn of the browser without setTimeout's clamping to 4 ms: a message to ourselves.
@@ -163,7 +165,6 @@ window.nordlys = nordlys;
   }
 
   let lastline = '';
-  const names = [];
 
   window.Module = {
     canvas,
@@ -250,7 +251,6 @@ window.nordlys = nordlys;
       },
       setscene(scene, name) {
         nordlys.scene = scene;
-        names[scene] = name;
         const text = scene >= 1 && scene <= 10 ? 'scene ' + scene + ' \u00b7 ' + name : '';
         line.textContent = text;
         document.title = text ? 'Nordlys \u2014 ' + name : 'Nordlys';
@@ -314,7 +314,7 @@ window.nordlys = nordlys;
   function dataready() {
     if (still) {
       hide();
-      ask(2, moment());
+      ask(hostwebstill, moment());
       return;
     }
     nordlys.state = 'waiting';

@@ -1,4 +1,4 @@
-// Benchmarks of the render sets: drawing each item at 1920x1080 and 3840x2160 (every core), and
+// Benchmarks of the render sets: drawing each item at 1920x1080 and 3840x2160 (over a pool of every core), and
 // reading one 3840x2160 picture back as the show does when a scene nears.
 #include <benchmark/benchmark.h>
 
@@ -9,12 +9,14 @@
 
 #include "forge/gen/renderset.h"
 #include "forge/gen/text.h"
+#include "host/workers.h"
 #include "image/renderpic.h"
 
 namespace {
 
 void drawitem(benchmark::State& state, const renderitem* item, int32_t w, int32_t h) {
   openfonts();
+  startworkers(machinethreads());
   int32_t iw, ih;
   renderitemsize(*item, w, h, iw, ih);
   std::vector<uint32_t> pixels(static_cast<size_t>(iw) * ih);

@@ -11,14 +11,13 @@
 // reader, which reads declared size - offset - 2 bytes, gets every pixel.
 #pragma once
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <span>
-#include <thread>
 #include <string>
 #include <vector>
 
 #include "forge/lib/objwriter.h"
+#include "host/workers.h"
 
 struct rgb {
   float r, g, b;
@@ -42,25 +41,26 @@ struct canvas {
 
 canvas makecanvas(int w, int h, rgb fill = {0.0f, 0.0f, 0.0f});
 
-// Runs band(y0, y1) over rows 0 .. rows - 1 split into bands, one per core, and waits for them.
-// Small pictures (the exact set's, made several at a time already) run on the calling thread.
+// Runs band(y0, y1) over rows 0 .. rows - 1 split into bands over the worker pool
+// (host/workers.h: as many threads as --threads, or as its program started), and waits for them.
+// Small pictures (the exact set's, made several at a time already) run on the calling thread, as
+// does everything inside a job of the pool. Every row must depend on nothing but its own bands'
+// inputs: the picture is the same however the rows are shared out.
 template <typename bandfn>
 void eachrowband(int rows, int rowwidth, bandfn band) {
-  int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64);
-  if (static_cast<long>(rows) * rowwidth < (1L << 17) || cores == 1) {
+  const int32_t threads = workerthreads();
+  if (static_cast<long>(rows) * rowwidth < (1L << 17) || threads == 1) {
     band(0, rows);
     return;
   }
-  // More bands than cores: rows differ in cost (sky against ridges), so cores that finish early
-  // take the next band.
-  int bands = std::min(rows, cores * 8);
-  std::atomic<int> next{0};
-  auto worker = [&] {
-    for (int b = next++; b < bands; b = next++) band(rows * b / bands, rows * (b + 1) / bands);
-  };
-  std::vector<std::jthread> workers(static_cast<size_t>(cores - 1));
-  for (std::jthread& w : workers) w = std::jthread(worker);
-  worker();
+  // More bands than threads: rows differ in cost (sky against ridges), so threads that finish
+  // early take the next band.
+  const int32_t bands = std::min(rows, threads * 8);
+  runworkers(bands, [&](int32_t b) {
+    int32_t y0 = 0, y1 = 0;
+    bandrange(b, bands, rows, y0, y1);
+    band(y0, y1);
+  });
 }
 
 // A colour ramp: stops at increasing positions t; colour at t interpolated, clamped at the ends.
@@ -77,7 +77,7 @@ std::vector<uint32_t> packcanvas(const canvas& c);
 // Separable box blur of the given radius, run passes times (three passes approach a Gaussian);
 // wrap = true treats the canvas as a torus (for textures), false clamps at the edges.
 void blurcanvas(canvas& c, int radius, int passes, bool wrap);
-// The same blur by running sums, on every core: its cost does not grow with the radius (the
+// The same blur by running sums, over the worker pool: its cost does not grow with the radius (the
 // exact set keeps blurcanvas, whose sums run in another order).
 void blurcanvasfast(canvas& c, int radius, int passes, bool wrap);
 

@@ -45,8 +45,8 @@ picturespace texturespace(int size);
 // pixels wide about its middle elsewhere. The exact set takes the smoothstep itself, bit for bit.
 inline float aaedge(const picturespace& s, float e0, float e1, float x);
 
-// Fills the space's canvas with f(x, y) at pixel centres in design coordinates, rows in bands on
-// every core (f must be a pure function).
+// Fills the space's canvas with f(x, y) at pixel centres in design coordinates, rows in bands
+// over the worker pool (f must be a pure function).
 template <typename fill>
 canvas picturefrom(const picturespace& s, fill f) {
   canvas c = makecanvas(s.w, s.h);

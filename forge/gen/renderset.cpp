@@ -1,4 +1,4 @@
-// renderset: the render set's items, their sizes and files, and the making of a set on every core.
+// renderset: the render set's items, their sizes and files, and the making of a set over the worker pool.
 #include "forge/gen/renderset.h"
 
 #include <signal.h>
@@ -242,7 +242,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     std::fflush(progress);
   };
   report(0);
-  // One item at a time, each on every core: the memory held is one item's, whatever the size.
+  // One item at a time, each over the worker pool: the memory held is one item's, whatever the size.
   std::vector<uint32_t> pixels;
   std::vector<uint16_t> phases;
   for (size_t i = 0; i < numitems; ++i) {

@@ -3,7 +3,7 @@
 // the show a scene at a time.
 //
 //   if (!rendersizeok(w, h)) ...refuse...                              // video/rendersize.h
-//   if (!makerenderset("build/data", 3840, 2160, stdout)) return 1;   // makes what is missing, every core
+//   if (!makerenderset("build/data", 3840, 2160, stdout)) return 1;   // makes what is missing, over the pool
 //   std::string dir = rendersetdir("build/data", 3840, 2160);          // build/data/render/3840x2160-v<version>
 //   const renderitem* sos4 = findrenderitem("sos4");
 //   int32_t iw, ih;
@@ -46,8 +46,9 @@
 // that size once it is in place.
 //
 // Limits: W and H even, H from 200 to 4320, W from 4/3 x H to 21/9 x H (rendersizeok). Making a
-// set draws one item at a time on every core and holds at most one float canvas of W x H (12 bytes a
-// pixel) besides its output; nothing is kept in memory after makerenderset returns.
+// set draws one item at a time over the worker pool (host/workers.h: its program sizes it) and
+// holds at most one float canvas of W x H (12 bytes a pixel) besides its output; nothing is kept in
+// memory after makerenderset returns.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -94,11 +95,11 @@ bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 
 // Makes the set for w x h unless it is made already (then it returns at once, reading nothing). The
 // first run at a size writes one progress line to progress (updated in place on a terminal;
-// nullptr: silent). Uses every core. False, after one line on stderr, for a size rendersizeok
+// nullptr: silent). Uses the worker pool. False, after one line on stderr, for a size rendersizeok
 // refuses or a folder or file that cannot be written; nothing half-made is left behind as a set.
 bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress);
 
-// Draws one item at render size w x h (renderitemsize values, top row first) on every core.
+// Draws one item at render size w x h (renderitemsize values, top row first) over the worker pool.
 // Frames and textures into pixels; maps into phases. The wrong kind of call, or a size
 // rendersizeok refuses, draws nothing.
 void drawrenderitem(const renderitem& item, int32_t w, int32_t h, uint32_t* pixels);

@@ -212,7 +212,7 @@ alphamask blurmask(const alphamask& m, int radius) {
 }
 
 // Calls apply(pixel, coverage) for every canvas pixel under the mask, its top-left at (x, y).
-// Rows in bands on every core for large masks (each pixel on its own, so the order is free).
+// Rows in bands over the worker pool for large masks (each pixel on its own, so the order is free).
 template <typename applyfn>
 static void eachcovered(canvas& c, const alphamask& m, int x, int y, applyfn apply) {
   eachrowband(m.h, m.w, [&](int j0, int j1) {

@@ -52,18 +52,3 @@ alphamask growmaskellipse(const alphamask& m, float rx, float ry);
 void paintmask(canvas& c, const alphamask& m, int x, int y, rgb colour, float opacity);
 // Adds colour x coverage onto the canvas (glows).
 void addmask(canvas& c, const alphamask& m, int x, int y, rgb colour);
-// Blends shade(fx, fy) over the canvas by coverage, fx and fy the position across the mask (0 .. 1).
-template <typename shader>
-void shademask(canvas& c, const alphamask& m, int x, int y, shader shade) {
-  for (int j = 0; j < m.h; ++j) {
-    int cy = y + j;
-    if (cy < 0 || cy >= c.h) continue;
-    for (int i = 0; i < m.w; ++i) {
-      int cx = x + i;
-      float a = m.a[static_cast<size_t>(j) * m.w + i];
-      if (cx < 0 || cx >= c.w || a <= 0.0f) continue;
-      rgb& d = c.px[static_cast<size_t>(cy) * c.w + cx];
-      d = mix(d, shade(static_cast<float>(i) / static_cast<float>(m.w), static_cast<float>(j) / static_cast<float>(m.h)), a);
-    }
-  }
-}

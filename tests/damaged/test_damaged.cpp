@@ -22,9 +22,7 @@
 #include "host/keyboard.h"
 #include "pc/timer.h"
 #include "tests/demo/demofiles.h"
-#include "tests/demo/demoreset.h"
-#include "tests/support/pcfixture.h"
-#include "tests/support/runcapture.h"
+#include "tests/support/demorunfixture.h"
 #include "video/video.h"
 #include "video/vmode.h"
 
@@ -189,21 +187,16 @@ void presskeys(const uint32_t*, int32_t, int32_t, uint64_t) {
   }
 }
 
-class damagedassets : public pcfixture, public testing::WithParamInterface<damagecase> {
+class damagedassets : public demorunfixture, public testing::WithParamInterface<damagecase> {
  protected:
   void SetUp() override {
-    pcfixture::SetUp();
-    startdemorun();
-    folder = testfolder();
-    home = std::filesystem::current_path();
+    demorunfixture::SetUp();
     watchdogfired = false;
     hostonpresent(presskeys);
   }
   void TearDown() override {
-    std::filesystem::current_path(home);
-    cleardemorun();
+    demorunfixture::TearDown();
     std::filesystem::remove_all(folder);
-    pcfixture::TearDown();
   }
   void damage(damagecase& c) {
     const std::string path = folder + "/" + c.file->name;
@@ -236,8 +229,6 @@ class damagedassets : public pcfixture, public testing::WithParamInterface<damag
     }
     writebytes(path, bytes);
   }
-  std::string folder;
-  std::filesystem::path home;
 };
 
 TEST_P(damagedassets, endsAsDesignedOrPlaysOn) {
@@ -245,10 +236,7 @@ TEST_P(damagedassets, endsAsDesignedOrPlaysOn) {
   ASSERT_TRUE(writedemofiles(folder, {}));
   damage(c);
   std::filesystem::current_path(folder);
-  const capturedrun r = runcapturing([] {
-    const int32_t status = rundemo();
-    if (status != 0) pcexit(status);
-  });
+  const capturedrun r = rundemocaptured();
   std::string designed;
   int32_t designedstatus = 0;
   const int32_t accepts = allowed(c, designed, designedstatus);

@@ -159,35 +159,14 @@ class renderframes : public pcfixture {
     std::filesystem::current_path(data);
     resetstore3d();
     resetdemo();
-    const capturedrun setup = runcapturing([] {
-      createmapbuffers();
-      createpicturebuffers();
-      initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
-      loadscale = showobjsets[0].loadscale;
-      loadtextures();
-      initvideo("vmode.cfg");
-      loadpictures();
-      maketables();
-      createframes();
-      rescalepictures();
-      lenstex1 = flare32tex;
-      lenstex2 = flaretex;
-      focal = showfocal;
-      zoffset = showzoffset;
-    });
+    const capturedrun setup = runcapturing([] { demostartup({}, false); });
     ASSERT_FALSE(setup.exited) << setup.out;
     ready = true;
   }
   void TearDown() override {
     if (!ready) return;
-    if (presentdirect) renderstop();
     hostonpresent(nullptr);
-    closevideo();
-    freeobjs();
-    freelist3d();
-    freetrack(0);
-    lenstex1 = lenstex2 = nullptr;
-    freeassets();
+    demoshutdown();
     resetstore3d();
     musicpos = musicrow = 0;
     framecount = 0.0f;

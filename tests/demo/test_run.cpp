@@ -16,9 +16,7 @@
 #include "host/keyboard.h"
 #include "pc/timer.h"
 #include "tests/demo/demofiles.h"
-#include "tests/demo/demoreset.h"
-#include "tests/support/pcfixture.h"
-#include "tests/support/runcapture.h"
+#include "tests/support/demorunfixture.h"
 #include "video/video.h"
 #include "video/vmode.h"
 
@@ -46,34 +44,18 @@ void watchpresent(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) 
   if (watch.keyafter != 0 && hostpresentcount() + 1 >= watch.keyafter) pckeypress();
 }
 
-class demorun : public pcfixture {
+class demorun : public demorunfixture {
  protected:
   void SetUp() override {
-    pcfixture::SetUp();
-    startdemorun();
-    folder = testfolder();
-    home = std::filesystem::current_path();
+    demorunfixture::SetUp();
     watch = {};
     hostonpresent(watchpresent);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home);
-    cleardemorun();
-    pcfixture::TearDown();
   }
   void files(const demofilesetup& setup = {}) {
     ASSERT_TRUE(writedemofiles(folder, setup));
     std::filesystem::current_path(folder);
   }
   void remove(const char* name) { std::filesystem::remove(folder + "/" + name); }
-  capturedrun run() {
-    return runcapturing([] {
-      const int32_t status = rundemo();
-      if (status != 0) pcexit(status);
-    });
-  }
-  std::string folder;
-  std::filesystem::path home;
 };
 
 // The design's line on standard output stays; one on standard error names the file and the reason,
@@ -110,7 +92,7 @@ TEST_F(demorun, aFailedReadNamesTheFileAndTheReasonOnStandardError) {
       ASSERT_TRUE(writefilebytes(path, std::string("BM\x0a\0\0\0\0\0\0\0\x36\0\0\0", 14)));
     }
     pckeypress();
-    const capturedrun r = run();
+    const capturedrun r = rundemocaptured();
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.ends_with(c.out)) << r.out;
@@ -121,7 +103,7 @@ TEST_F(demorun, aFailedReadNamesTheFileAndTheReasonOnStandardError) {
 TEST_F(demorun, keyBeforeTheMusicLoadsEverythingAndShowsOnlyJen1) {
   files();
   pckeypress();
-  const capturedrun r = run();
+  const capturedrun r = rundemocaptured();
   EXPECT_FALSE(r.exited) << r.out;
   EXPECT_NE(r.out.find("Hei, no kj0rer vi !\n"), std::string::npos);
   EXPECT_EQ(picturesread, 32);  // 30 files, caltex5 and lava twice
@@ -164,7 +146,7 @@ TEST_P(missingfile, endsTheRunWhereItIsRead) {
   files();
   remove(c.missing);
   pckeypress();
-  const capturedrun r = run();
+  const capturedrun r = rundemocaptured();
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, c.status);
   if (c.message) {
@@ -214,7 +196,7 @@ TEST_P(rendersize, otherThan320x200IsRefusedInTextMode) {
   const rendersizecase& c = GetParam();
   files(c.setup);
   pckeypress();
-  const capturedrun r = run();
+  const capturedrun r = rundemocaptured();
   if (c.accepted) {
     EXPECT_FALSE(r.exited) << r.out;
     EXPECT_EQ(hostpresentcount(), 1u);
@@ -244,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(demorun, aSceneWhoseEndTheModuleNeverReachesRunsUntilAKey) {
   files({.shortorders = 2});
   watch.keyafter = 120;
-  const capturedrun r = run();
+  const capturedrun r = rundemocaptured();
   EXPECT_FALSE(r.exited) << r.out;
   EXPECT_EQ(scenelog[1].frames, 120u);
   for (int32_t scene = 2; scene <= 10; scene++) EXPECT_EQ(scenelog[scene].frames, 0u) << scene;
@@ -284,7 +266,7 @@ TEST_F(demorun, swappedModulesNameTheSceneTheyNeverEnd) {
     std::filesystem::copy_file(original + "/" + c.asabsf2, folder + "/absf2.xm");
     std::filesystem::copy_file(original + "/" + c.asfight, folder + "/fight.xm");
     watch.keyafter = 1500;  // the watchdog: the show plays in under 200 presents
-    const capturedrun r = run();
+    const capturedrun r = rundemocaptured();
     EXPECT_FALSE(r.exited) << r.out;
     EXPECT_EQ(stalledscene, c.stalled);
     if (c.stalled) {
@@ -314,7 +296,7 @@ void expectscenesinorder() {
 TEST_F(demorun, everySceneStartsAtItsMusicPositionInOrder) {
   files();
   watch.keyatscene = 10;
-  const capturedrun r = run();
+  const capturedrun r = rundemocaptured();
   ASSERT_FALSE(r.exited) << r.out;
   expectscenesinorder();
   // Shutdown removed all three frame clock registrations (and the player its own).
@@ -332,7 +314,7 @@ TEST_F(demorun, theRealAssetSetPlaysFromTheFirstSceneToTheLast) {
   if (!std::filesystem::exists(data / "fight.xm")) GTEST_SKIP() << "no asset set in " << data;
   std::filesystem::current_path(data);
   watch.keyatscene = 10;
-  const capturedrun r = run();
+  const capturedrun r = rundemocaptured();
   ASSERT_FALSE(r.exited) << r.out;
   expectscenesinorder();
   // Every scene's end came before its module came round: none is taken for one that never ends.
@@ -343,7 +325,7 @@ TEST_F(demorun, theRealAssetSetPlaysFromTheFirstSceneToTheLast) {
 TEST_F(demorun, aBufferTheHeapRefusesEndsWithOneLineAndStatusOne) {
   files();
   failassetallocation(5);  // the second texture slot
-  const capturedrun r = run();
+  const capturedrun r = rundemocaptured();
   failassetallocation(0);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);

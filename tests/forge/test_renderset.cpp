@@ -16,6 +16,7 @@
 #include "forge/gen/rawmaps.h"
 #include "forge/gen/renderset.h"
 #include "forge/gen/text.h"
+#include "host/workers.h"
 #include "image/renderpic.h"
 #include "tests/support/runcapture.h"
 
@@ -109,6 +110,27 @@ TEST_F(renderitemtest, everyPictureMadeSmallIsTheExactPicture) {
       EXPECT_LT(d.mean, 0.025) << item.name << " at " << w << "x" << h;
       EXPECT_LT(d.most, 0.25) << item.name << " at " << w << "x" << h;
     }
+  }
+}
+
+TEST_F(renderitemtest, everyItemIsTheSameOnOneThreadAndOverThePool) {
+  // Rows shared out in bands over the worker pool: a row that read another band's work, or a band
+  // edge drawn twice or not at all, changes bytes.
+  const int w = 640, h = 480;
+  for (const renderitem& item : renderitems()) {
+    int32_t iw, ih;
+    renderitemsize(item, w, h, iw, ih);
+    std::vector<uint32_t> pixels[2];
+    std::vector<uint16_t> phases[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      startworkers(pass == 0 ? 1 : 5);
+      pixels[pass].resize(static_cast<size_t>(iw) * ih);
+      phases[pass].resize(pixels[pass].size());
+      if (item.kind == rendermap) drawrendermap(item, w, h, phases[pass].data());
+      else drawrenderitem(item, w, h, pixels[pass].data());
+    }
+    stopworkers();
+    EXPECT_TRUE(pixels[0] == pixels[1] && phases[0] == phases[1]) << item.name;
   }
 }
 

@@ -28,8 +28,7 @@
 #include "music/music.h"
 #include "pc/timer.h"
 #include "tests/demo/demofiles.h"
-#include "tests/demo/demoreset.h"
-#include "tests/support/pcfixture.h"
+#include "tests/support/demorunfixture.h"
 #include "tests/support/runcapture.h"
 #include "video/video.h"
 #include "video/vmode.h"
@@ -55,19 +54,8 @@ inline pngpicture readpng(const std::string& path) {
   return pic;
 }
 
-class recordfixture : public pcfixture {
+class recordfixture : public demorunfixture {
  protected:
-  void SetUp() override {
-    pcfixture::SetUp();
-    startdemorun();
-    folder = testfolder();
-    home = std::filesystem::current_path();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home);
-    cleardemorun();
-    pcfixture::TearDown();
-  }
   void files(const demofilesetup& setup = {}) {
     std::filesystem::create_directories(folder + "/data");
     ASSERT_TRUE(writedemofiles(folder + "/data", setup));
@@ -86,11 +74,7 @@ class recordfixture : public pcfixture {
   // later recording in the same test starts from the state a fresh test starts from; the folder
   // and what the earlier ones wrote there stay.
   recordresult record(const recordoptions& o, const rendersetting& render = {}) {
-    if (recorded) {
-      cleardemorun();
-      pcfixture::SetUp();
-      startdemorun();
-    }
+    if (recorded) restart();
     recorded = true;
     demooptions demo;
     demo.data = folder + "/data";
@@ -105,7 +89,5 @@ class recordfixture : public pcfixture {
     return result;
   }
 
-  std::string folder;
-  std::filesystem::path home;
   bool recorded = false;
 };

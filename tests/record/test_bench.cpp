@@ -174,6 +174,33 @@ TEST_F(benchrunning, aSpanTimesOnlyItsOwnFrames) {
   EXPECT_NE(r.out.find("\"frames\": " + std::to_string(frames) + ", \"seconds\""), std::string::npos) << r.out;
 }
 
+// --hashes: the pictures of the span, each with its refresh slot, hashed as drawn; at 70 frames a
+// second a recording's frame i is refresh slot i, so the PNG frames of that span hash the same,
+// less the recording's sound line.
+TEST_F(benchrunning, hashesTheSpansPicturesAsARecordingOfItsFramesDoes) {
+  files();
+  recordoptions o;
+  o.bench = true;
+  o.from = 0.3;
+  o.to = 0.8;
+  o.hashes = path("bench.hashes");
+  const recordresult b = record(o);
+  ASSERT_EQ(b.status, 0) << b.err;
+  recordoptions f = frames("frames", 0.3, 0.8);
+  f.hashes = path("frames.hashes");
+  const recordresult r = record(f);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string benched = readfile(o.hashes), recorded = readfile(f.hashes);
+  ASSERT_TRUE(benched.starts_with("frame 21 ")) << benched;  // 0.3 s is slot 21
+  EXPECT_EQ(benched.find("sound"), std::string::npos);
+  EXPECT_EQ(benched, recorded.substr(0, recorded.find("sound ")));
+
+  o.hashes = path("nofolder/bench.hashes");
+  const recordresult refused = record(o);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("nofolder/bench.hashes"), std::string::npos) << refused.err;
+}
+
 // The modules swapped so that scene 5's end never comes (absf2.xm, 18 order positions, plays as
 // absf.xm): the bench measures up to there, says where, and ends with status 1 instead of never.
 TEST_F(benchrunning, aSceneThatNeverEndsEndsTheBenchThereWithStatus1) {

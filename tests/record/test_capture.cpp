@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--to must come after --from"},
         refusalcase{"benchWithASize", [](recordoptions& o) { o.bench = true, o.size = "640x480"; }, "--size goes with --capture or --frames"},
         refusalcase{"jobsWithoutAVideo", [](recordoptions& o) { o.frames = "f", o.jobs = 4; }, "--jobs goes with --capture"},
-        refusalcase{"hashesAlone", [](recordoptions& o) { o.bench = true, o.hashes = "h"; }, "--hashes goes with --capture or --frames"},
+        refusalcase{"hashesAlone", [](recordoptions& o) { o.hashes = "h"; }, "--hashes goes with --capture, --frames or --bench"},
         refusalcase{"videoIntoAMissingFolder", [](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; },
                     "there is no folder /nordlys-no-such-folder"},
         refusalcase{"videoOverAFolder", [](recordoptions& o) { o.capture = "/tmp"; }, "cannot write /tmp: it is a folder"},

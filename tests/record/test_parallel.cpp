@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "record/capture.h"
+#include "record/jobplan.h"
 #include "record/parallel.h"
 #include "record/process.h"
 #include "tests/record/recordfixture.h"

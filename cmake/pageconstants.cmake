@@ -1,0 +1,28 @@
+# Writes the numbers the page (web/page.js) shares with the program into OUT as JavaScript
+# constants of the same names, read from the C++ headers that define them, so that the two never
+# disagree: cmake -DSOURCE=<project root> -DOUT=site/constants.js -P this.
+# Each entry: the header, then the names of its integer constants (constexpr or enumerators).
+set(shared
+  "host/hostaudio.h:hostaudiorate"
+  "host/hostweb.h:hostwebplay,hostwebstill")
+set(text "// Made by the build from the program's headers (cmake/pageconstants.cmake): do not edit.\n'use strict';\n")
+foreach(entry ${shared})
+  string(REPLACE ":" ";" parts ${entry})
+  list(GET parts 0 header)
+  list(GET parts 1 names)
+  string(REPLACE "," ";" names ${names})
+  file(READ ${SOURCE}/${header} code)
+  foreach(name ${names})
+    if(NOT code MATCHES "[^a-z0-9_]${name} = ([0-9]+)[,;} ]")
+      message(FATAL_ERROR "${header} defines no integer ${name} for the page")
+    endif()
+    string(APPEND text "const ${name} = ${CMAKE_MATCH_1};  // ${header}\n")
+  endforeach()
+endforeach()
+set(old "")
+if(EXISTS ${OUT})
+  file(READ ${OUT} old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE ${OUT} "${text}")
+endif()
