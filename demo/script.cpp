@@ -31,23 +31,10 @@ constexpr uint32_t laterclockperiod = 119318;
 
 uint16_t pos() { return static_cast<uint16_t>(musicpos); }
 uint16_t row() { return static_cast<uint16_t>(musicrow); }
-float clock() { return static_cast<float>(framecount); }
 
 void addframeclock(uint32_t period) {
   addtimer(frametick, period);
   timerregistrations++;
-}
-
-void beginscene(int32_t scene) {
-  demoscene = scene;
-  if (renderactive()) renderleavescene();
-  // A fast-forward's skipped passes that this scene reads are drawn while their pictures are held.
-  scenelogstart(scene);
-  if (renderactive()) {
-    renderprepare(scene);
-    renderscenebegin(scene);
-  }
-  scenelog[scene] = {true, pos(), row(), clock(), 0};
 }
 
 // The module came round to the start of its order list during the scene without reaching the
@@ -151,6 +138,18 @@ void secondmoduleswitch() {
   loadplaying("fight.xm");
   detectsound();
   startplaying();
+}
+
+void beginscene(int32_t scene) {
+  demoscene = scene;
+  if (renderactive()) renderleavescene();
+  // A fast-forward's skipped passes that this scene reads are drawn while their pictures are held.
+  scenelogstart(scene);
+  if (renderactive()) {
+    renderprepare(scene);
+    renderscenebegin(scene);
+  }
+  scenelog[scene] = {true, pos(), row(), static_cast<float>(framecount), 0};
 }
 
 void runscript() {

@@ -60,6 +60,9 @@ void runscript();
 // a fast-forward skips advances the show's state as a drawn one does and logs what a later frame
 // reads; a drawn frame first draws that log when its scene draws over its previous frame.
 void sceneframe(int32_t scene);
+// A scene's start: demoscene, the render set and steps of the scene (in the render mode), the log
+// of skipped passes (scenelogstart), the scene log's record.
+void beginscene(int32_t scene);
 // At a scene's start: the log of skipped passes drawn when the scene draws over its previous
 // frame (scene 2 over scene 1's last), else dropped.
 void scenelogstart(int32_t scene);

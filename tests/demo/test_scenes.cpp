@@ -333,7 +333,7 @@ TEST_F(objectscenes, aFastForwardLandsOnTheFramesOfPlayingThrough) {
     fastforwardto(moment, 0);
     int32_t scene = 0;
     for (size_t i = 0; i < count; i++) {
-      if (frames[i].scene != scene) scenelogstart(scene = frames[i].scene);
+      if (frames[i].scene != scene) beginscene(scene = frames[i].scene);
       at(frames[i].pos, frames[i].row);
       framecount = float(i * 3);
       sceneframe(scene);
