@@ -13,13 +13,13 @@
 // fastforwardmargin before the moment, so that the pictures shown from the moment on are the
 // played run's even where the show holds a picture over a few refresh slots without presenting
 // (a scene's end, the flash scenes' row 16).
-// Scene 2 draws over its previous frame, which starts from scene 1's last: those skipped frames
-// are logged (camera frame and music position; scene 1's jitter) and drawn in order, without
-// presenting, before the first scene 2 frame that is drawn. A skipped chain that no drawn frame
-// continues is dropped unseen, so a jump past scene 2 draws none of it.
-// The render mode (demo/rendermode.h) skips its frames through demo/renderscript.h's
-// renderskipframe, which follows its own state (steps of show time) and logs its own chain.
-// Limits: 65536 logged frames (over 15 minutes of scene 2); a longer chain is drawn out as it fills.
+// Scene 2 draws over its previous frame, which starts from scene 1's last: the skipped passes into
+// the working frame since the last one that covers it are logged (demo/scenepass.h) and drawn in
+// order, without presenting, at scene 2's start and before each of its frames that is drawn. A log
+// that no drawn frame reads is dropped unseen, so a jump past scene 2 draws none of it. The render
+// mode (demo/rendermode.h) logs its passes the same way; its own state follows show time.
+// Limits: 65536 logged passes (two a scene 2 frame: over 7 minutes of it); a longer log is drawn
+// out as it fills.
 #pragma once
 #include <cstdint>
 

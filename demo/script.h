@@ -9,11 +9,11 @@
 // and twice switch the module, with no test at all, so a pending key ends every later scene at once
 // while every file is still read.
 //
-// The scene frames and their pieces are callable on their own (tests set musicpos, musicrow and
-// framecount and look at the frames). They need the buffers of demo/assets.h, initlist3d and
-// maketables, and the scene script's 320 x 200 render size. With a render size set
-// (demo/rendermode.h) sceneframe draws the render mode's frames instead (demo/renderscript.h), and
-// each scene's start reads its W x H set (demo/renderset.h).
+// The scene frames are callable on their own (tests set musicpos, musicrow and framecount and look
+// at the frames). They need the buffers of demo/assets.h, initlist3d and maketables, and the scene
+// script's 320 x 200 render size. With a render size set (demo/rendermode.h) sceneframe draws the
+// render run's passes instead (demo/renderscript.h), and each scene's start reads its W x H set
+// (demo/renderset.h).
 #pragma once
 #include <cstdint>
 
@@ -55,23 +55,17 @@ constexpr uint16_t sceneend[10] = {0, 4, 8, 12, 13, 18, 3, 5, 12, 16};
 
 void runscript();
 
-// One frame of scene 1 .. 10, presented (scenes 7 and 9 may present none or both pictures).
+// One frame of scene 1 .. 10, presented (scenes 7 and 9 may present none or both pictures); the
+// scene frames themselves are demo/scenes.cpp, each drawn by the run of demo/scenepass.h. A frame
+// a fast-forward skips advances the show's state as a drawn one does and logs what a later frame
+// reads; a drawn frame first draws that log when its scene draws over its previous frame.
 void sceneframe(int32_t scene);
-
-// Scene 1's picture into workbuffer for a jitter (nextrandom() % 20), and scene 2's over it for a
-// camera frame and a music position; neither presents. The fast-forward draws skipped frames
-// with them.
-void titlepicture(int32_t jitter);
-void ballpicture(int32_t camera, uint16_t pos, uint16_t row);
-
-
-// The flow lookup of scene 3: heimap, yomap and sinetab through lookuptex into scratchframe.
-void flowlookup();
-// Scene 5's word overlays onto workbuffer, chosen by the music position (six tests, each reading
-// musicpos and musicrow afresh).
-void loveoverlay();
-// Scene 8's sliding overlay onto renderbuffer at positions 5 to 10.
-void balleoverlay();
+// A scene's start: demoscene, the render set and steps of the scene (in the render mode), the log
+// of skipped passes (scenelogstart), the scene log's record.
+void beginscene(int32_t scene);
+// At a scene's start: the log of skipped passes drawn when the scene draws over its previous
+// frame (scene 2 over scene 1's last), else dropped.
+void scenelogstart(int32_t scene);
 
 // The two module switches and the music check of start-up: a non-zero musicerror prints the
 // player's text and ends the run with status 1.
@@ -93,11 +87,3 @@ void removeframeclocks();
 // Puts the script's own state back to where a run starts: trackframes, flowoffset,
 // timerregistrations, demoscene and the scene log. The playing module is released by dropplaying.
 void resetscript();
-
-// The fast-forward's step (demo/fastforward.h), called by the scene script at the start of every
-// scene frame: true when the frame was skipped
-// (its state advanced, its present made), false when it is to be drawn (a skipped scene 2 chain
-// has then been drawn first).
-bool skipsceneframe(int32_t scene);
-// Empties the log of skipped scene 2 frames (fastforwardto calls it).
-void resetskippedframes();

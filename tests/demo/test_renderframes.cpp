@@ -13,6 +13,7 @@
 
 #include "demo/assets.h"
 #include "demo/entry.h"
+#include "demo/fastforward.h"
 #include "demo/keys.h"
 #include "demo/rendermode.h"
 #include "demo/renderscript.h"
@@ -43,6 +44,11 @@ struct picture {
 
 picture lastpresented;
 void keeppresent(const uint32_t* pixels, int32_t width, int32_t height, uint64_t) {
+  // A present a fast-forward skips has no picture.
+  if (!pixels) {
+    lastpresented = {};
+    return;
+  }
   lastpresented.width = width;
   lastpresented.height = height;
   lastpresented.rgb.resize(size_t(width) * size_t(height) * 3);
@@ -299,6 +305,53 @@ TEST_F(renderframes, jitterAndFlowFollowShowTimeNotTheFrameRate) {
     }
     ASSERT_EQ(last[0].width, 480);
     EXPECT_TRUE(last[0].rgb == last[1].rgb);
+  }
+}
+
+// A fast-forward into scene 1 or 2 at the render size lands on the frames of playing through:
+// scene 2 draws over its previous frame, so the skipped passes are drawn first, scene 1's at the
+// scene change while its pictures are still held.
+TEST_F(renderframes, aFastForwardLandsOnTheFramesOfPlayingThrough) {
+  sceneset(2);
+  constexpr int32_t scenes[] = {1, 1, 1, 2, 2, 2, 2};
+  constexpr uint16_t rows[] = {5, 9, 20, 28, 31, 33, 40};
+  constexpr size_t count = std::size(scenes);
+  auto play = [&](uint64_t moment) {
+    std::vector<std::vector<float>> shown;
+    pcclockinit(pcclockvirtual);
+    hostclose();
+    hostopen(hostoptions{.offscreen = true, .framewidth = 480, .frameheight = 360});
+    hostonpresent(keeppresent);
+    resetrandom();
+    fastforwardto(moment, 0);
+    const capturedrun r = runcapturing([&] {
+      renderrequested = {480, 360, false};
+      if (!presentdirect) renderstart(480, 360);
+      int32_t scene = 0;
+      for (size_t i = 0; i < count; i++) {
+        if (scenes[i] != scene) beginscene(scene = scenes[i]);
+        if (i == 0) std::fill(renderpic(renderwork), renderpic(renderwork) + 480 * 360, 0x102030u);
+        musicpos = 5;
+        musicrow = rows[i];
+        framecount = float(i * 3);
+        lastpresented = {};
+        sceneframe(scene);
+        shown.push_back(lastpresented.rgb);
+      }
+    });
+    EXPECT_FALSE(r.exited) << r.out;
+    return shown;
+  };
+  const std::vector<std::vector<float>> through = play(0);
+  for (size_t from = 1; from < count; from++) {
+    SCOPED_TRACE("from frame " + std::to_string(from));
+    const std::vector<std::vector<float>> jumped = play(pcrefreshstart(from) + 1);
+    ASSERT_EQ(jumped.size(), count);
+    EXPECT_TRUE(jumped[from - 1].empty());
+    for (size_t i = from; i < count; i++) {
+      ASSERT_FALSE(jumped[i].empty()) << "frame " << i;
+      EXPECT_TRUE(jumped[i] == through[i]) << "frame " << i;
+    }
   }
 }
 

@@ -1,4 +1,5 @@
-// Scene frames: masks, overlays, flashes, the flow lookup and the clocks the scenes derive.
+// The scene frames: masks, overlays, flashes, the flow lookup and the clocks the scenes derive, and
+// a fast-forward landing on the frames of playing through.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include "pc/clock.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "demo/fastforward.h"
+#include "demo/scenepass.h"
 #include "tests/demo/scenefixture.h"
 
 namespace {
@@ -117,10 +120,10 @@ TEST_F(scenes, loveOverlayFollowsPositionAndHalfPattern) {
       {16, 0, 0x333333},  {16, 32, 0x333333}, {17, 1, 0x111111},  {17, 32, 0},
       {17, 64, 0x222222}, {18, 40, 0x333333}, {19, 5, 0},
   };
+  // No objects and black pictures under them: the smear leaves workbuffer black for the words.
   for (const testcase& c : cases) {
-    fillframe(workbuffer, 0);
     at(c.p, c.r);
-    loveoverlay();
+    sceneframe(5);
     EXPECT_EQ(workbuffer[1], c.expected) << "P " << c.p << " R " << c.r;
     EXPECT_EQ(workbuffer[0], 0u);
   }
@@ -145,9 +148,9 @@ TEST_F(scenes, balleOverlaySlidesTheRightPicture) {
       {11, 64, 0, 0},
   };
   for (const testcase& c : cases) {
-    fillframe(renderbuffer, 0);
+    fillframe(renderbuffer, 0x777777);
     at(c.p, c.r);
-    balleoverlay();
+    sceneframe(8);  // no objects: renderbuffer cleared, then the overlay
     EXPECT_EQ(renderbuffer[1], c.atcolumn1) << "P " << c.p;
     EXPECT_EQ(renderbuffer[300], c.atcolumn300) << "P " << c.p;
   }
@@ -198,8 +201,8 @@ TEST_F(scenes, flowLookupAtPhaseZeroAnd260) {
        252 * 256 + uint32_t(int(200 + sinetab[196]) & 255)},
   };
   for (const testcase& c : cases) {
-    flowoffset = c.offset;
-    flowlookup();
+    // The lookup lands in scratchframe on its way to flowframe.
+    exactpass(flowpass(uint32_t(c.offset), rendernogsf32, 90, nopicture));
     EXPECT_EQ(scratchframe[0], c.pixel0) << c.offset;
     EXPECT_EQ(scratchframe[1], c.pixel1) << c.offset;
     EXPECT_EQ(scratchframe[2], c.pixel2) << c.offset;
@@ -285,6 +288,70 @@ TEST_F(objectscenes, theYomanCameraLoopsWithTheBiosTickCount) {
   EXPECT_EQ(yomanframeat(47), at7);
   EXPECT_EQ(yomanframeat(40 * 1000 + 7), at7);
   EXPECT_NE(yomanframeat(8), at7);
+}
+
+// Every present's picture (empty for one whose picture a fast-forward skipped).
+std::vector<std::vector<uint32_t>> shown;
+void keepshown(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
+  shown.emplace_back();
+  if (rgb) shown.back().assign(rgb, rgb + size_t(width) * size_t(height));
+}
+
+// Frames of scenes 1 to 4 played through, and the same frames with a fast-forward to a moment
+// among them: from the moment on, every picture is the one playing through showed. Scene 2 draws
+// over its previous frame, which starts from scene 1's last, so a jump into it must draw the
+// skipped frames' passes; the flow's phase and the jitters must have moved on as if drawn.
+TEST_F(objectscenes, aFastForwardLandsOnTheFramesOfPlayingThrough) {
+  for (int i = 0; i < 64000; i++) {
+    sos4frame[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
+    quispic[i] = uint32_t(i * 40503u) & 0xFFFFFF;
+  }
+  fillframe(dekorframe, 0x030201);
+  fillframe(allahpic, 0x000040);
+  for (int i = 0; i < 65536; i++) lookuptex[i] = uint32_t(i) * 77u;
+  for (int i = 0; i < 64000; i++) heimap[i] = uint8_t(i), yomap[i] = uint8_t(i / 320);
+  struct frame {
+    int32_t scene;
+    uint16_t pos, row;
+  };
+  // Scene 2 crosses row 32 (one mask, none, the other).
+  const frame frames[] = {
+      {1, 1, 5},  {1, 2, 9},  {1, 3, 20}, {2, 5, 28}, {2, 5, 31}, {2, 5, 32}, {2, 5, 33}, {2, 6, 40},
+      {2, 7, 2},  {3, 9, 10}, {3, 9, 40}, {3, 10, 3}, {4, 12, 7}, {4, 12, 8},
+  };
+  constexpr size_t count = std::size(frames);
+  auto play = [&](uint64_t moment) {
+    pcclockinit(pcclockvirtual);
+    hostclose();
+    hostopen(hostoptions{.offscreen = true});
+    hostonpresent(keepshown);
+    shown.clear();
+    resetrandom();
+    flowoffset = 0;
+    fillframe(workbuffer, 0x102030);
+    fillframe(scratchframe, 0x010203);  // anus, until the flow scene makes it its intermediate
+    fastforwardto(moment, 0);
+    int32_t scene = 0;
+    for (size_t i = 0; i < count; i++) {
+      if (frames[i].scene != scene) beginscene(scene = frames[i].scene);
+      at(frames[i].pos, frames[i].row);
+      framecount = float(i * 3);
+      sceneframe(scene);
+    }
+    return shown;
+  };
+  const std::vector<std::vector<uint32_t>> through = play(0);
+  ASSERT_EQ(through.size(), count);
+  for (size_t from = 1; from < count; from++) {
+    SCOPED_TRACE("from frame " + std::to_string(from));
+    const std::vector<std::vector<uint32_t>> jumped = play(pcrefreshstart(from) + 1);
+    ASSERT_EQ(jumped.size(), count);
+    EXPECT_TRUE(jumped[from - 1].empty());
+    for (size_t i = from; i < count; i++) {
+      ASSERT_FALSE(jumped[i].empty()) << "frame " << i;
+      EXPECT_TRUE(jumped[i] == through[i]) << "frame " << i;
+    }
+  }
 }
 
 TEST(sinetab, matchesItsListedValues) {
