@@ -1,9 +1,10 @@
 // exactpasses: the scene passes of the exact run, with the scene script's integer passes on its
 // 320 x 200 buffers (demo/assets.h).
+#include "demo/exactpasses.h"
+
 #include <span>
 
 #include "demo/assets.h"
-#include "demo/scenepass.h"
 #include "engine/frame3d.h"
 #include "engine/store.h"
 #include "fx/effects.h"

@@ -10,7 +10,6 @@
 #include "demo/keys.h"
 #include "demo/rendermode.h"
 #include "demo/renderset.h"
-#include "demo/scenepass.h"
 #include "engine/frame3d.h"
 #include "engine/store.h"
 #include "fx/anysize.h"

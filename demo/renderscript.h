@@ -17,6 +17,8 @@
 #pragma once
 #include <cstdint>
 
+#include "demo/passrecord.h"
+
 // From start-up's end on, frames are width x height with square pixels, presented as they are:
 // xres and yres set to that size, the 3D projection widened with the frame, the textures, glows and
 // lens images of the size's power of two, the render set begun (demo/renderset.h). renderstop goes
@@ -28,6 +30,9 @@ void renderstop();
 void renderscenebegin(int32_t scene);
 // Before the next scene's set replaces this one's.
 void renderleavescene();
+
+// Draws a scene pass at the render size.
+void renderpass(const scenerun& run, const scenepass& pass);
 
 // The render run's side of jitter, trailsteps and flowphase (demo/scenepass.h).
 int32_t renderjitter(int32_t modulus);

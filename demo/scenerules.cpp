@@ -4,6 +4,7 @@
 #include <cmath>
 
 int32_t trackframes = 0;
+int32_t flowoffset = 0;
 
 void resetscenerules() { trackframes = 0; }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 extern int32_t trackframes;   // N: frame count of the object set last read
+extern int32_t flowoffset;    // the flow scene's phase, +5 a frame; its low 8 bits are used
 
 // Camera frame from a clock value: truncated toward zero, held on frame n - 1 once past the track.
 int32_t cameraframe(double clock, int32_t n);

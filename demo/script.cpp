@@ -15,7 +15,6 @@
 #include "video/present.h"
 
 modulehandle playingmodule{};
-int32_t flowoffset = 0;
 int32_t timerregistrations = 0;
 int32_t demoscene = 0;
 scenerecord scenelog[11];

@@ -23,7 +23,6 @@
 // The module that is playing, from loadmodule to freemodule; null while none is held.
 extern modulehandle playingmodule;
 
-extern int32_t flowoffset;    // the flow scene's phase, +5 a frame; its low 8 bits are used
 extern int32_t timerregistrations;  // frametick registrations made, removed again at shutdown
 
 // Which scene is running: 0 during start-up, 1 .. 10, 11 after the final scene.

@@ -325,7 +325,6 @@ TEST_F(renderframes, aFastForwardLandsOnTheFramesOfPlayingThrough) {
     resetrandom();
     fastforwardto(moment, 0);
     const capturedrun r = runcapturing([&] {
-      renderrequested = {480, 360, false};
       if (!presentdirect) renderstart(480, 360);
       int32_t scene = 0;
       for (size_t i = 0; i < count; i++) {

@@ -9,6 +9,7 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "demo/fastforward.h"
+#include "demo/exactpasses.h"
 #include "demo/scenepass.h"
 #include "tests/demo/scenefixture.h"
 
