@@ -11,7 +11,7 @@ shift || true
 # clang with its sanitizer and fuzzer runtimes, Xvfb for looking at the window without a desktop,
 # and a PulseAudio server with its recorder (parec) for playing the sound through a real server.
 packages=(cmake g++ ninja-build pkg-config libsdl2-dev libxmp-dev libfreetype-dev libpng-dev
-          libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libosmesa6-dev fonts-dejavu-core
+          libzstd-dev libcli11-dev libgtest-dev libgmock-dev googletest libbenchmark-dev libosmesa6-dev fonts-dejavu-core
           ffmpeg sox libopenmpt-dev imagemagick clang libclang-rt-14-dev xvfb xauth xdotool
           pulseaudio pulseaudio-utils)
 
