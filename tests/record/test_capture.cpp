@@ -209,7 +209,7 @@ TEST_P(refusedoptions, areRefusedBeforeAnythingRuns) {
   recordoptions options;
   c.set(options);
   const recordresult r = record(options);
-  EXPECT_EQ(r.status, 1) << c.says;
+  EXPECT_EQ(r.status, 2) << c.says;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(hostpresentcount(), 0u);
 }
@@ -349,6 +349,8 @@ TEST_F(capturerun, framesAreOnePngPerFrameAtTheDisplaySizeWithTheSpansSound) {
 // with the pictures the forge draws for that size next to the asset set.
 TEST_F(capturerun, renderModeFramesAreAtTheRenderSizeAndTheRecordingsRate) {
   files();
+  // The render sets go to the user's cache: here, one of the test's own.
+  setenv("XDG_CACHE_HOME", path("cache").c_str(), 1);
   renderrequested = {400, 200, false};
   recordoptions o = frames("f", 0.1, 0.3);
   o.fps = 35;
@@ -364,7 +366,8 @@ TEST_F(capturerun, renderModeFramesAreAtTheRenderSizeAndTheRecordingsRate) {
     EXPECT_EQ(pic.height, 200) << entry.path();
   }
   EXPECT_EQ(pictures, 7u);  // frames 4 .. 10 at 35 a second
-  EXPECT_TRUE(std::filesystem::is_directory(path("data/render")));
+  unsetenv("XDG_CACHE_HOME");
+  EXPECT_TRUE(std::filesystem::is_directory(path("cache/nordlys/render")));
 }
 
 // Sample-exact: a later span is the same pictures and the same sound as that part of a longer one,
