@@ -209,7 +209,9 @@ TEST_P(refusedoptions, areRefusedBeforeAnythingRuns) {
   recordoptions options;
   c.set(options);
   const recordresult r = record(options);
-  EXPECT_EQ(r.status, 2) << c.says;
+  // The command line's refusals are status 2; an output that cannot be written is the run's, 1.
+  const bool output = std::string(c.name).rfind("video", 0) == 0 || std::string(c.name).rfind("frames", 0) == 0;
+  EXPECT_EQ(r.status, output ? 1 : 2) << c.says;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(hostpresentcount(), 0u);
 }
