@@ -46,20 +46,25 @@ std::string fromstart(const std::string& path) {
 
 }  // namespace
 
-int32_t runrecord(const demooptions& demo, const recordoptions& options) {
+int32_t refuserecord(const demooptions& demo, const recordoptions& options) {
   // The statistics are of a show played in real time; a recording or the bench has its own.
-  if (demo.stats && !fail("--stats goes with the played show, not with --capture, --frames, --bench or --window-check")) return 1;
+  if (demo.stats && !fail("--stats goes with the played show, not with --capture, --frames, --bench or --window-check")) return 2;
   // The window check only opens the window: a recording or a bench asked with it would be dropped.
   if (options.windowcheck && (!options.capture.empty() || !options.frames.empty() || options.bench || options.json)) {
     fail("--window-check only tries to open the window: it goes without --capture, --frames and --bench");
-    return 1;
+    return 2;
   }
+  if (!options.windowcheck && !checkoptions(options)) return 2;
+  return 0;
+}
+
+int32_t runrecord(const demooptions& demo, const recordoptions& options) {
+  if (const int32_t refused = refuserecord(demo, options); refused != 0) return refused;
   if (options.windowcheck) {
     const bool opened = hostopen(demo.host);
     hostclose();
     return opened ? 0 : 1;
   }
-  if (!checkoptions(options)) return 1;
   recordoptions o = options;
   // Names from the command line mean the folder the program started in, also with --data.
   o.capture = fromstart(o.capture);

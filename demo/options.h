@@ -29,4 +29,5 @@ struct demooptions {
   // With neither a window nor a terminal no key can come: the final picture is held this long
   // and the show ends as if a key were pressed (--final-seconds).
   double finalseconds = 10;
+  std::string rendercache;  // --render-cache: "list" or "clean" instead of the show; empty: play
 };

@@ -1,5 +1,6 @@
 // host: the SDL2 window that shows the emulated display, present pacing, and the key events.
 #include "host/host.h"
+#include "host/quietstderr.h"
 
 #include <SDL2/SDL.h>
 #include <poll.h>
@@ -286,7 +287,12 @@ bool hostopen(const hostoptions& options) {
   host.options = options;
   host.terminalkeys = false;
   if (options.offscreen) return false;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  bool up;
+  {
+    quietstderr quiet;
+    up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!up) {
     offscreenkeys("no window (%s), running offscreen", SDL_GetError());
     return false;
   }
@@ -377,6 +383,7 @@ void hostkeepframe() {
 bool hostscreensize(int32_t& width, int32_t& height) {
   bool opened = false;
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    quietstderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     opened = true;
   }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "forge/gen/genversion.h"
@@ -92,25 +93,6 @@ struct detailscope {
   ~detailscope() { noisedetail = 0; }
 };
 
-void put32(uint8_t* at, int32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
-// Writes one file of the set: the header, then the values as they lie in memory (little-endian).
-bool writeitemfile(const std::string& path, int32_t w, int32_t h, int32_t bytesper, const void* values) {
-  uint8_t header[renderpicheaderbytes];
-  std::memcpy(header, renderpicmagic, 4);
-  put32(header + 4, w);
-  put32(header + 8, h);
-  put32(header + 12, bytesper);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
-            std::fwrite(values, static_cast<size_t>(bytesper), n, f) == n;
-  return std::fclose(f) == 0 && ok;
-}
-
 std::string sizename(int32_t w, int32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 // Temporary folders of makers that no longer run (killed, or the machine went down) are removed;
@@ -181,11 +163,12 @@ int32_t renderitembytes(const renderitem& item) { return item.kind == rendermap 
 const char* renderforgeversion() { return forgegenversion; }
 
 std::string rendersetdir(const std::string& datadir, int32_t w, int32_t h) {
-  return (std::filesystem::path(datadir) / "render" / (sizename(w, h) + "-v" + renderforgeversion())).string();
+  return (std::filesystem::path(datadir) / "render" / (sizename(w, h) + "-v" + renderforgeversion() + rendersetformat))
+      .string();
 }
 
 std::string renderitempath(const std::string& setdir, const renderitem& item) {
-  return (std::filesystem::path(setdir) / (std::string(item.name) + ".nrp")).string();
+  return (std::filesystem::path(setdir) / (std::string(item.name) + ".nrz")).string();
 }
 
 bool rendersetmade(const std::string& datadir, int32_t w, int32_t h) {
@@ -245,6 +228,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   // One item at a time, each over the worker pool: the memory held is one item's, whatever the size.
   std::vector<uint32_t> pixels;
   std::vector<uint16_t> phases;
+  const int32_t threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   for (size_t i = 0; i < numitems; ++i) {
     const renderitem& item = items[i];
     int32_t iw, ih;
@@ -252,19 +236,20 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     const size_t n = static_cast<size_t>(iw) * static_cast<size_t>(ih);
     const std::string path = renderitempath(making.string(), item);
     bool ok;
+    std::string why;
     if (item.kind == rendermap) {
       phases.resize(n);
       drawrendermap(item, w, h, phases.data());
-      ok = writeitemfile(path, iw, ih, 2, phases.data());
+      ok = writerenderfile(path.c_str(), phases.data(), iw, ih, 2, threads, why);
     } else {
       pixels.resize(n);
       drawrenderitem(item, w, h, pixels.data());
-      ok = writeitemfile(path, iw, ih, 4, pixels.data());
+      ok = writerenderfile(path.c_str(), pixels.data(), iw, ih, 4, threads, why);
     }
     if (!ok) {
       if (terminal) std::fputc('\n', progress);
       fs::remove_all(making, err);
-      return fail("cannot write " + path + ": " + std::strerror(errno));
+      return fail("cannot write " + path + ": " + why);
     }
     report(i + 1);
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/datafolder.h"
 #include "app/dispatch.h"
 #include "app/options.h"
 #include "demo/entry.h"
@@ -83,7 +84,7 @@ TEST(options, statsAreRefusedWithEveryRecordedMode) {
     recordoptions record;
     set(record);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(runrecord(options, record), 1);
+    EXPECT_EQ(runrecord(options, record), 2);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("--stats goes with the played show"), std::string::npos) << err;
     EXPECT_EQ(hostpresentcount(), 0u);
@@ -194,6 +195,49 @@ TEST(options, aMissingDataFolderEndsWithStatusOne) {
   EXPECT_EQ(enterdatadir(options), 0);
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(options.data));
   std::filesystem::current_path(home);
+}
+
+TEST(datafolder, theCurrentFoldersSetThenTheInstalledOneThenAHint) {
+  const std::string root = testfolder();
+  const std::string withset = root + "/withset", installed = root + "/installed", empty = root + "/empty";
+  for (const std::string& dir : {withset, installed}) {
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(writefilebytes(dir + "/absf.xm", "module"));
+    ASSERT_TRUE(writefilebytes(dir + "/vmode.cfg", "config"));
+  }
+  std::filesystem::create_directories(empty);
+  ASSERT_TRUE(writefilebytes(empty + "/absf.xm", "a module alone is no asset set"));
+  const struct {
+    std::string given, current, installed;
+    std::string folder;
+    bool found;
+  } cases[] = {
+      {"", withset, installed, "", true},          // the designed rule: the current folder
+      {"", empty, installed, installed, true},     // else the installed set
+      {"", empty, root + "/gone", "", false},      // an installed folder that is not there
+      {"", empty, "", "", false},                  // a build without one
+      {"mine", empty, installed, "mine", true},    // --data as given
+  };
+  for (const auto& c : cases) {
+    const datachoice d = choosedatafolder(c.given, c.current, c.installed);
+    EXPECT_EQ(d.folder, c.folder) << c.current << " " << c.installed;
+    EXPECT_EQ(d.found, c.found) << c.current << " " << c.installed;
+    if (!c.found) EXPECT_EQ(d.looked.rfind(empty, 0), 0u) << d.looked;
+  }
+}
+
+TEST(options, aMistypedOptionGetsTheNearestLongOne) {
+  CLI::App app;
+  demooptions options;
+  recordoptions record;
+  adddemooptions(app, options);
+  addrecordoptions(app, record);
+  const struct {
+    const char* typed;
+    const char* near;
+  } cases[] = {{"--fulscreen", "--fullscreen"}, {"--frame", "--frames"}, {"--scael=2", "--scale"},
+               {"--treads", "--threads"}, {"--window-chek", ""}, {"--completelyelse", ""}};
+  for (const auto& c : cases) EXPECT_EQ(nearestoption(app, c.typed), c.near) << c.typed;
 }
 
 }  // namespace

@@ -226,12 +226,47 @@ TEST_F(program, aStandardOutputThatCannotBeWrittenIsStatus1) {
 
 }  // namespace
 
-// The window check only opens the window: a recording's option with it is refused by the parser
-// (its status for an exclusion, 108) before anything runs.
-TEST_F(program, theWindowCheckTakesNoRecordingOption) {
-  for (const char* option : {"--fps 30", "--from 10", "--size 640x480", "--hashes h.txt"}) {
-    const runresult r = runshell(folder, std::string("$N --data $D --window-check ") + option);
-    EXPECT_EQ(r.status, 108) << option << ": " << r.out;
-    EXPECT_NE(r.out.find("--window-check excludes"), std::string::npos) << option << ": " << r.out;
+// Every refusal of the command line ends with status 2 before anything runs: a recording's option
+// with the window check, a mistyped option (with the nearest one suggested), a bad value, a
+// refused combination.
+TEST_F(program, commandLineRefusalsAreStatus2WithTheirLine) {
+  const struct {
+    const char* options;
+    const char* says;
+  } cases[] = {
+      {"--window-check --fps 30", "--window-check only tries to open the window"},
+      {"--window-check --hashes h.txt", "--window-check only tries to open the window"},
+      {"--fulscreen", "unknown option --fulscreen; did you mean --fullscreen?"},
+      {"--rendr 1920x1080", "did you mean --render?"},
+      {"--zzzzzzzzzz", "unknown option --zzzzzzzzzz; --help lists the options"},
+      {"--scale 0", "--scale"},
+      {"--bench --capture a.mp4", "--bench runs without --capture or --frames"},
+      {"--render 1921x1080", "1921x1080"},
+      {"--render-cache everything", "--render-cache"},
+  };
+  for (const auto& c : cases) {
+    const runresult r = runshell(folder, std::string("$N --data $D ") + c.options);
+    EXPECT_EQ(r.status, 2) << c.options << ": " << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.options << ": " << r.out;
+    EXPECT_EQ(r.out.find("Hei"), std::string::npos) << "the show did not start";
   }
+}
+
+// The help lists the options by group, without the internal ones or the parser's notes.
+TEST_F(program, helpIsGroupedWithoutInternalOptions) {
+  const runresult r = runshell(folder, "$N --help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* shown : {"Playing:", "Render size:", "Recording:", "Measuring:", "--render-cache"})
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+  for (const char* hidden : {"--window-check", "--part", "--sound-only", "--ffmpeg", "Excludes"})
+    EXPECT_EQ(r.out.find(hidden), std::string::npos) << hidden << "\n" << r.out;
+}
+
+// Outside an asset set and with none installed, the run's own message comes with where it looked.
+TEST_F(program, noAssetSetSaysWhereItLookedAndWhatDataIsFor) {
+  const runresult r = runshell(folder, "XDG_CACHE_HOME=$PWD/cache $N --final-seconds 0.1");
+  EXPECT_NE(r.out.find("Music player: cannot open the module file (absf.xm)\nnordlys: no asset set in " + folder),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("--data DIR"), std::string::npos) << r.out;
 }

@@ -209,7 +209,9 @@ TEST_P(refusedoptions, areRefusedBeforeAnythingRuns) {
   recordoptions options;
   c.set(options);
   const recordresult r = record(options);
-  EXPECT_EQ(r.status, 1) << c.says;
+  // The command line's refusals are status 2; an output that cannot be written is the run's, 1.
+  const bool output = std::string(c.name).rfind("video", 0) == 0 || std::string(c.name).rfind("frames", 0) == 0;
+  EXPECT_EQ(r.status, output ? 1 : 2) << c.says;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(hostpresentcount(), 0u);
 }
@@ -349,6 +351,8 @@ TEST_F(capturerun, framesAreOnePngPerFrameAtTheDisplaySizeWithTheSpansSound) {
 // with the pictures the forge draws for that size next to the asset set.
 TEST_F(capturerun, renderModeFramesAreAtTheRenderSizeAndTheRecordingsRate) {
   files();
+  // The render sets go to the user's cache: here, one of the test's own.
+  setenv("XDG_CACHE_HOME", path("cache").c_str(), 1);
   recordoptions o = frames("f", 0.1, 0.3);
   o.fps = 35;
   const recordresult r = record(o, {400, 200, false});
@@ -362,7 +366,8 @@ TEST_F(capturerun, renderModeFramesAreAtTheRenderSizeAndTheRecordingsRate) {
     EXPECT_EQ(pic.height, 200) << entry.path();
   }
   EXPECT_EQ(pictures, 7u);  // frames 4 .. 10 at 35 a second
-  EXPECT_TRUE(std::filesystem::is_directory(path("data/render")));
+  unsetenv("XDG_CACHE_HOME");
+  EXPECT_TRUE(std::filesystem::is_directory(path("cache/nordlys/render")));
 }
 
 // Sample-exact: a later span is the same pictures and the same sound as that part of a longer one,
