@@ -66,6 +66,8 @@ void adddemooptions(CLI::App& app, demooptions& options) {
       ->check(CLI::Range(1, 256));
   app.add_flag("--stats", options.stats,
                "at the end of the played show, print its sound and frame statistics on standard error");
+  app.add_flag("--watch", options.watch,
+               "watch the show: pause, seek and a time bar with the scenes as chapters (keys in the manual)");
   rendertext = "exact";
   app.add_option("--render", rendertext, "draw the show natively at WxH (even, height 200..4320, 4:3 to 21:9), "
                                          "at the screen's size (auto) or as designed (exact, the default)")
