@@ -1,6 +1,9 @@
 // seek: the show from the start on the virtual clock up to any moment, and the layout of its scenes.
 #include "record/seek.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -72,7 +75,36 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
 
 void seekend() { hostclose(); }
 
+namespace {
+
+// The start-up lines of the show are printed by the first run only: the later ones are the same
+// show again. Their standard output goes to /dev/null (a fatal error, the same in every run, was
+// told by the first).
+int32_t runs = 0;
+
+struct quietstdout {
+  int saved = -1;
+  quietstdout() {
+    if (runs++ == 0) return;
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0) return;
+    saved = dup(STDOUT_FILENO);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  ~quietstdout() {
+    if (saved < 0) return;
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+  }
+};
+
+}  // namespace
+
 int32_t seekrun(const rendersetting& render, uint64_t moment, hostpresenthook hook) {
+  const quietstdout quiet;
   pcclockinit(pcclockvirtual);
   pcreset();
   seekmissed = false;

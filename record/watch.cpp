@@ -11,6 +11,7 @@
 
 #include "demo/fastforward.h"
 #include "demo/scenetitles.h"
+#include "demo/workframes.h"
 #include "demo/script.h"
 #include "host/host.h"
 #include "host/hostaudio.h"
@@ -276,6 +277,11 @@ void printseeks() {
   }
 }
 
+// Draws scene 2 through once, so that its working frames are kept before the first seek needs them.
+void fillhook(const uint32_t*, int32_t, int32_t, uint64_t) {
+  if (demoscene >= 3) throw seekabort{};
+}
+
 }  // namespace
 
 int32_t watchdemo(const demooptions& options) {
@@ -286,6 +292,14 @@ int32_t watchdemo(const demooptions& options) {
   w = watchstate{};
   int32_t status = 0;
   if (!seekscan(render, options.finalseconds, w.layout, status)) {
+    seekend();
+    return status;
+  }
+  workframeskeep(true);
+  // At the design's size the whole chain takes a fraction of a second; larger sizes keep their
+  // working frames as they are watched.
+  if (render.width == 0) status = seekrun(render, w.layout.scenestart[2], fillhook);
+  if (status != 0) {
     seekend();
     return status;
   }
