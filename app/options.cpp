@@ -80,6 +80,9 @@ void adddemooptions(CLI::App& app, demooptions& options) {
                  "list the render sets kept in the user's cache, or clean it out; then end")
       ->option_text("list|clean")
       ->check(CLI::IsMember({"list", "clean"}));
+  app.add_flag("--watch", options.watch,
+               "watch the show: pause, seek and a time bar with the scenes as chapters (keys in the manual)")
+      ->group(playinggroup);
   rendertext = "exact";
   app.add_option("--render", rendertext, "draw the show natively at WxH (even, height 200..4320, 4:3 to 21:9), "
                                          "at the screen's size (auto) or as designed (exact, the default)")
