@@ -221,8 +221,15 @@ bool benchrun(benchreport& report, const rendersetting& render, double finalseco
 }
 
 int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
+  // The hashes' file is opened before the show: one that cannot be written stops it from starting.
+  static hashfile hashes;
+  const bool hashing = !options.hashes.empty();
+  if (hashing && !hashopen(hashes, options.hashes)) return 2;
   rendersetting render;
-  if (const int32_t status = beginrecordedrun(demo, render); status != 0) return status;
+  if (const int32_t status = beginrecordedrun(demo, render); status != 0) {
+    hashabort(hashes);
+    return status;
+  }
   benchreport report;
   int32_t status = 0;
   // With --json, standard output carries the JSON object alone: the show's own console lines
@@ -233,14 +240,11 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
     savedout = dup(STDOUT_FILENO);
     if (savedout >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   }
-  hashfile hashes;
-  const bool hashing = !options.hashes.empty();
-  if (hashing && !hashopen(hashes, options.hashes)) {
-    endrecordedrun();
-    return 1;
-  }
   const bool finished = benchrun(report, render, options.finalseconds, status, options.from, options.to, hashing ? &hashes : nullptr);
-  const bool hashed = !hashing || hashclose(hashes);
+  // A span that begins after the show's end measures nothing: no table, no hashes.
+  const bool empty = finished && !bench.inspan;
+  if (!finished || empty) hashabort(hashes);
+  const bool hashed = !hashing || !finished || empty || hashclose(hashes);
   if (savedout >= 0) {
     std::fflush(stdout);
     dup2(savedout, STDOUT_FILENO);
@@ -249,7 +253,11 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
   endrecordedrun();
   if (!finished) {
     (void)status;
-    std::fprintf(stderr, "nordlys: the show ended early on the error above: no bench\n");
+    std::fprintf(stderr, "nordlys: the show ended early (%s): no bench\n", recordedrunreason().c_str());
+    return 1;
+  }
+  if (empty) {
+    std::fprintf(stderr, "nordlys: nothing to measure: the show ends before --from\n");
     return 1;
   }
   if (options.json) printbenchjson(stdout, report);

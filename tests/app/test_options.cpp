@@ -116,11 +116,11 @@ TEST(options, secondsOutsideTheRangeAndEmptyNamesAreRefused) {
     std::vector<std::string> args;
     std::string message;  // empty: accepted
   } cases[] = {
-      {{"--bench", "--final-seconds", "NaN"}, "--final-seconds: Value NaN not in range 0 to 86400"},
-      {{"--frames", "f", "--from", "262", "--final-seconds", "nan"}, "--final-seconds: Value nan not in range 0 to 86400"},
-      {{"--capture", "a.mp4", "--to", "NaN"}, "--to: Value NaN not in range 0 to 86400"},
-      {{"--capture", "a.mp4", "--from", "inf"}, "--from: Value inf not in range 0 to 86400"},
-      {{"--capture", "a.mp4", "--to", "-inf"}, "--to: Value -inf not in range 0 to 86400"},
+      {{"--bench", "--final-seconds", "NaN"}, "--final-seconds: wants a decimal number, not NaN"},
+      {{"--frames", "f", "--from", "262", "--final-seconds", "nan"}, "--final-seconds: wants a decimal number, not nan"},
+      {{"--capture", "a.mp4", "--to", "NaN"}, "--to: wants a decimal number, not NaN"},
+      {{"--capture", "a.mp4", "--from", "inf"}, "--from: wants a decimal number, not inf"},
+      {{"--capture", "a.mp4", "--to", "-inf"}, "--to: wants a decimal number, not -inf"},
       {{"--capture", "a.mp4", "--to", "1e400"}, "--to: Value 1e400 not in range 0 to 86400"},
       {{"--capture", "a.mp4", "--to", "86401"}, "--to: Value 86401 not in range 0 to 86400"},
       {{"--capture", "a.mp4", "--from", "1.5", "--to", "86400"}, ""},

@@ -105,7 +105,7 @@ TEST_F(program, twoRecordingsToOneNameSideBySideBothMakeAWholeVideo) {
   EXPECT_EQ(names(folder), (std::vector<std::string>{"one.txt", "same.mp4", "two.txt"}));
 }
 
-// What the user may not write is refused before the show, one line and status 1, and stays as
+// What the user may not write is refused before the show, one line and status 2, and stays as
 // it was: a write-protected earlier recording, a folder the user may not write in (run as
 // "nobody": root may write anything), a folder given as the file.
 TEST_F(program, anOutputThatCannotBeWrittenIsRefusedBeforeTheShow) {
@@ -127,7 +127,7 @@ TEST_F(program, anOutputThatCannotBeWrittenIsRefusedBeforeTheShow) {
   };
   for (const auto& c : cases) {
     const runresult r = runshell(folder, c.command);
-    EXPECT_EQ(r.status, 1) << c.command << "\n" << r.out;
+    EXPECT_EQ(r.status, 2) << c.command << "\n" << r.out;
     EXPECT_TRUE(r.out.ends_with("nordlys: " + c.says)) << c.command << "\n" << r.out;
     EXPECT_EQ(r.out.find("Hei"), std::string::npos) << "the show did not start";
   }

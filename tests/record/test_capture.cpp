@@ -209,9 +209,8 @@ TEST_P(refusedoptions, areRefusedBeforeAnythingRuns) {
   recordoptions options;
   c.set(options);
   const recordresult r = record(options);
-  // The command line's refusals are status 2; an output that cannot be written is the run's, 1.
-  const bool output = std::string(c.name).rfind("video", 0) == 0 || std::string(c.name).rfind("frames", 0) == 0;
-  EXPECT_EQ(r.status, output ? 1 : 2) << c.says;
+  // Every refusal before the show is status 2, the outputs' as the options'.
+  EXPECT_EQ(r.status, 2) << c.says;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(hostpresentcount(), 0u);
 }
@@ -224,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusalcase{"oddSize", [](recordoptions& o) { o.capture = "a.mp4", o.size = "1281x960"; }, "--size wants"},
         refusalcase{"toBeforeFrom", [](recordoptions& o) { o.frames = "f", o.from = 2, o.to = 1; },
                     "--to must come after --from"},
-        refusalcase{"benchWithASize", [](recordoptions& o) { o.bench = true, o.size = "640x480"; }, "--size goes with --capture or --frames"},
+        refusalcase{"benchWithASize", [](recordoptions& o) { o.bench = true, o.size = "640x480"; }, "--size goes with --capture"},
         refusalcase{"jobsWithoutAVideo", [](recordoptions& o) { o.frames = "f", o.jobs = 4; }, "--jobs goes with --capture"},
         refusalcase{"hashesAlone", [](recordoptions& o) { o.hashes = "h"; }, "--hashes goes with --capture, --frames or --bench"},
         refusalcase{"videoIntoAMissingFolder", [](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; },
@@ -242,13 +241,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 class capturerun : public recordfixture {};
 
-TEST_F(capturerun, aMissingFfmpegIsOneLineAndStatus1BeforeTheShow) {
+TEST_F(capturerun, aMissingFfmpegIsOneLineAndStatus2BeforeTheShow) {
   files();
   recordoptions o;
   o.capture = path("show.mp4");
   o.ffmpeg = "nordlys-no-such-ffmpeg";
   const recordresult r = record(o);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "nordlys: nordlys-no-such-ffmpeg not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n");
   EXPECT_EQ(r.out, "");  // the show never started
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
@@ -457,7 +456,7 @@ TEST_F(capturerun, aShowThatEndsEarlyIsAFailedRecording) {
   const recordresult r = record(o);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("COuLDn'T finD ThA FiLeZ\n")) << r.out;
-  EXPECT_NE(r.err.find("the show ended early on the error above: no recording was made"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the show ended early (COuLDn'T finD ThA FiLeZ): no recording was made"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
   EXPECT_EQ(leftnames(folder), std::vector<std::string>{}) << "no part file stays behind";
 }
@@ -504,9 +503,9 @@ TEST_F(capturerun, aFramesFolderWithAnEarlierRecordingIsRefusedUnlessOverwritten
   ASSERT_TRUE(writefilebytes(path("fr/frame.png"), "not a frame name"));
   const size_t first = leftnames(path("fr")).size();
   const recordresult refused = record(frames("fr", 0, 0.1));
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("already holds a recording (" + std::to_string(first - 2) +
-                             " frame*.png and audio.wav files); --overwrite replaces it"),
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("already holds a recording (" + std::to_string(first - 3) +
+                             " frames and audio.wav); --overwrite replaces it"),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(leftnames(path("fr")).size(), first);
@@ -556,15 +555,17 @@ namespace {
 TEST_F(capturerun, aSpanAfterTheShowsEndRecordsNothingAndSaysSo) {
   files();
   recordoptions o;
-  o.capture = path("show.mp4");
-  o.frames = path("f");
   o.from = 5;
   o.finalseconds = 0.2;
-  const recordresult r = record(o);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("no frame to record"), std::string::npos) << r.err;
+  for (const bool video : {true, false}) {
+    (video ? o.capture : o.frames) = path(video ? "show.mp4" : "f");
+    (video ? o.frames : o.capture).clear();
+    const recordresult r = record(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no frame to record"), std::string::npos) << r.err;
+  }
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
-  EXPECT_FALSE(std::filesystem::exists(path("f/audio.wav")));
+  EXPECT_TRUE(std::filesystem::is_empty(path("f")));
 }
 
 }  // namespace
