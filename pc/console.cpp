@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -80,3 +81,53 @@ void pcfileproblem(const char* name, const char* problem) {
 }
 
 void pcfilereason(const char* name, int err) { pcfileproblem(name, std::strerror(err)); }
+
+namespace {
+
+// The last line and the one being written, at most 512 bytes kept of each.
+std::string keptline, partline;
+std::FILE* plainstdout = nullptr;
+std::FILE* teedstdout = nullptr;
+
+ssize_t teewrite(void*, const char* data, size_t size) {
+  for (size_t i = 0; i < size; i++) {
+    if (data[i] == '\n') {
+      if (!partline.empty()) keptline = partline;
+      partline.clear();
+    } else if (partline.size() < 512) {
+      partline += data[i];
+    }
+  }
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return done > 0 ? ssize_t(done) : -1;
+    done += size_t(n);
+  }
+  return ssize_t(size);
+}
+
+}  // namespace
+
+void pcteestdout(bool on) {
+  if (on == (teedstdout != nullptr)) return;
+  std::fflush(stdout);
+  if (on) {
+    keptline.clear();
+    partline.clear();
+    cookie_io_functions_t tee{};
+    tee.write = teewrite;
+    teedstdout = fopencookie(nullptr, "w", tee);
+    if (!teedstdout) return;
+    setvbuf(teedstdout, nullptr, _IOLBF, 0);
+    plainstdout = stdout;
+    stdout = teedstdout;
+  } else {
+    stdout = plainstdout;
+    std::fclose(teedstdout);
+    teedstdout = nullptr;
+  }
+}
+
+std::string pclastline() { return partline.empty() ? keptline : partline; }

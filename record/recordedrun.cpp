@@ -1,9 +1,6 @@
 // recordedrun: the shared set-up, run and tear-down of the capture and the bench.
 #include "record/recordedrun.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -14,36 +11,14 @@
 #include "host/host.h"
 #include "host/hostaudio.h"
 #include "host/machine.h"
+#include "pc/console.h"
 #include "pc/pcexit.h"
 
 namespace {
-
-// The show's console lines pass through to standard output as they are; the last one is kept,
-// since a fatal error's reason is the line the show printed before it ended.
-std::string lastline, partline;
-
-ssize_t teewrite(void*, const char* data, size_t size) {
-  for (size_t i = 0; i < size; i++) {
-    if (data[i] == '\n') {
-      if (!partline.empty()) lastline = partline;
-      partline.clear();
-    } else if (partline.size() < 512) {
-      partline += data[i];
-    }
-  }
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done > 0 ? ssize_t(done) : -1;
-    done += size_t(n);
-  }
-  return ssize_t(size);
-}
-
+std::string reason;
 }  // namespace
 
-const std::string& recordedrunreason() { return lastline; }
+const std::string& recordedrunreason() { return reason; }
 
 int32_t beginrecordedrun(const demooptions& demo, rendersetting& render) {
   render = {};
@@ -62,17 +37,7 @@ bool runrecordeddemo(const rendersetting& render, int32_t& status) {
   // No key comes in a recorded run but the recording's own: a scene that never ends ends it.
   keyexpected = false;
   setpcexithook(pcexitthrow);
-  lastline.clear();
-  partline.clear();
-  std::fflush(stdout);
-  std::FILE* const plain = stdout;
-  cookie_io_functions_t tee{};
-  tee.write = teewrite;
-  std::FILE* teed = fopencookie(nullptr, "w", tee);
-  if (teed) {
-    setvbuf(teed, nullptr, _IOLBF, 0);
-    stdout = teed;
-  }
+  pcteestdout(true);
   bool finished = true;
   try {
     status = rundemo(render);
@@ -80,13 +45,9 @@ bool runrecordeddemo(const rendersetting& render, int32_t& status) {
     status = call.status;
     finished = false;
   }
-  if (teed) {
-    std::fflush(teed);
-    stdout = plain;
-    std::fclose(teed);
-  }
-  if (!partline.empty()) lastline = partline;
-  if (lastline.empty()) lastline = "its reason is above";
+  reason = pclastline();
+  pcteestdout(false);
+  if (reason.empty()) reason = "its reason is above";
   setpcexithook(nullptr);
   keyexpected = true;
   std::fflush(stdout);
