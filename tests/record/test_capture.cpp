@@ -213,6 +213,8 @@ TEST_P(refusedoptions, areRefusedBeforeAnythingRuns) {
   EXPECT_EQ(r.status, 2) << c.says;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(hostpresentcount(), 0u);
+  // Nothing was made: no frames folder, no video, no hashes.
+  EXPECT_FALSE(std::filesystem::exists(path("f")) || std::filesystem::exists(path("a.mp4"))) << c.says;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -235,6 +237,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "--overwrite goes with --frames"},
         refusalcase{"windowCheckWithACapture", [](recordoptions& o) { o.windowcheck = true, o.capture = "a.mp4"; },
                     "--window-check only tries to open the window"},
+        // Two outputs that name one file: one of them would be lost.
+        refusalcase{"videoIsTheHashes", [](recordoptions& o) { o.capture = "a.mp4", o.hashes = "./a.mp4"; },
+                    "--capture and --hashes both name"},
+        refusalcase{"hashesIsTheFramesSound", [](recordoptions& o) { o.frames = "f", o.hashes = "f/audio.wav"; },
+                    "--hashes and --frames both name"},
+        refusalcase{"hashesIsAFrame", [](recordoptions& o) { o.frames = "f", o.hashes = "f/frame007003.png"; },
+                    "--hashes and --frames both name"},
+        refusalcase{"hashesIsTheFramesFolder", [](recordoptions& o) { o.frames = "f", o.hashes = "f"; },
+                    "--hashes and --frames both name"},
+        refusalcase{"videoAndFrames", [](recordoptions& o) { o.capture = "a.mp4", o.frames = "f"; },
+                    "--capture and --frames are two recordings"},
+        refusalcase{"framesWithASize", [](recordoptions& o) { o.frames = "f", o.size = "640x480"; },
+                    "--size goes with --capture; --frames writes the display's own size"},
+        refusalcase{"videoToADevice", [](recordoptions& o) { o.capture = "/dev/null"; },
+                    "cannot write /dev/null: it is not a plain file"},
+        refusalcase{"videoHashesIntoAFolder", [](recordoptions& o) { o.capture = "a.mp4", o.hashes = "/tmp"; },
+                    "cannot write /tmp: it is a folder"},
+        refusalcase{"framesHashesIntoNoFolder", [](recordoptions& o) { o.frames = "f", o.hashes = "/nordlys-no-such-folder/h"; },
+                    "there is no folder /nordlys-no-such-folder"},
+        refusalcase{"benchHashesIntoAFolder", [](recordoptions& o) { o.bench = true, o.hashes = "/tmp"; },
+                    "cannot write /tmp"},
         refusalcase{"windowCheckWithTheBench", [](recordoptions& o) { o.windowcheck = true, o.bench = true; },
                     "it goes without --capture, --frames and --bench"}),
     [](const testing::TestParamInfo<refusalcase>& info) { return std::string(info.param.name); });
@@ -566,6 +589,28 @@ TEST_F(capturerun, aSpanAfterTheShowsEndRecordsNothingAndSaysSo) {
   }
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
   EXPECT_TRUE(std::filesystem::is_empty(path("f")));
+}
+
+// A recording that fails keeps the earlier hashes whole; a frames folder whose --hashes is refused
+// is not made at all, so that a rerun is not refused as if it held a recording.
+TEST_F(capturerun, aFailedRecordingKeepsTheEarlierHashesAndARefusedOneMakesNoFolder) {
+  files();
+  ASSERT_TRUE(writefilebytes(path("run.hashes"), "the earlier hashes\n"));
+  std::filesystem::remove(path("data/jen3.bmp"));
+  recordoptions o = frames("fr", 0, 0.3);
+  o.hashes = path("run.hashes");
+  const recordresult failed = record(o);
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_EQ(readfile(path("run.hashes")), "the earlier hashes\n");
+  files();
+  o.hashes = path("nofolder/run.hashes");
+  EXPECT_EQ(record(o).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(path("fr/audio.wav")));
+  o.hashes = path("run.hashes");
+  const recordresult rerun = record(o);
+  EXPECT_EQ(rerun.status, 0) << rerun.err;
+  EXPECT_TRUE(readfile(path("run.hashes")).starts_with("frame 0 "));
+  EXPECT_FALSE(std::filesystem::exists(path("fr/INCOMPLETE.txt"))) << "a whole recording has no marker";
 }
 
 }  // namespace
