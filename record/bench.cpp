@@ -73,7 +73,17 @@ void benchhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t slot
     // Before the span (the fast-forward) nothing is timed; its first picture starts it as a new
     // scene would, in the scene that is running.
     if (pcclocknow() < b.spanstart) {
+      // The final picture's hold counts from where the final scene began, inside the span or
+      // not: a span after it ends with it, measuring nothing.
+      if (scene == 10 && !b.holding) {
+        b.holding = true;
+        b.holdend = b.clock + b.hold;
+      }
       b.clock = pcclocknow();
+      if (b.holding && !b.pressed && b.clock >= b.holdend) {
+        b.pressed = true;
+        pckeypress();
+      }
       return;
     }
     b.inspan = true;
@@ -117,7 +127,7 @@ void benchhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t slot
       r.beginseconds = double(b.clock) / pcclockrate;
       b.first[scene] = b.end[scene] = b.count;
     }
-    if (scene == 10) {
+    if (scene == 10 && !b.holding) {
       b.holding = true;
       b.holdend = b.clock + b.hold;
     }

@@ -153,31 +153,36 @@ bool outputsready(const recordoptions& o) {
 
 void removegonewriters(const std::string& name) {
   const fs::path path(name);
-  const std::string prefix = "." + path.filename().string() + ".";
+  const std::string prefix = path.filename().string() + ".";
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    // ".NAME.PID.*", and the temporary files of those (a writer's own writer adds a dot).
     const std::string leaf = entry.path().filename().string();
+    const size_t dots = leaf.find_first_not_of('.');
     const char* end = nullptr;
-    if (leaf.starts_with(prefix) && gone(leaf.c_str() + prefix.size(), &end)) removeregular(entry.path());
+    if (dots > 0 && dots != std::string::npos && leaf.compare(dots, prefix.size(), prefix) == 0 &&
+        gone(leaf.c_str() + dots + prefix.size(), &end)) {
+      removeregular(entry.path());
+    }
   }
 }
 
 void removerecordleftovers(const std::string& output) {
   const fs::path path(output);
-  const std::string base = path.filename().string();
+  const std::string base = path.filename().string() + ".";
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
     const std::string leaf = entry.path().filename().string();
-    const bool hidden = leaf.starts_with("." + base + ".");
-    if (!hidden && !leaf.starts_with(base + ".")) continue;
+    const size_t dots = leaf.find_first_not_of('.');
+    if (dots == std::string::npos || leaf.compare(dots, base.size(), base) != 0) continue;
     const char* end = nullptr;
-    if (!gone(leaf.c_str() + base.size() + (hidden ? 2 : 1), &end)) continue;
+    if (!gone(leaf.c_str() + dots + base.size(), &end)) continue;
     const char* rest = end + 1;
     // Hidden ones are the temporary files of the run's own processes (their parts, the sound).
-    const bool ours = hidden || partname(rest) || std::strcmp(rest, "sound.wav") == 0 ||
-                                   std::strcmp(rest, "sound.m4a") == 0 || std::strcmp(rest, "parts.txt") == 0;
+    const bool ours = dots > 0 || partname(rest) || std::strcmp(rest, "sound.wav") == 0 ||
+                      std::strcmp(rest, "sound.m4a") == 0 || std::strcmp(rest, "parts.txt") == 0;
     if (ours) removeregular(entry.path());
   }
 }
