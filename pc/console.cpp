@@ -65,11 +65,15 @@ int pcprintf(const char* format, ...) {
   return n;
 }
 
+namespace {
+int teeerror = 0;  // the first failed write through pcteestdout's keeper, and its reason
+}  // namespace
+
 int32_t pcfinishstdout(const char* program, int32_t status) {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   if (flushed && !std::ferror(stdout)) return status;
-  const int err = errno;
+  const int err = errno != 0 ? errno : teeerror;
   std::fprintf(stderr, "%s: cannot write the standard output (%s)\n", program,
                err != 0 ? std::strerror(err) : "a write failed");
   return 1;
@@ -102,7 +106,10 @@ ssize_t teewrite(void*, const char* data, size_t size) {
   while (done < size) {
     const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return done > 0 ? ssize_t(done) : -1;
+    if (n <= 0) {
+      if (teeerror == 0) teeerror = n < 0 ? errno : ENOSPC;
+      return done > 0 ? ssize_t(done) : -1;
+    }
     done += size_t(n);
   }
   return ssize_t(size);
@@ -120,7 +127,8 @@ void pcteestdout(bool on) {
     tee.write = teewrite;
     teedstdout = fopencookie(nullptr, "w", tee);
     if (!teedstdout) return;
-    setvbuf(teedstdout, nullptr, _IOLBF, 0);
+    // Buffered as standard output itself is: by line on a terminal, in blocks elsewhere.
+    setvbuf(teedstdout, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
     plainstdout = stdout;
     stdout = teedstdout;
   } else {
@@ -130,4 +138,7 @@ void pcteestdout(bool on) {
   }
 }
 
-std::string pclastline() { return partline.empty() ? keptline : partline; }
+std::string pclastline() {
+  std::fflush(stdout);
+  return partline.empty() ? keptline : partline;
+}
