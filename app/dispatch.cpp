@@ -84,7 +84,9 @@ int32_t runrecord(const demooptions& demo, const recordoptions& options) {
   // A video goes to several processes unless it is one of their shares, or one is asked for.
   if (o.jobs == -1) o.jobs = 0;
   if (!o.capture.empty() && o.partfirst < 0 && recordjobs(o.jobs) > 1) {
-    // Checked once here, or every process of the recording would say so.
+    // The outputs first, then the data folder: checked once here, or every process of the
+    // recording would say so.
+    if (!capturepossible(o)) return 2;
     std::error_code error;
     if (!d.data.empty() && !std::filesystem::is_directory(d.data, error)) {
       std::fprintf(stderr, "nordlys: cannot open the data directory %s (%s)\n", d.data.c_str(),
