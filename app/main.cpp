@@ -42,6 +42,11 @@ int main(int argc, char** argv) {
     });
   }
   if (!readrenderoption(app, options, record)) return 2;
+  // More threads than the machine has are allowed, but each then waits its turn for a core.
+  if (options.threads > machinethreads() && record.partfirst < 0 && record.soundonly.empty()) {
+    std::fprintf(stderr, "nordlys: --threads %i is more than the %i this machine runs at once: drawing will be slower\n",
+                 options.threads, machinethreads());
+  }
   startworkers(options.threads > 0 ? options.threads : machinethreads());
   // The bench's table, the JSON object and the show's lines must all reach standard output.
   if (recording) return pcfinishstdout("nordlys", runrecord(options, record));
