@@ -254,8 +254,10 @@ TEST_F(parallelrecording, outputsAreCheckedFirstAndTheSizeReportedIsTheVideos) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().filename().string().find("show.mp4.") != std::string::npos) left.push_back(entry.path().string());
   }
+  std::vector<std::string> kept = {gone + "mine.txt", live + "part0.mp4"};
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{gone + "mine.txt", live + "part0.mp4"}));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(left, kept);
 }
 
 }  // namespace
