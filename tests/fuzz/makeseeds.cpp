@@ -343,7 +343,7 @@ void cmdlineseeds() {
       "--watch",
       "--help",
       "--capture part.mp4 --from 60 --to 90 --fps 60 --size 1920x1440",
-      "--frames out/ --render 2560x1080 --from 60 --to 61",
+      "--frames out/ --render 2520x1080 --from 60 --to 61",
       "--frames old --overwrite --hashes old/audio.wav",
       "--capture file --hashes link --jobs 4",
       "--window-check",
