@@ -6,7 +6,7 @@
 // (nothing kept) at a size decoded in more than one chunk. Then the file takes the place of one
 // item of a whole set made once in the private folder: the item whose values the frame says it
 // holds (its content size), one of that kind chosen by the input's length. The set is opened and
-// checked as a run opens it; this target holds the set shared all along, so that a damaged set
+// checked as a run opens it (for a file that is not whole for its item, one input in 16); this target holds the set shared all along, so that a damaged set
 // is refused and left as it is, not removed and made again. A set that opens is read the way the
 // show reads it, for every scene that shows the item. The item's own file goes back after.
 #include <fcntl.h>
@@ -98,7 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   readrendermap(path, mapbuffer.data(), setw, seth, &line);
   checkrenderfile(path, chunkedw, chunkedh, 4, &line);
 
+  // A file the set's check refuses costs a check of the whole set to be refused again: one input
+  // in 16 of those goes on (the refusal's path), every file whole for its item does.
   const renderitem& item = itemfor(data, size);
+  int32_t iw = 0, ih = 0;
+  renderitemsize(item, setw, seth, iw, ih);
+  if (!checkrenderfile(path, iw, ih, renderitembytes(item), &line) && size % 16 != 0) return 0;
   const std::string itempath = renderitempath(setdir, item);
   const std::vector<uint8_t> original = filebytes(itempath);
   if (original.empty() || !savefile(itempath, data, size)) machinefault("cannot replace " + itempath);
