@@ -1,28 +1,72 @@
 // The page's sound: plays the stereo 16-bit frames the program sends, in order, and reports how
 // many it has played (and when, on the context's clock) so that the page knows what has been heard.
 // A render quantum that finds too few frames while the sound flows is an underrun: it plays
-// silence for the rest.
+// silence for the rest. Paused, it fades out over 5 ms and then takes no more frames (the count
+// holds) until resumed, when it fades back in; a stopped sound fades out over 5 ms too, before
+// the next one starts, so that neither a pause nor a jump clicks.
 class NordlysSound extends AudioWorkletProcessor {
   constructor() {
     super();
+    this.fade = Math.max(1, Math.round(sampleRate * 0.005));
     this.queue = [];
     this.offset = 0;     // frames of queue[0] already played
     this.played = 0;     // frames played since the start
     this.flowing = false;
     this.underruns = 0;
     this.quanta = 0;
+    this.paused = false;
+    this.gain = 0;       // moves by 1 / fade a frame towards 0 (paused) or 1
+    this.tail = new Float32Array(2 * this.fade);  // the faded end of a stopped sound
+    this.tailat = 0;
+    this.taillength = 0;
     this.port.onmessage = (e) => {
       const m = e.data;
       if (m.frames) {
         this.queue.push(m.frames);
         this.flowing = true;
       } else if (m.start || m.stop) {
+        this.fadeout();
         this.queue = [];
         this.offset = 0;
         this.played = 0;
         this.flowing = false;
+        this.gain = 0;
+      } else if ('pause' in m) {
+        this.paused = m.pause;
+        this.report();
       }
     };
+  }
+
+  // The next frames of the queue, faded from the present gain to silence, into the tail.
+  fadeout() {
+    let n = 0;
+    let q = 0;
+    let at = this.offset;
+    let gain = this.gain;
+    const step = 1 / this.fade;
+    while (n < this.fade && gain > 0 && q < this.queue.length) {
+      const chunk = this.queue[q];
+      this.tail[2 * n] = gain * chunk[2 * at] / 32768;
+      this.tail[2 * n + 1] = gain * chunk[2 * at + 1] / 32768;
+      gain -= step;
+      n++;
+      if (2 * ++at >= chunk.length) {
+        q++;
+        at = 0;
+      }
+    }
+    this.tailat = 0;
+    this.taillength = n;
+  }
+
+  halted() {
+    return this.paused && this.gain <= 0;
+  }
+
+  report() {
+    this.port.postMessage({ played: this.played, time: currentTime, underruns: this.underruns,
+                            paused: this.halted() });
   }
 
   process(inputs, outputs) {
@@ -30,29 +74,36 @@ class NordlysSound extends AudioWorkletProcessor {
     const right = outputs[0][1] || left;
     const n = left.length;
     let i = 0;
-    while (i < n && this.queue.length > 0) {
+    for (; i < n && this.tailat < this.taillength; i++, this.tailat++) {
+      left[i] = this.tail[2 * this.tailat];
+      right[i] = this.tail[2 * this.tailat + 1];
+    }
+    const first = i;
+    const step = 1 / this.fade;
+    while (i < n && this.queue.length > 0 && !this.halted()) {
       const chunk = this.queue[0];
-      const take = Math.min(chunk.length / 2 - this.offset, n - i);
-      for (let k = 0, s = 2 * this.offset; k < take; k++, s += 2) {
-        left[i + k] = chunk[s] / 32768;
-        right[i + k] = chunk[s + 1] / 32768;
-      }
-      i += take;
-      this.offset += take;
-      if (2 * this.offset >= chunk.length) {
+      const s = 2 * this.offset;
+      if (this.paused) this.gain = Math.max(0, this.gain - step);
+      else if (this.gain < 1) this.gain = Math.min(1, this.gain + step);
+      left[i] = this.gain * chunk[s] / 32768;
+      right[i] = this.gain * chunk[s + 1] / 32768;
+      i++;
+      if (2 * ++this.offset >= chunk.length) {
         this.queue.shift();
         this.offset = 0;
       }
     }
+    const took = i - first;
     if (i < n) {
       left.fill(0, i);
       right.fill(0, i);
-      if (this.flowing) this.underruns++;
+      if (this.flowing && !this.halted()) this.underruns++;
     }
-    this.played += i;
-    if (++this.quanta % 4 === 0 || i < n) {
+    this.played += took;
+    if (++this.quanta % 4 === 0 || (took < n && !this.halted())) {
       // currentTime is this quantum's start: the count is reached at its end.
-      this.port.postMessage({ played: this.played, time: currentTime + n / sampleRate, underruns: this.underruns });
+      this.port.postMessage({ played: this.played, time: currentTime + n / sampleRate, underruns: this.underruns,
+                              paused: this.halted() });
     }
     return true;
   }
