@@ -33,7 +33,9 @@ endforeach()
 # forge, which the page does not carry (app/webrenderset.cpp stands in for demo/renderset.cpp and
 # says so).
 list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/host/host.cpp ${CMAKE_SOURCE_DIR}/host/hostaudio.cpp
-     ${CMAKE_SOURCE_DIR}/image/png.cpp ${CMAKE_SOURCE_DIR}/demo/renderset.cpp)
+     ${CMAKE_SOURCE_DIR}/host/hostwatch.cpp
+     ${CMAKE_SOURCE_DIR}/image/png.cpp ${CMAKE_SOURCE_DIR}/demo/renderset.cpp
+     ${CMAKE_SOURCE_DIR}/image/renderpic.cpp ${CMAKE_SOURCE_DIR}/demo/rendercache.cpp)
 # Of the recordings, the recorded run itself and the scene names.
 list(APPEND web_srcs ${CMAKE_SOURCE_DIR}/record/recordedrun.cpp ${CMAKE_SOURCE_DIR}/record/progress.cpp
      ${CMAKE_SOURCE_DIR}/app/webmain.cpp ${CMAKE_SOURCE_DIR}/app/webrenderset.cpp)

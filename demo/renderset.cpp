@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "demo/rendercache.h"
 #include "engine/store.h"
 #include "forge/gen/renderset.h"
 #include "fx/anysize.h"
@@ -309,9 +310,15 @@ void renderbegin(int32_t width, int32_t height) {
   state.height = height;
   state.texels = rendertexturesize(height);
   state.layout = texturelayout3d;
-  // Made once per size and generator version; a set already made is only looked at.
-  if (!makerenderset(".", width, height, stdout)) pcexit(1);
-  state.dir = rendersetdir(".", width, height);
+  // Made once per size and generator version into the user's cache; a set already made is
+  // checked whole and held for the run.
+  const std::string cache = usercachefolder();
+  if (cache.empty()) {
+    std::fprintf(stderr, "nordlys: no folder for the render sets: set HOME or XDG_CACHE_HOME\n");
+    pcexit(1);
+  }
+  state.dir = openrenderset(cache, width, height, stdout);
+  if (state.dir.empty()) pcexit(1);
 }
 
 void renderprepare(int32_t scene) {
@@ -348,6 +355,7 @@ void renderend() {
   finishfetch(fetched, true);
   dropall(fetched);
   dropall(state.held);
+  closerenderset();
 }
 
 uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.held.pictures[which] : nullptr; }

@@ -9,8 +9,8 @@
 // The pictures come from the asset forge's generators (forge/gen/renderset.h), drawn at the render
 // size from the same definitions as the exact set and framed for the frame: its height is the
 // design's; a 4:3 frame shows what the exact picture shows, a wider one more at the sides. The
-// set for a size is made once into the data folder (renderbegin makes it when missing, with a
-// progress line) and read back a scene at a time. A set that cannot be made or read, or a buffer
+// set for a size is made once into the user's cache (demo/rendercache.h: renderbegin makes it when
+// missing, with a progress line, and checks it whole) and read back a scene at a time. A set that cannot be made or read, or a buffer
 // the heap refuses, ends the run with one line and status 1.
 //
 // Fetching ahead: renderprepare(scene) hands over to one thread of its own the reading of what

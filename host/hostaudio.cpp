@@ -10,12 +10,14 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "host/audioring.h"
+#include "host/quietstderr.h"
 #include "pc/clock.h"
 
 namespace {
@@ -191,6 +193,14 @@ void closedevice() {
 // stopped and the device closed before the player's state it mixes from goes away.
 void closeatexit() { closedevice(); }
 
+// Said once a run, the first time no device opens.
+void saynodevice() {
+  static bool said = false;
+  if (said) return;
+  said = true;
+  std::fprintf(stderr, "nordlys: no sound device: playing without sound\n");
+}
+
 }  // namespace
 
 bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
@@ -198,7 +208,15 @@ bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
   got = hostaudioformat{};
   if (!deviceallowed.load() || pcclockisvirtual() || !fill) return false;
   if (!sdlaudioinit) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    bool up;
+    {
+      quietstderr quiet;
+      up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!up) {
+      saynodevice();
+      return false;
+    }
     sdlaudioinit = true;
     std::atexit(closeatexit);
   }
@@ -213,9 +231,13 @@ bool hostaudioopendevice(hostaudiofill fill, hostaudioformat& got) {
   const int32_t server = serverlatencyframes();
   // The buffer may change to what the server prefers; rate and format stay (SDL converts), so the
   // mix stays 48 kHz.
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  {
+    quietstderr quiet;
+    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  }
   if (!device) {
     audioringdestroy(ring);
+    saynodevice();
     return false;
   }
   devicefill = fill;

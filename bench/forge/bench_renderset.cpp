@@ -2,7 +2,6 @@
 // reading one 3840x2160 picture back as the show does when a scene nears.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,22 +30,16 @@ void drawitem(benchmark::State& state, const renderitem* item, int32_t w, int32_
   state.SetItemsProcessed(state.iterations() * iw * ih);
 }
 
-// A 3840x2160 picture written once, then read again and again (from the page cache, as a set
-// made earlier is on a second run).
+// A 3840x2160 picture (sos4, as drawn) written once, then read again and again (from the page
+// cache, as a set made earlier is on a second run): the decoding on one core is what is left.
 void readpicture(benchmark::State& state) {
-  const std::string path = (std::filesystem::temp_directory_path() / "nordlys-bench-readpicture.nrp").string();
+  openfonts();
+  const std::string path = (std::filesystem::temp_directory_path() / "nordlys-bench-readpicture.nrz").string();
   const int32_t w = 3840, h = 2160;
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0x00123456);
-  {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    const int32_t header[4] = {0, w, h, 4};
-    std::fwrite(header, 4, 4, f);
-    std::fseek(f, 0, SEEK_SET);
-    std::fwrite(renderpicmagic, 1, 4, f);
-    std::fseek(f, renderpicheaderbytes, SEEK_SET);
-    std::fwrite(pixels.data(), 4, pixels.size(), f);
-    std::fclose(f);
-  }
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  drawrenderitem(*findrenderitem("sos4"), w, h, pixels.data());
+  std::string why;
+  if (!writerenderfile(path.c_str(), pixels.data(), w, h, 4, 1, why)) state.SkipWithError(why.c_str());
   for (auto _ : state) {
     if (!readrenderpic(path.c_str(), pixels.data(), w, h)) state.SkipWithError("cannot read");
     benchmark::DoNotOptimize(pixels.data());

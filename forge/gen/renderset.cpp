@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "forge/gen/genversion.h"
@@ -92,25 +93,6 @@ struct detailscope {
   ~detailscope() { noisedetail = 0; }
 };
 
-void put32(uint8_t* at, int32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
-// Writes one file of the set: the header, then the values as they lie in memory (little-endian).
-bool writeitemfile(const std::string& path, int32_t w, int32_t h, int32_t bytesper, const void* values) {
-  uint8_t header[renderpicheaderbytes];
-  std::memcpy(header, renderpicmagic, 4);
-  put32(header + 4, w);
-  put32(header + 8, h);
-  put32(header + 12, bytesper);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
-            std::fwrite(values, static_cast<size_t>(bytesper), n, f) == n;
-  return std::fclose(f) == 0 && ok;
-}
-
 std::string sizename(int32_t w, int32_t h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 // Temporary folders of makers that no longer run (killed, or the machine went down) are removed;
@@ -141,8 +123,8 @@ void removeotherversions(const std::filesystem::path& root, const std::string& k
   for (const auto& p : old) std::filesystem::remove_all(p, err);
 }
 
-bool fail(const std::string& what) {
-  std::fprintf(stderr, "nordlys: %s\n", what.c_str());
+bool fail(const char* program, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", program, what.c_str());
   return false;
 }
 
@@ -181,11 +163,12 @@ int32_t renderitembytes(const renderitem& item) { return item.kind == rendermap 
 const char* renderforgeversion() { return forgegenversion; }
 
 std::string rendersetdir(const std::string& datadir, int32_t w, int32_t h) {
-  return (std::filesystem::path(datadir) / "render" / (sizename(w, h) + "-v" + renderforgeversion())).string();
+  return (std::filesystem::path(datadir) / "render" / (sizename(w, h) + "-v" + renderforgeversion() + rendersetformat))
+      .string();
 }
 
 std::string renderitempath(const std::string& setdir, const renderitem& item) {
-  return (std::filesystem::path(setdir) / (std::string(item.name) + ".nrp")).string();
+  return (std::filesystem::path(setdir) / (std::string(item.name) + ".nrz")).string();
 }
 
 bool rendersetmade(const std::string& datadir, int32_t w, int32_t h) {
@@ -213,9 +196,9 @@ void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phase
   m->map(framespace(w, h), phases);
 }
 
-bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress) {
+bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress, const char* program) {
   if (!rendersizeok(w, h))
-    return fail("cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
+    return fail(program, "cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
   if (rendersetmade(datadir, w, h)) return true;
   if (!openfonts()) return false;
   namespace fs = std::filesystem;
@@ -223,12 +206,12 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   const fs::path final = rendersetdir(datadir, w, h);
   std::error_code err;
   fs::create_directories(root, err);
-  if (err) return fail("cannot create " + root.string() + ": " + err.message());
+  if (err) return fail(program, "cannot create " + root.string() + ": " + err.message());
   removestalefolders(root);
   const fs::path making = root / ("." + final.filename().string() + ".making-" + std::to_string(getpid()));
   fs::remove_all(making, err);
   fs::create_directory(making, err);
-  if (err) return fail("cannot create " + making.string() + ": " + err.message());
+  if (err) return fail(program, "cannot create " + making.string() + ": " + err.message());
 
   const bool terminal = progress && isatty(fileno(progress));
   const auto start = std::chrono::steady_clock::now();
@@ -236,15 +219,16 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   auto report = [&](size_t done) {
     if (!progress) return;
     if (terminal)
-      std::fprintf(progress, "\rnordlys: drawing the pictures for %s once: %zu of %zu", sizename(w, h).c_str(), done, numitems);
+      std::fprintf(progress, "\r%s: drawing the pictures for %s once: %zu of %zu", program, sizename(w, h).c_str(), done, numitems);
     else if (done == 0)
-      std::fprintf(progress, "nordlys: drawing the pictures for %s once (%zu of them)", sizename(w, h).c_str(), numitems);
+      std::fprintf(progress, "%s: drawing the pictures for %s once (%zu of them)", program, sizename(w, h).c_str(), numitems);
     std::fflush(progress);
   };
   report(0);
   // One item at a time, each over the worker pool: the memory held is one item's, whatever the size.
   std::vector<uint32_t> pixels;
   std::vector<uint16_t> phases;
+  const int32_t threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
   for (size_t i = 0; i < numitems; ++i) {
     const renderitem& item = items[i];
     int32_t iw, ih;
@@ -252,19 +236,20 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     const size_t n = static_cast<size_t>(iw) * static_cast<size_t>(ih);
     const std::string path = renderitempath(making.string(), item);
     bool ok;
+    std::string why;
     if (item.kind == rendermap) {
       phases.resize(n);
       drawrendermap(item, w, h, phases.data());
-      ok = writeitemfile(path, iw, ih, 2, phases.data());
+      ok = writerenderfile(path.c_str(), phases.data(), iw, ih, 2, threads, why);
     } else {
       pixels.resize(n);
       drawrenderitem(item, w, h, pixels.data());
-      ok = writeitemfile(path, iw, ih, 4, pixels.data());
+      ok = writerenderfile(path.c_str(), pixels.data(), iw, ih, 4, threads, why);
     }
     if (!ok) {
       if (terminal) std::fputc('\n', progress);
       fs::remove_all(making, err);
-      return fail("cannot write " + path + ": " + std::strerror(errno));
+      return fail(program, "cannot write " + path + ": " + why);
     }
     report(i + 1);
   }
@@ -278,7 +263,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   if (err) {
     fs::remove_all(making, err);
     if (rendersetmade(datadir, w, h)) return true;
-    return fail("cannot move the render set into " + final.string());
+    return fail(program, "cannot move the render set into " + final.string());
   }
   removeotherversions(root, final.filename().string(), sizename(w, h));
   return true;

@@ -4,7 +4,7 @@
 //
 //   if (!rendersizeok(w, h)) ...refuse...                              // video/rendersize.h
 //   if (!makerenderset("build/data", 3840, 2160, stdout)) return 1;   // makes what is missing, over the pool
-//   std::string dir = rendersetdir("build/data", 3840, 2160);          // build/data/render/3840x2160-v<version>
+//   std::string dir = rendersetdir("build/data", 3840, 2160);          // build/data/render/3840x2160-v<version>z
 //   const renderitem* sos4 = findrenderitem("sos4");
 //   int32_t iw, ih;
 //   renderitemsize(*sos4, 3840, 2160, iw, ih);                          // 3840 x 2160
@@ -38,8 +38,9 @@
 //                  byte phase, the low byte its fraction. In a T-texel texture the texel is
 //                  phase x T / 65536, leaving 16 - log2(T) bits below it (6 at T = 1024).
 //
-// Files: datadir/render/WxH-v<version>/<name>.nrp, each a 16-byte header and the values (the
-// format is in image/renderpic.h, which reads it). A set folder that exists is whole: it is made
+// Files: datadir/render/WxH-v<version>z/<name>.nrz, each a compressed frame of a 16-byte header
+// and the values (the format is in image/renderpic.h, which writes and reads it; the "z" in the
+// folder's name is the format's, so that sets of an older format are never read as this one). A set folder that exists is whole: it is made
 // in a temporary folder beside it and renamed into place once every file is written, so a run cut
 // short leaves no set that could be taken for made. The version is a hash of the generators'
 // sources: a change to any of them makes a new set, which replaces the other versions' sets of
@@ -58,7 +59,7 @@
 enum renderkind : int32_t { renderframe, rendertexture, rendermap };
 
 struct renderitem {
-  const char* name;  // "sos4": the exact set's file stem; the file is "<name>.nrp"
+  const char* name;  // "sos4": the exact set's file stem; the file is "<name>.nrz"
   renderkind kind;
   uint32_t scenes;   // bit n set: scene n shows it (jen1, shown between scenes 5 and 6, has bit 5)
 };
@@ -86,9 +87,11 @@ int32_t renderitembytes(const renderitem& item);
 
 // The generators' version: a short hex hash of their sources, fixed at build time.
 const char* renderforgeversion();
-// datadir/render/WxH-v<version>
+// The format's mark at the end of a set folder's name.
+constexpr const char* rendersetformat = "z";
+// datadir/render/WxH-v<version>z
 std::string rendersetdir(const std::string& datadir, int32_t w, int32_t h);
-// setdir/<name>.nrp
+// setdir/<name>.nrz
 std::string renderitempath(const std::string& setdir, const renderitem& item);
 // True when the set for w x h of this version is made (its folder exists).
 bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
@@ -97,7 +100,9 @@ bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 // first run at a size writes one progress line to progress (updated in place on a terminal;
 // nullptr: silent). Uses the worker pool. False, after one line on stderr, for a size rendersizeok
 // refuses or a folder or file that cannot be written; nothing half-made is left behind as a set.
-bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress);
+// Its lines begin with program's name (the demo's, or nordlys-forge's).
+bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress,
+                   const char* program = "nordlys");
 
 // Draws one item at render size w x h (renderitemsize values, top row first) over the worker pool.
 // Frames and textures into pixels; maps into phases. The wrong kind of call, or a size

@@ -161,6 +161,8 @@ class renderframes : public pcfixture {
     home = std::filesystem::current_path();
     const std::filesystem::path data = home / "data";
     if (!std::filesystem::exists(data / "fight.xm")) GTEST_SKIP() << "no asset set in " << data;
+    // The render sets are kept in a cache of the build folder's own, from run to run.
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     pcfixture::SetUp();
     std::filesystem::current_path(data);
     resetstore3d();

@@ -111,8 +111,8 @@ TEST(rendermode, aScreensSizeBecomesTheLargestDrawableSizeInIt) {
 namespace {
 
 // The program itself (the tests run in the build folder): each refusal is one line on standard
-// error and status 1, before the show says anything.
-TEST(rendermode, theProgramRefusesBeforeTheShowWithOneLineAndStatusOne) {
+// error and status 2, before the show says anything.
+TEST(rendermode, theProgramRefusesBeforeTheShowWithOneLineAndStatusTwo) {
   if (!std::filesystem::exists("nordlys")) GTEST_SKIP() << "no build/nordlys here";
   const char* const cases[] = {
       "--render 1921x1080",
@@ -134,7 +134,7 @@ TEST(rendermode, theProgramRefusesBeforeTheShowWithOneLineAndStatusOne) {
     while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
     const int status = pclose(pipe);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << out;
     EXPECT_TRUE(out.starts_with("nordlys: ")) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   }

@@ -53,8 +53,11 @@ std::string setfolder() {
   return (std::filesystem::temp_directory_path() / ("nordlys-" + std::to_string(getpid()) + "-renderset")).string();
 }
 
+// The user's cache, as the show finds it through XDG_CACHE_HOME.
+std::string cachefolder() { return setfolder() + "/nordlys"; }
+
 std::string itemfile(const char* name) {
-  return renderitempath(rendersetdir(setfolder(), width, height), *findrenderitem(name));
+  return renderitempath(rendersetdir(cachefolder(), width, height), *findrenderitem(name));
 }
 
 class renderset : public testing::Test {
@@ -62,9 +65,13 @@ class renderset : public testing::Test {
   static void SetUpTestSuite() {
     std::filesystem::remove_all(setfolder());
     std::filesystem::create_directories(setfolder());
-    ASSERT_TRUE(makerenderset(setfolder(), width, height, nullptr));
+    setenv("XDG_CACHE_HOME", setfolder().c_str(), 1);
+    ASSERT_TRUE(makerenderset(cachefolder(), width, height, nullptr));
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(setfolder()); }
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(setfolder());
+    unsetenv("XDG_CACHE_HOME");
+  }
 
   void SetUp() override {
     home = std::filesystem::current_path();
@@ -191,8 +198,8 @@ TEST_F(renderset, aFileThatCannotBeReadEndsTheRunAtTheSceneThatNeedsIt) {
     const capturedrun r = runcapturing([&] { renderprepare(c.scene); });
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 1);
-    // The show reads the set through the current folder, the data folder.
-    const std::string dir = rendersetdir(".", width, height);
+    // The show reads the set from the user's cache.
+    const std::string dir = rendersetdir(cachefolder(), width, height);
     EXPECT_EQ(r.err, "nordlys: " + renderitempath(dir, *findrenderitem(c.file)) + ": cut short\n");
     EXPECT_EQ(r.out, "The render set in " + dir + " cannot be read; remove the folder to make it again.\n");
     renderend();

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@
 #include "host/workers.h"
 #include "image/renderpic.h"
 #include "tests/support/runcapture.h"
+
+#include <sys/stat.h>
+#include <zstd.h>
 
 namespace {
 
@@ -279,7 +284,7 @@ TEST(rendersetfolder, isMadeWholeOnceAndReadBack) {
   const std::string data = testfolder();
   const int32_t w = 268, h = 200;
   const std::string dir = rendersetdir(data, w, h);
-  EXPECT_EQ(std::filesystem::path(dir).filename().string(), std::string("268x200-v") + renderforgeversion());
+  EXPECT_EQ(std::filesystem::path(dir).filename().string(), std::string("268x200-v") + renderforgeversion() + rendersetformat);
   EXPECT_FALSE(rendersetmade(data, w, h));
   std::FILE* progress = std::tmpfile();
   ASSERT_TRUE(makerenderset(data, w, h, progress));
@@ -294,7 +299,6 @@ TEST(rendersetfolder, isMadeWholeOnceAndReadBack) {
     int32_t iw, ih;
     renderitemsize(item, w, h, iw, ih);
     const std::string path = renderitempath(dir, item);
-    ASSERT_EQ(std::filesystem::file_size(path), 16u + static_cast<size_t>(iw) * ih * renderitembytes(item)) << item.name;
     if (item.kind == rendermap) {
       std::vector<uint16_t> want(static_cast<size_t>(iw) * ih), got(want.size());
       drawrendermap(item, w, h, want.data());
@@ -353,20 +357,37 @@ TEST(rendersetfolder, refusesBadSizesAndUnwritableFolders) {
   EXPECT_FALSE(rendersetmade(data, 268, 200));
 }
 
-TEST(renderpicreader, checksEveryHeaderFieldAndTheLength) {
+// A file's bytes: the content in one zstd frame, with or without its checksum.
+std::string zframe(const std::string& content, bool checksum = true) {
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(c, ZSTD_c_checksumFlag, checksum ? 1 : 0);
+  std::string out(ZSTD_compressBound(content.size()), '\0');
+  const size_t n = ZSTD_compress2(c, out.data(), out.size(), content.data(), content.size());
+  ZSTD_freeCCtx(c);
+  out.resize(ZSTD_isError(n) ? 0 : n);
+  return out;
+}
+
+std::string head(const char* magic, int32_t w, int32_t h, int32_t b) {
+  std::string s(magic, 4);
+  for (int32_t v : {w, h, b})
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
+  return s;
+}
+
+TEST(renderpicreader, checksEveryHeaderFieldTheLengthAndTheChecksum) {
   const std::string dir = testfolder();
-  auto file = [&](const char* name, std::string header, size_t values, size_t bytesper) {
-    std::string body(values * bytesper, '\x11');
+  auto body = [](size_t values, size_t bytesper) { return std::string(values * bytesper, '\x11'); };
+  auto file = [&](const char* name, const std::string& bytes) {
     std::string path = dir + "/" + name;
-    EXPECT_TRUE(writefilebytes(path, header + body));
+    EXPECT_TRUE(writefilebytes(path, bytes));
     return path;
   };
-  auto head = [](const char* magic, int32_t w, int32_t h, int32_t b) {
-    std::string s(magic, 4);
-    for (int32_t v : {w, h, b})
-      for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(static_cast<uint32_t>(v) >> (8 * i)));
-    return s;
-  };
+  const std::string good = zframe(head("NLRP", 4, 2, 4) + body(8, 4));
+  std::string flipped = good;
+  flipped.back() ^= 0x40;  // the checksum: the values decode, but not to what was written
+  const std::string fifo = dir + "/fifo.nrz";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct readcase {
     std::string path;
     bool pixels;
@@ -374,16 +395,23 @@ TEST(renderpicreader, checksEveryHeaderFieldAndTheLength) {
     const char* says;
   };
   const readcase cases[] = {
-      {file("good.nrp", head("NLRP", 4, 2, 4), 8, 4), true, true, ""},
-      {file("goodmap.nrp", head("NLRP", 4, 2, 2), 8, 2), false, true, ""},
-      {dir + "/missing.nrp", true, false, "cannot open"},
-      {file("empty.nrp", "", 0, 0), true, false, "not a render picture"},
-      {file("magic.nrp", head("NLRX", 4, 2, 4), 8, 4), true, false, "not a render picture"},
-      {file("size.nrp", head("NLRP", 2, 4, 4), 8, 4), true, false, "of another size"},
-      {file("kind.nrp", head("NLRP", 4, 2, 2), 8, 2), true, false, "holds phases"},
-      {file("kindmap.nrp", head("NLRP", 4, 2, 4), 8, 4), false, false, "holds pixels"},
-      {file("short.nrp", head("NLRP", 4, 2, 4), 7, 4), true, false, "cut short"},
-      {file("long.nrp", head("NLRP", 4, 2, 4), 9, 4), true, false, "longer than"},
+      {file("good.nrz", good), true, true, ""},
+      {file("goodmap.nrz", zframe(head("NLRP", 4, 2, 2) + body(8, 2))), false, true, ""},
+      {dir + "/missing.nrz", true, false, "cannot open"},
+      {file("empty.nrz", ""), true, false, "empty"},
+      {file("raw.nrz", head("NLRP", 4, 2, 4) + body(8, 4)), true, false, "not a render picture"},
+      {file("nosum.nrz", zframe(head("NLRP", 4, 2, 4) + body(8, 4), false)), true, false, "no checksum"},
+      {file("flipped.nrz", flipped), true, false, "damaged"},
+      {file("halved.nrz", good.substr(0, good.size() / 2)), true, false, "cut short"},
+      {file("trailing.nrz", good + "x"), true, false, "longer than its frame"},
+      {file("magic.nrz", zframe(head("NLRX", 4, 2, 4) + body(8, 4))), true, false, "not a render picture"},
+      {file("size.nrz", zframe(head("NLRP", 2, 4, 4) + body(8, 4))), true, false, "of another size"},
+      {file("kind.nrz", zframe(head("NLRP", 4, 2, 2) + body(8, 2))), true, false, "holds phases"},
+      {file("kindmap.nrz", zframe(head("NLRP", 4, 2, 4) + body(8, 4))), false, false, "holds pixels"},
+      {file("short.nrz", zframe(head("NLRP", 4, 2, 4) + body(7, 4))), true, false, "cut short"},
+      {file("long.nrz", zframe(head("NLRP", 4, 2, 4) + body(9, 4))), true, false, "longer than its header"},
+      {fifo, true, false, "not a plain file"},
+      {dir, true, false, "not a plain file"},
   };
   for (const readcase& c : cases) {
     // One value more than the file holds: a reader that wrote past w x h would change it.
@@ -395,13 +423,34 @@ TEST(renderpicreader, checksEveryHeaderFieldAndTheLength) {
     EXPECT_EQ(ok, c.ok) << c.path;
     EXPECT_EQ(pixels[8], 0xABABABABu) << c.path;
     EXPECT_EQ(phases[8], 0xABAB) << c.path;
+    // The check decodes the same way without keeping the values.
+    std::string line;
+    EXPECT_EQ(checkrenderfile(c.path.c_str(), 4, 2, c.pixels ? 4 : 2, &line), c.ok) << c.path;
     if (c.ok) {
       EXPECT_EQ(c.pixels ? pixels[0] : phases[0], c.pixels ? 0x11111111u : 0x1111u);
     } else {
       EXPECT_NE(said.find(c.says), std::string::npos) << c.path << ": " << said;
       EXPECT_NE(said.find(c.path), std::string::npos) << said;
+      EXPECT_EQ(line, said);
     }
   }
+}
+
+TEST(renderpicwriter, writesWhatTheReaderReadsBackAndSaysWhyItCannot) {
+  const std::string dir = testfolder();
+  // Larger than the reader's and writer's chunks, so that both go through several.
+  const int32_t w = 1000, h = 700;
+  std::vector<uint32_t> pixels(size_t(w) * h);
+  for (size_t i = 0; i < pixels.size(); i++) pixels[i] = uint32_t(i * 2654435761u) & 0xFFFFFFu;
+  std::string why;
+  const std::string path = dir + "/many.nrz";
+  ASSERT_TRUE(writerenderfile(path.c_str(), pixels.data(), w, h, 4, 4, why)) << why;
+  std::vector<uint32_t> back(pixels.size());
+  ASSERT_TRUE(readrenderpic(path.c_str(), back.data(), w, h));
+  EXPECT_EQ(back, pixels);
+  EXPECT_TRUE(checkrenderfile(path.c_str(), w, h, 4));
+  EXPECT_FALSE(writerenderfile((dir + "/no/such/folder.nrz").c_str(), pixels.data(), w, h, 4, 1, why));
+  EXPECT_EQ(why, std::strerror(ENOENT));
 }
 
 }  // namespace
