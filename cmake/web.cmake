@@ -57,10 +57,9 @@ target_link_libraries(nordlys PRIVATE ${NORDLYS_XMP_ROOT}/lib/libxmp.a)
 set_target_properties(nordlys PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${NORDLYS_SITE})
 target_link_options(nordlys PRIVATE
   -fexceptions
-  # The show's frame loop waits for the browser (host/hostweb.h), also under indirect calls (the
-  # scene table calls each scene's frame through a pointer). Calls that exceptions route through
-  # JavaScript (invoke_*) are on that road too.
-  -sASYNCIFY "-sASYNCIFY_IMPORTS=['invoke_*']" -sASYNCIFY_STACK_SIZE=65536
+  # The show's frame loop waits for the browser (host/hostweb.h) on direct calls only.
+  # Calls that exceptions route through JavaScript (invoke_*) are on that road too.
+  -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_IMPORTS=['invoke_*']" -sASYNCIFY_STACK_SIZE=65536
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")

@@ -24,8 +24,8 @@
 // audio context's clock, less its output latency (the page's wall clock while the context is not
 // running); it never goes back.
 //
-// The waits are under main's calls, some of them indirect (the scene table), so ASYNCIFY
-// instruments indirect calls too; the hook never waits.
+// The waits are all on direct calls from main (the hook never waits), which is what ASYNCIFY
+// instruments when it ignores indirect calls.
 //
 // Keys: with ?design the page counts every key but F11 and the modifier keys alone as the key
 // (host/keyboard.h); clicks and double-clicks never are. Otherwise (watching) the page's keys are
