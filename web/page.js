@@ -125,7 +125,8 @@ window.nordlys = nordlys;
   let report = null;     // the worklet's last { played, time }
   let startwall = 0;     // performance.now() at the start, for the clock without sound
   let sounding = false;
-  let pausedat = -1;     // performance.now() when the wall clock was paused
+  let held = -1;         // paused: the frames heard at the pause, which the worklet went back to
+  let floor = 0;         // resumed: what is heard never goes back behind the held moment
   let gain = null;       // the volume, after the worklet
 
   // Made in a click (or on an autoplay page) so the browser lets it run.
@@ -148,7 +149,7 @@ window.nordlys = nordlys;
       gain = context.createGain();
       node.connect(gain).connect(context.destination);
       setgain();
-      if (nordlys.paused) node.port.postMessage({ pause: true });
+      if (nordlys.paused) node.port.postMessage({ pause: true, at: Math.max(0, held) });
     }).catch(() => { nordlys.audio = 'unavailable'; });
     context.resume().catch(() => {});
     return ready;
@@ -232,13 +233,36 @@ window.nordlys = nordlys;
     showbar();
   }
 
+  // Paused, what is heard holds at the frame heard now, and the worklet goes back to that frame;
+  // resumed, both go on from it (the wall clock too).
   function sendpause(paused) {
-    if (node) node.port.postMessage({ pause: paused });
-    if (paused && sounding) pausedat = performance.now();
-    if (!paused && pausedat >= 0) {
-      startwall += performance.now() - pausedat;
-      pausedat = -1;
+    if (paused) {
+      held = heardframes();
+      if (node) node.port.postMessage({ pause: true, at: held });
+      return;
     }
+    if (held >= 0) {
+      floor = held;
+      startwall = performance.now() - held * 1000 / rate;
+      held = -1;
+    }
+    if (node) node.port.postMessage({ pause: false });
+  }
+
+  // Frames heard since the start: the worklet's count moved on by the context's clock, less the
+  // output latency; the wall clock while the context does not run; the held frame while paused.
+  function heardframes() {
+    if (!sounding) return 0;
+    if (held >= 0) return held;
+    let h = floor;
+    if (!context || context.state !== 'running') {
+      h = (performance.now() - startwall) * rate / 1000;
+    } else if (report) {
+      const latency = context.outputLatency || context.baseLatency || 0;
+      h = report.played + (context.currentTime - report.time - latency) * rate;
+      if (report.paused) h = Math.min(h, report.played);  // the worklet holds: nothing more is heard
+    }
+    return Math.max(floor, Math.min(h, sent));
   }
 
   // Paused, the picture holds and the sound fades out; a seek on its way lands as a still.
@@ -511,26 +535,15 @@ window.nordlys = nordlys;
         report = null;
         sounding = true;
         startwall = performance.now();
-        pausedat = nordlys.paused ? startwall : -1;
+        floor = 0;
+        held = nordlys.paused ? 0 : -1;
         if (node) node.port.postMessage({ start: true });
       },
       soundstop() {
         sounding = false;
         if (node) node.port.postMessage({ stop: true });
       },
-      // Frames heard since the start: the worklet's count moved on by the context's clock, less
-      // the output latency; the wall clock while the context does not run.
-      heard() {
-        if (!sounding) return 0;
-        if (!context || context.state !== 'running' || !report) {
-          if (context && context.state === 'running') return 0;  // the first frames are on their way
-          return ((pausedat >= 0 ? pausedat : performance.now()) - startwall) * rate / 1000;
-        }
-        const latency = context.outputLatency || context.baseLatency || 0;
-        let h = report.played + (context.currentTime - report.time - latency) * rate;
-        if (report.paused) h = Math.min(h, report.played);  // the worklet holds: nothing more is heard
-        return Math.max(0, Math.min(h, sent));
-      },
+      heard: heardframes,
       set(field, value) {
         nordlys[field] = value;
         if (field === 'position') onposition();

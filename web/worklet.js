@@ -1,8 +1,9 @@
 // The page's sound: plays the stereo 16-bit frames the program sends, in order, and reports how
 // many it has played (and when, on the context's clock) so that the page knows what has been heard.
 // A render quantum that finds too few frames while the sound flows is an underrun: it plays
-// silence for the rest. Paused, it fades out over 5 ms and then takes no more frames (the count
-// holds) until resumed, when it fades back in; a stopped sound fades out over 5 ms too, before
+// silence for the rest. Paused at a frame the page has heard, it fades out over 5 ms, goes back to
+// that frame (the frames played since are kept a while) and takes no more (the count holds there)
+// until resumed, when it fades back in from it; a stopped sound fades out over 5 ms too, before
 // the next one starts, so that neither a pause nor a jump clicks.
 class NordlysSound extends AudioWorkletProcessor {
   constructor() {
@@ -10,6 +11,8 @@ class NordlysSound extends AudioWorkletProcessor {
     this.fade = Math.max(1, Math.round(sampleRate * 0.005));
     this.queue = [];
     this.offset = 0;     // frames of queue[0] already played
+    this.past = [];      // chunks played, newest last, kept for a pause to go back into
+    this.pastframes = 0;
     this.played = 0;     // frames played since the start
     this.flowing = false;
     this.underruns = 0;
@@ -27,11 +30,18 @@ class NordlysSound extends AudioWorkletProcessor {
       } else if (m.start || m.stop) {
         this.fadeout();
         this.queue = [];
+        this.past = [];
+        this.pastframes = 0;
         this.offset = 0;
         this.played = 0;
         this.flowing = false;
         this.gain = 0;
       } else if ('pause' in m) {
+        if (m.pause && !this.paused) {
+          this.fadeout();
+          this.gain = 0;
+          this.rewind(m.at);
+        }
         this.paused = m.pause;
         this.report();
       }
@@ -60,6 +70,21 @@ class NordlysSound extends AudioWorkletProcessor {
     this.taillength = n;
   }
 
+  // Back to frame at (counted from the start) as far as the kept chunks reach; never forward.
+  rewind(at) {
+    let back = Math.min(this.played - Math.max(0, Math.floor(at)), this.offset + this.pastframes);
+    if (!(back > 0)) return;
+    this.played -= back;
+    while (back > this.offset) {
+      back -= this.offset;
+      const chunk = this.past.pop();
+      this.pastframes -= chunk.length / 2;
+      this.queue.unshift(chunk);
+      this.offset = chunk.length / 2;
+    }
+    this.offset -= back;
+  }
+
   halted() {
     return this.paused && this.gain <= 0;
   }
@@ -83,14 +108,16 @@ class NordlysSound extends AudioWorkletProcessor {
     while (i < n && this.queue.length > 0 && !this.halted()) {
       const chunk = this.queue[0];
       const s = 2 * this.offset;
-      if (this.paused) this.gain = Math.max(0, this.gain - step);
-      else if (this.gain < 1) this.gain = Math.min(1, this.gain + step);
+      if (this.gain < 1) this.gain = Math.min(1, this.gain + step);
       left[i] = this.gain * chunk[s] / 32768;
       right[i] = this.gain * chunk[s + 1] / 32768;
       i++;
       if (2 * ++this.offset >= chunk.length) {
-        this.queue.shift();
+        this.past.push(this.queue.shift());
+        this.pastframes += chunk.length / 2;
         this.offset = 0;
+        // A second is more than the page's heard position lags behind.
+        while (this.pastframes - this.past[0].length / 2 >= sampleRate) this.pastframes -= this.past.shift().length / 2;
       }
     }
     const took = i - first;
