@@ -15,7 +15,8 @@ SITE is the page's folder (build-web/site), NORDLYS the native program and DATA 
 3. Watching (the default): Space pauses and holds the picture and the heard position, and the
    picture is the native frame of the position; seeks by key (while paused: 5 s on, a frame on and
    back, the next scene, a scene by number), by a click on the scrubber and by a changed hash (while
-   playing, then paused) each land on the native frame of their moment; the link follows.
+   playing, then paused) each land on the native frame of their moment; resumed, a paused play goes
+   on from the held moment; the link follows.
 Pictures that differ are written to OUT (default: a folder beside SITE) as PNG files. Exit status 0
 when everything holds, 1 with a line for each fault.
 """
@@ -261,6 +262,22 @@ def seekdone(page, seeks, what, frame=None):
     return True
 
 
+def resumed(page, what):
+    """Resumes a paused play: the heard position goes on from where it was held, with no jump and no
+    new seek, and the picture follows it."""
+    held = state(page)
+    started = time.monotonic()
+    page.key(' ', 'Space')
+    if not page.waitfor('!window.nordlys.paused && window.nordlys.time > %r' % held['time'], 10):
+        fault('%s: resumed, the heard position stayed at %s s' % (what, held['time']))
+        return
+    s = state(page)
+    if s['time'] - held['time'] > time.monotonic() - started + 0.05 or s['seeks'] != held['seeks']:
+        fault('%s: resumed, the show did not go on from the held moment: %s then %s' % (what, held, s))
+    if not page.waitfor('window.nordlys.position > %r' % (held['position'] + 0.2), 10):
+        fault('%s: resumed, the picture stayed at %s s' % (what, held['position']))
+
+
 def watch(page, url, native, outdir):
     page.navigate('about:blank')
     page.navigate(url + '?autoplay#t=40')
@@ -304,8 +321,13 @@ def watch(page, url, native, outdir):
     box = page.evaluate('(() => { const r = document.getElementById("scrub").getBoundingClientRect();'
                         ' return [r.left, r.width, r.top + r.height / 2]; })()')
     total = page.evaluate('showframes')
-    for what, act in [('scrubber', lambda: page.click(box[0] + box[1] * (starts[4] + 0.5) / total, box[2])),
-                      ('hash', lambda: page.evaluate('location.hash = "#t=150.3"'))]:
+    pixel = total / box[1]   # frames under one pixel of the scrubber
+    # What seeks, and the frames its first picture may be on: from its frame to half a second on
+    # (the position is read a moment after the seek lands, while it plays).
+    for what, act, low, high in [
+            ('scrubber', lambda: page.click(box[0] + box[1] * (starts[4] + 0.5) / total, box[2]),
+             starts[4] - pixel, starts[4] + pixel + 35),
+            ('hash', lambda: page.evaluate('location.hash = "#t=150.3"'), 10521, 10521 + 35)]:
         act()
         seeks += 1
         if not seekdone(page, seeks, what):
@@ -313,6 +335,8 @@ def watch(page, url, native, outdir):
         s = state(page)
         if s['paused'] or s['state'] != 'playing':
             fault('%s: the seek while playing does not play (%s)' % (what, s))
+        if not low <= round(s['position'] * 70) <= high:
+            fault('%s: the seek landed on frame %d, not in %d..%d' % (what, round(s['position'] * 70), low, high))
         if page.waitfor('window.nordlys.position > %f' % (s['position'] + 0.5), 10):
             page.key('k', 'KeyK')
             page.waitfor('window.nordlys.paused', 5)
@@ -321,7 +345,7 @@ def watch(page, url, native, outdir):
             print('watch: the seek by %s played on to frame %d (%s ms)' % (what, frame, s['lastseekms']))
         else:
             fault('%s: the play after the seek did not go on' % what)
-        page.key(' ', 'Space')
+        resumed(page, what)
     # The link follows while playing.
     before = state(page)['hash']
     time.sleep(2.5)
