@@ -90,6 +90,15 @@ namespace {
 
 // The last line and the one being written, at most 512 bytes kept of each.
 std::string keptline, partline;
+
+}  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// The web page's standard output is a constant stream, and the page keeps its last line itself.
+void pcteestdout(bool) {}
+#else
+namespace {
+
 std::FILE* plainstdout = nullptr;
 std::FILE* teedstdout = nullptr;
 
@@ -137,6 +146,7 @@ void pcteestdout(bool on) {
     teedstdout = nullptr;
   }
 }
+#endif
 
 std::string pclastline() {
   std::fflush(stdout);
