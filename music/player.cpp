@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include "music/premix.h"
+#include "music/tickmix.h"
 #include "music/xmcheck.h"
 #include "pc/clock.h"
 #include "host/hostaudio.h"
@@ -25,6 +28,7 @@ struct musicmodule {
   bool used = false;
   xmp_context xmp = nullptr;  // null for a module with more than 64 channels (libxmp refuses it)
   uint16_t channels = 0;
+  std::vector<uint8_t> bytes;  // the file, for a track mixed ahead (music/premix.h)
 };
 
 namespace {
@@ -56,11 +60,11 @@ struct playback {
   uint64_t startframe = 0;
   uint64_t devicebase = 0;      // absolute frame of the device's first frame since it started
   uint64_t mixed = 0;           // stream frames mixed
-  // The exact length of what was mixed, 2.5 / tempo s a tick: the ticks since the tempo last
-  // changed, counted from where that tempo began (so whole-frame times stay exact).
-  double segmentstart = 0.0;
-  uint64_t segmentticks = 0;
-  int32_t tempo = 125;
+  tickmixer mixer;              // the module's own mix
+  // The track mixed ahead that the stream reads instead, while there is one, and its ticks read:
+  // the module's own mix has not moved since playmodule.
+  premixtrack* track = nullptr;
+  uint64_t trackticks = 0;
   uint64_t ringend = 0;         // absolute frame up to which the ring holds frames
   uint64_t taken = 0;           // absolute frame the next take or fill starts at
   std::array<rowevent, maxevents> events{};
@@ -113,43 +117,33 @@ void queueevent(const rowevent& e) {
   play.eventcount++;
 }
 
-// Mixes one tick into the ring. libxmp reports the tick it has just mixed; tick 0 of a row is the
-// row's start, processed before it sounds.
-// libxmp cuts every tick to whole frames (470 for 470.59 at tempo 255), which would run the music
-// up to 0.13 % fast. Its tempo factor stretches the tick by a hair instead, so that the ticks
-// mixed so far always add up to their exact length rounded down: no drift at any tempo.
-double exactend(uint64_t ticks) {
-  return play.segmentstart +
-         double(ticks * uint64_t(play.output.rate) * 5) / double(2 * play.tempo);
+// From here on the module mixes on its own: its mix is brought to where the track's reading got.
+void mixlive() {
+  if (!play.track) return;
+  mixedtick skipped;
+  for (uint64_t i = 0; i < play.trackticks; ++i) tickmixone(play.mixer, skipped);
+  play.track = nullptr;
 }
 
+// Mixes one tick into the ring (or reads it from the track). Tick 0 of a row is the row's start,
+// processed before it sounds.
 void mixtick() {
-  static xmp_frame_info info;
-  const double exact = double(play.output.rate) * 2.5 / play.tempo;
-  const double want = std::floor(exactend(play.segmentticks + 1)) - double(play.mixed);
-  xmp_set_tempo_factor(play.module->xmp, (want + 0.5) / exact);
-  xmp_play_frame(play.module->xmp);
-  xmp_get_frame_info(play.module->xmp, &info);
-  // A tempo effect on this tick already timed it: the new tempo counts from this tick on.
-  if (info.bpm > 0 && info.bpm != play.tempo) {
-    play.segmentstart = exactend(play.segmentticks);
-    play.segmentticks = 0;
-    play.tempo = info.bpm;
+  mixedtick tick;
+  if (play.track && premixtick(play.track, play.trackticks, tick)) {
+    play.trackticks++;
+  } else {
+    mixlive();
+    tickmixone(play.mixer, tick);
   }
-  play.segmentticks++;
-  if (info.frame == 0) {
-    queueevent({play.startframe + play.mixed, uint16_t(info.pos), uint16_t(info.row + 1),
-                info.loop_count});
-  }
-  const auto* samples = static_cast<const int16_t*>(info.buffer);
-  const uint64_t frames = info.buffer_size > 0 ? uint64_t(info.buffer_size) / 4 : 0;
+  if (tick.rowstart) queueevent({play.startframe + play.mixed, tick.pos, tick.row, tick.loops});
   silenceto(play.startframe + play.mixed);
-  if (frames == 0 || !samples) {
-    // The mixer gave nothing (it has stopped): a tick of silence keeps time going.
-    play.mixed += uint64_t(play.output.rate) / 50;
+  if (!tick.samples) {
+    play.mixed += tick.frames;
     silenceto(play.startframe + play.mixed);
     return;
   }
+  const int16_t* samples = tick.samples;
+  const uint64_t frames = tick.frames;
   for (uint64_t i = 0; i < frames; ++i) {
     int16_t* p = ringat(play.startframe + play.mixed + i);
     p[0] = samples[2 * i];
@@ -223,14 +217,7 @@ void devicefill(int16_t* stereo, int32_t frames) {
   play.taken = end;
 }
 
-void applyamplify(musicmodule* m) {
-  // libxmp at amplification 0 with full stereo separation adds an 8-bit value s at volume v to a
-  // side as s x v x volume / 100 (a channel at the centre gives half of that to each side). The
-  // player's scale is s x v x a / 250, so the master volume is a x 100 / 250.
-  xmp_set_player(m->xmp, XMP_PLAYER_AMP, 0);
-  xmp_set_player(m->xmp, XMP_PLAYER_MIX, 100);
-  xmp_set_player(m->xmp, XMP_PLAYER_VOLUME, amplify * 100 / 250);
-}
+void applyamplify(musicmodule* m) { tickmixamplify(m->xmp, amplify); }
 
 void releasemodule(musicmodule* m) {
   if (m->xmp) {
@@ -354,6 +341,7 @@ modulehandle loadmodule(const char* name) {
     }
   }
   slot->used = true;
+  slot->bytes = std::move(bytes);
   return slot;
 }
 
@@ -364,7 +352,11 @@ void setamplify(int32_t amplification) {
   }
   std::lock_guard<std::mutex> hold(playerlock);
   amplify = amplification;
-  if (play.playing) applyamplify(play.module);
+  if (play.playing) {
+    // The track was mixed at the old level.
+    mixlive();
+    applyamplify(play.module);
+  }
 }
 
 void playmodule(modulehandle module) {
@@ -387,11 +379,9 @@ void playmodule(modulehandle module) {
     applyamplify(module);
     play.module = module;
     play.mixed = 0;
-    play.segmentstart = 0.0;
-    play.segmentticks = 0;
-    xmp_module_info info{};
-    xmp_get_module_info(module->xmp, &info);
-    play.tempo = info.mod && info.mod->bpm > 0 ? info.mod->bpm : 125;
+    tickmixstart(play.mixer, module->xmp, play.output.rate);
+    play.track = premixfind(module->bytes.data(), module->bytes.size(), play.output.rate, amplify);
+    play.trackticks = 0;
     play.eventcount = play.eventhead = 0;
     play.loops = 0;
     play.levels = musiclevels{};
@@ -436,6 +426,7 @@ void stopmodule() {
     play.eventcount = play.eventhead = 0;
     xmp_end_player(play.module->xmp);
     play.module = nullptr;
+    play.track = nullptr;
   }
   pctimerremove(publishtick);
 }

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "host/hostaudio.h"
 #include "host/machine.h"
+#include "music/premix.h"
 #include "pc/clock.h"
 #include "pc/pcexit.h"
 
@@ -65,6 +66,8 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
   if (const int32_t status = enterdatadir(demo); status != 0) return status;
   // The player mixes on the virtual clock; the watching run plays what it mixed on its own device.
   hostaudioallowdevice(false);
+  // Every run plays the same three modules from their starts: they are mixed once, ahead.
+  premixenable(true);
   pcclockinit(pcclockvirtual);
   pcreset();
   // The frames of the render mode come at a recording's 70 a second, so its moments are the same.
@@ -73,7 +76,10 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
   return 0;
 }
 
-void seekend() { hostclose(); }
+void seekend() {
+  hostclose();
+  premixenable(false);
+}
 
 namespace {
 
