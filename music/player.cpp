@@ -3,6 +3,7 @@
 
 #include <xmp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -142,19 +143,15 @@ void mixtick() {
     silenceto(play.startframe + play.mixed);
     return;
   }
-  const int16_t* samples = tick.samples;
   const uint64_t frames = tick.frames;
-  for (uint64_t i = 0; i < frames; ++i) {
-    int16_t* p = ringat(play.startframe + play.mixed + i);
-    p[0] = samples[2 * i];
-    p[1] = samples[2 * i + 1];
-    for (int c = 0; c < 2; ++c) {
-      const int32_t v = samples[2 * i + c];
-      const int32_t magnitude = v < 0 ? -v : v;
-      if (magnitude > play.levels.peak) play.levels.peak = magnitude;
-      if (v >= 32767 || v <= -32768) play.levels.clipped++;
-    }
-  }
+  const uint64_t at = play.startframe + play.mixed;
+  // In at most two pieces: the ring wraps once at most (a tick is far shorter than the ring).
+  const uint64_t first = std::min<uint64_t>(frames, ringframes - (at & ringmask));
+  std::memcpy(ringat(at), tick.samples, size_t(first) * 4);
+  std::memcpy(ringat(at + first), tick.samples + 2 * first, size_t(frames - first) * 4);
+  const mixlevels levels = tick.measured ? tick.levels : tickmixlevels(tick.samples, frames);
+  play.levels.peak = std::max(play.levels.peak, levels.peak);
+  play.levels.clipped += levels.clipped;
   play.levels.samples += frames * 2;
   play.mixed += frames;
   play.ringend = play.startframe + play.mixed;
@@ -497,11 +494,9 @@ int32_t musictake(uint64_t when, int16_t* stereo, int32_t maxframes) {
   if (target <= play.taken) return 0;
   uint64_t count = target - play.taken;
   if (count > uint64_t(maxframes)) count = uint64_t(maxframes);
-  for (uint64_t i = 0; i < count; ++i) {
-    const int16_t* p = ringat(play.taken + i);
-    stereo[2 * i] = p[0];
-    stereo[2 * i + 1] = p[1];
-  }
+  const uint64_t first = std::min<uint64_t>(count, ringframes - (play.taken & ringmask));
+  std::memcpy(stereo, ringat(play.taken), size_t(first) * 4);
+  std::memcpy(stereo + 2 * first, ringat(play.taken + first), size_t(count - first) * 4);
   play.taken += count;
   return int32_t(count);
 }

@@ -25,13 +25,14 @@ struct tickrecord {
   bool silent, rowstart;
   uint16_t pos, row;
   int32_t loops;
+  int32_t peak;      // the loudest sample value (absolute) and the clipped ones
+  uint32_t clipped;
 };
 
 }  // namespace
 
 struct premixtrack {
   bool used = false;
-  uint64_t hash = 0;
   std::vector<uint8_t> bytes;
   int32_t rate = 0, amplification = 0;
   std::unique_ptr<int16_t[]> frames;      // maxframes stereo frames, touched as they are mixed
@@ -68,12 +69,6 @@ struct premixer {
 };
 premixer pm;
 
-uint64_t hashbytes(const uint8_t* bytes, size_t size) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-  return h;
-}
-
 // How far the track is mixed past the furthest tick asked for.
 int64_t ahead(const premixtrack& t) { return int64_t(t.ready.load(std::memory_order_relaxed)) - int64_t(t.wanted.load()); }
 
@@ -101,8 +96,9 @@ bool mixbatch(premixtrack& t) {
     int16_t* to = &t.frames[size_t(t.mixedframes) * 2];
     if (tick.samples) std::memcpy(to, tick.samples, size_t(tick.frames) * 4);
     else std::memset(to, 0, size_t(tick.frames) * 4);
+    const mixlevels levels = tickmixlevels(to, tick.frames);
     t.ticks[n] = {t.mixedframes, uint32_t(tick.frames), tick.samples == nullptr, tick.rowstart, tick.pos,
-                  tick.row, tick.loops};
+                  tick.row, tick.loops, levels.peak, levels.clipped};
     t.mixedframes += tick.frames;
     t.ready.store(n + 1, std::memory_order_release);
   }
@@ -169,10 +165,9 @@ bool premixenabled() { return pm.on; }
 
 premixtrack* premixfind(const uint8_t* bytes, size_t size, int32_t rate, int32_t amplification) {
   if (!pm.on || !bytes || size == 0) return nullptr;
-  const uint64_t hash = hashbytes(bytes, size);
   std::lock_guard<std::mutex> hold(pm.lock);
   for (premixtrack& t : pm.tracks) {
-    if (t.used && t.hash == hash && t.rate == rate && t.amplification == amplification &&
+    if (t.used && t.rate == rate && t.amplification == amplification &&
         t.bytes.size() == size && std::memcmp(t.bytes.data(), bytes, size) == 0) {
       return &t;
     }
@@ -180,7 +175,6 @@ premixtrack* premixfind(const uint8_t* bytes, size_t size, int32_t rate, int32_t
   for (premixtrack& t : pm.tracks) {
     if (t.used) continue;
     t.used = true;
-    t.hash = hash;
     t.bytes.assign(bytes, bytes + size);
     t.rate = rate;
     t.amplification = amplification;
@@ -213,5 +207,7 @@ bool premixtick(premixtrack* t, uint64_t index, mixedtick& tick) {
   tick.pos = r.pos;
   tick.row = r.row;
   tick.loops = r.loops;
+  tick.levels = {r.peak, r.clipped};
+  tick.measured = true;
   return true;
 }

@@ -55,3 +55,14 @@ void tickmixone(tickmixer& m, mixedtick& tick) {
   }
   m.mixed += tick.frames;
 }
+
+mixlevels tickmixlevels(const int16_t* stereo, uint64_t frames) {
+  mixlevels l;
+  for (uint64_t i = 0; i < frames * 2; ++i) {
+    const int32_t v = stereo[i];
+    const int32_t magnitude = v < 0 ? -v : v;
+    if (magnitude > l.peak) l.peak = magnitude;
+    if (v >= 32767 || v <= -32768) l.clipped++;
+  }
+  return l;
+}

@@ -25,12 +25,19 @@ struct tickmixer {
   uint64_t mixed = 0;  // frames mixed since the start
 };
 
+struct mixlevels {
+  int32_t peak = 0;      // the loudest sample value (absolute)
+  uint32_t clipped = 0;  // sample values at full scale
+};
+
 struct mixedtick {
   const int16_t* samples = nullptr;  // null: the mixer gave nothing (it has stopped), frames of silence
   uint64_t frames = 0;
   bool rowstart = false;  // the tick is a row's first: pos, row (index + 1) and loops are its own
   uint16_t pos = 0, row = 0;
   int32_t loops = 0;
+  mixlevels levels;       // of the samples, when measured
+  bool measured = false;
 };
 
 // Master volume for the player's amplification a (0..500): s x v x a / 250 for an 8-bit sample s
@@ -38,3 +45,4 @@ struct mixedtick {
 void tickmixamplify(xmp_context xmp, int32_t amplification);
 void tickmixstart(tickmixer& m, xmp_context xmp, int32_t rate);
 void tickmixone(tickmixer& m, mixedtick& tick);
+mixlevels tickmixlevels(const int16_t* stereo, uint64_t frames);
