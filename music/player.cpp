@@ -216,7 +216,34 @@ void devicefill(int16_t* stereo, int32_t frames) {
 
 void applyamplify(musicmodule* m) { tickmixamplify(m->xmp, amplify); }
 
+// Loaded modules kept for a process that plays them again and again (musicrepeats): a later load
+// of the same bytes takes the kept context instead of loading the file into a new one.
+struct keptmodule {
+  std::vector<uint8_t> bytes;
+  xmp_context xmp = nullptr;
+  uint16_t channels = 0;
+};
+std::array<keptmodule, maxmodules> kept{};
+bool repeating = false;
+
+void freekept(keptmodule& k) {
+  if (k.xmp) {
+    xmp_release_module(k.xmp);
+    xmp_free_context(k.xmp);
+  }
+  k = keptmodule{};
+}
+
 void releasemodule(musicmodule* m) {
+  if (m->xmp && repeating) {
+    keptmodule* to = &kept[0];
+    for (keptmodule& k : kept) {
+      if (!k.xmp) to = &k;
+    }
+    freekept(*to);
+    *to = {std::move(m->bytes), m->xmp, m->channels};
+    m->xmp = nullptr;
+  }
   if (m->xmp) {
     xmp_release_module(m->xmp);
     xmp_free_context(m->xmp);
@@ -311,17 +338,24 @@ modulehandle loadmodule(const char* name) {
     musicerror = code;
     return nullptr;
   }
-  xmlayout layout;
-  if (int32_t code = xmcheckbytes(bytes.data(), bytes.size(), layout); code != musicnoerror) {
-    musicerror = code;
-    return nullptr;
-  }
   musicmodule* slot = nullptr;
   for (musicmodule& m : modules) {
     if (!m.used) {
       slot = &m;
       break;
     }
+  }
+  for (keptmodule& k : kept) {
+    if (slot && k.xmp && k.bytes == bytes) {
+      *slot = {true, k.xmp, k.channels, std::move(k.bytes)};
+      k = keptmodule{};
+      return slot;
+    }
+  }
+  xmlayout layout;
+  if (int32_t code = xmcheckbytes(bytes.data(), bytes.size(), layout); code != musicnoerror) {
+    musicerror = code;
+    return nullptr;
   }
   if (!slot) {
     musicerror = musicnostore;
@@ -464,6 +498,14 @@ void printsounderror(int32_t code) {
     std::printf("Music player: %s (%s)\n", text, lastname);
   } else {
     std::printf("Music player: %s\n", text);
+  }
+}
+
+void musicrepeats(bool on) {
+  premixenable(on);
+  repeating = on;
+  if (!on) {
+    for (keptmodule& k : kept) freekept(k);
   }
 }
 

@@ -14,7 +14,7 @@
 #include "host/host.h"
 #include "host/hostaudio.h"
 #include "host/machine.h"
-#include "music/premix.h"
+#include "music/player.h"
 #include "pc/clock.h"
 #include "pc/pcexit.h"
 
@@ -66,8 +66,8 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
   if (const int32_t status = enterdatadir(demo); status != 0) return status;
   // The player mixes on the virtual clock; the watching run plays what it mixed on its own device.
   hostaudioallowdevice(false);
-  // Every run plays the same three modules from their starts: they are mixed once, ahead.
-  premixenable(true);
+  // Every run plays the same three modules from their starts: they are loaded and mixed once.
+  musicrepeats(true);
   pcclockinit(pcclockvirtual);
   pcreset();
   // The frames of the render mode come at a recording's 70 a second, so its moments are the same.
@@ -78,7 +78,7 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
 
 void seekend() {
   hostclose();
-  premixenable(false);
+  musicrepeats(false);
 }
 
 namespace {
