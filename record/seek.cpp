@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "demo/assets.h"
 #include "demo/entry.h"
 #include "demo/fastforward.h"
 #include "demo/rendermode.h"
@@ -68,6 +69,7 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
   hostaudioallowdevice(false);
   // Every run plays the same three modules from their starts: they are loaded and mixed once.
   musicrepeats(true);
+  assetskeep(true);
   pcclockinit(pcclockvirtual);
   pcreset();
   // The frames of the render mode come at a recording's 70 a second, so its moments are the same.
@@ -79,6 +81,7 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
 void seekend() {
   hostclose();
   musicrepeats(false);
+  assetskeep(false);
 }
 
 namespace {
