@@ -11,6 +11,7 @@
 #include "demo/entry.h"
 #include "demo/fastforward.h"
 #include "demo/rendermode.h"
+#include "demo/renderset.h"
 #include "demo/script.h"
 #include "host/host.h"
 #include "host/hostaudio.h"
@@ -70,6 +71,7 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
   // Every run plays the same three modules from their starts: they are loaded and mixed once.
   musicrepeats(true);
   assetskeep(true);
+  renderkeep(true);
   pcclockinit(pcclockvirtual);
   pcreset();
   // The frames of the render mode come at a recording's 70 a second, so its moments are the same.
@@ -82,6 +84,7 @@ void seekend() {
   hostclose();
   musicrepeats(false);
   assetskeep(false);
+  renderkeep(false);
 }
 
 namespace {
