@@ -296,9 +296,11 @@ int32_t watchdemo(const demooptions& options) {
     return status;
   }
   workframeskeep(true);
-  // At the design's size the whole chain takes a fraction of a second; larger sizes keep their
-  // working frames as they are watched.
-  if (render.width == 0) status = seekrun(render, w.layout.scenestart[2], fillhook);
+  // Scene 2 drawn through once before the show starts, so that a seek into it draws at most a few
+  // frames of its chain from a kept working frame (without them, up to the whole chain since
+  // scene 1's end: seconds at 1920 x 1080). It takes under a second at the design's size and about
+  // one and a half at 1920 x 1080 on all cores.
+  status = seekrun(render, w.layout.scenestart[2], fillhook);
   if (status != 0) {
     seekend();
     return status;
