@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -135,11 +136,72 @@ void drop(T*& block) {
 // A mask is held by its bytes alone.
 bool holds(const itemset& set, int32_t i) { return set.pictures[i] || set.derived[i]; }
 
+// What a process that runs the show again and again keeps (renderkeep): each item a run lets go,
+// for a later run at the same size to take instead of reading, deriving or allocating it again.
+// Pictures, masks, runs and maps are only read by the show; a working frame is zeroed again.
+struct keptitems {
+  std::mutex lock;
+  bool on = false;
+  int32_t width = 0, height = 0, texels = 0;
+  texlayout3d layout = texlayout3d::rowmajor;
+  itemset items;
+};
+keptitems kept;
+
+// Lets item i of set go: into the kept items when they have none (and the set was made whole).
+void release(itemset& set, int32_t i) {
+  {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.on && !set.problem.any() && !holds(kept.items, i)) {
+      std::swap(kept.items.pictures[i], set.pictures[i]);
+      std::swap(kept.items.derived[i], set.derived[i]);
+    }
+  }
+  drop(set.pictures[i]);
+  drop(set.derived[i]);
+}
+
+void releasemap(itemset& set, int32_t m) {
+  {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.on && !set.problem.any() && !kept.items.maps[m]) std::swap(kept.items.maps[m], set.maps[m]);
+  }
+  drop(set.maps[m]);
+}
+
+// Item i (or map m) from the kept items into set; false when none is kept.
+bool takekept(itemset& set, int32_t i) {
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (!kept.on || !holds(kept.items, i)) return false;
+  std::swap(kept.items.pictures[i], set.pictures[i]);
+  std::swap(kept.items.derived[i], set.derived[i]);
+  return true;
+}
+
+bool takekeptmap(itemset& set, int32_t m) {
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (!kept.on || !kept.items.maps[m]) return false;
+  std::swap(kept.items.maps[m], set.maps[m]);
+  return true;
+}
+
 void dropall(itemset& set) {
-  for (uint32_t*& p : set.pictures) drop(p);
-  for (void*& d : set.derived) drop(d);
-  for (uint16_t*& m : set.maps) drop(m);
+  for (int32_t i = 0; i < renderpicturecount; i++) release(set, i);
+  for (int32_t m = 0; m < 2; m++) releasemap(set, m);
   set.problem = {};
+}
+
+// The kept items go unless they were made for this size and layout.
+void matchkept(int32_t width, int32_t height, int32_t texels, texlayout3d layout) {
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (kept.width == width && kept.height == height && kept.texels == texels && kept.layout == layout) return;
+  for (uint32_t*& p : kept.items.pictures) drop(p);
+  for (void*& d : kept.items.derived) drop(d);
+  for (uint16_t*& m : kept.items.maps) drop(m);
+  kept.width = width;
+  kept.height = height;
+  kept.texels = texels;
+  kept.layout = layout;
 }
 
 // Zeroed memory for a buffer: from one 2 MB page up in whole 2 MB pages the kernel is asked to
@@ -221,6 +283,10 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
     if (!(row.scenes & bit) || holds(have, i) || holds(into, i)) continue;
     if (stop.stop_requested()) return;
     const size_t bytes = slotbytes(row.kind);
+    if (takekept(into, i)) {
+      if (row.kind == workframe) std::memset(into.pictures[i], 0, bytes);
+      continue;
+    }
     uint32_t* block = static_cast<uint32_t*>(take(into, bytes, row.name));
     if (!block) return;
     into.pictures[i] = block;
@@ -263,6 +329,7 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
   for (int32_t m = 0; m < 2 && scene == flowscene; m++) {
     if (have.maps[m] || into.maps[m]) continue;
     if (stop.stop_requested()) return;
+    if (takekeptmap(into, m)) continue;
     into.maps[m] = static_cast<uint16_t*>(take(into, mapbytes(), mapnames[m]));
     if (!into.maps[m] || !readmap(mapnames[m], into.maps[m], into.problem.unreadable)) return;
   }
@@ -310,6 +377,7 @@ void renderbegin(int32_t width, int32_t height) {
   state.height = height;
   state.texels = rendertexturesize(height);
   state.layout = texturelayout3d;
+  matchkept(state.width, state.height, state.texels, state.layout);
   // Made once per size and generator version into the user's cache; a set already made is
   // checked whole and held for the run.
   const std::string cache = usercachefolder();
@@ -336,10 +404,10 @@ void renderprepare(int32_t scene) {
   }
   // Drop what this scene does not hold, then take over what the fetch made.
   for (int32_t i = 0; i < renderpicturecount; i++) {
-    if (!(rows[i].scenes & bit)) drop(state.held.pictures[i]), drop(state.held.derived[i]);
+    if (!(rows[i].scenes & bit)) release(state.held, i);
   }
   if (scene != flowscene) {
-    for (uint16_t*& m : state.held.maps) drop(m);
+    for (int32_t m = 0; m < 2; m++) releasemap(state.held, m);
   }
   adopt(state.held, fetched);
   // Whatever the fetch did not make is made here, on the scene's own time.
@@ -349,6 +417,14 @@ void renderprepare(int32_t scene) {
   adopt(state.held, now);
   if (problem.any()) endfor(problem);
   if (scene >= 1 && scene < 10) startfetch(scene + 1);
+}
+
+void renderkeep(bool on) {
+  {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.on = on;
+  }
+  if (!on) matchkept(0, 0, 0, texlayout3d::rowmajor);  // nothing kept matches size 0
 }
 
 void renderend() {
