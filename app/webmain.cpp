@@ -13,11 +13,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "demo/entry.h"
 #include "demo/fastforward.h"
 #include "demo/options.h"
+#include "demo/rendermode.h"
 #include "demo/script.h"
 #include "music/music.h"
 #include "pc/clock.h"
@@ -25,6 +27,7 @@
 #include "host/hostaudio.h"
 #include "host/hostweb.h"
 #include "host/keyboard.h"
+#include "host/workers.h"
 #include "record/progress.h"
 #include "record/recordedrun.h"
 
@@ -51,6 +54,7 @@ struct webrun {
   int32_t scene = -1;
   uint64_t finalstart = 0;    // clock time of the first present of the final scene
   uint64_t finalpresents = 0; // presents made before the final scene
+  bool cachekept = false;     // the render set made or read for this run is in the page's storage
 };
 
 webrun run;
@@ -138,6 +142,11 @@ void playhook(uint64_t now) {
 void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
   if (run.stopping) return;
   const uint64_t now = pcclocknow();
+  // The render mode's first present comes after its set was made or checked: kept for the next visit.
+  if (!run.cachekept && renderactive()) {
+    run.cachekept = true;
+    hostwebkeepcache();
+  }
   if (demoscene != run.scene) {
     run.scene = demoscene;
     hostwebscene(demoscene, scenename(demoscene));
@@ -178,6 +187,17 @@ hostwebcommand runshow(const hostwebcommand& command) {
   run.target = momenttick(command.seconds);
   demooptions demo;
   demo.data = "/data";
+  if (command.width > 0 || command.height > 0) {
+    if (!rendersizeok(command.width, command.height)) {
+      char line[96];
+      std::snprintf(line, sizeof line, "the render size %dx%d is not one the show can draw", int(command.width),
+                    int(command.height));
+      hostwebmessage(line);
+      return {};
+    }
+    demo.render = {command.width, command.height, false};
+  }
+  startworkers(command.threads > 0 ? command.threads : machinethreads());
   rendersetting render;
   if (beginrecordedrun(demo, render) != 0) {
     hostwebmessage("the asset set is missing");
@@ -205,6 +225,9 @@ hostwebcommand runshow(const hostwebcommand& command) {
 }  // namespace
 
 int main() {
+  // The render sets are kept in /cache (demo/rendercache.h), which the page fills from the
+  // browser's storage before the program starts.
+  setenv("XDG_CACHE_HOME", "/cache", 1);
   for (;;) {
     hostwebcommand command = hostwebwaitcommand();
     while (command.kind != hostwebnone) command = runshow(command);
