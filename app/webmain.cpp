@@ -197,7 +197,9 @@ hostwebcommand runshow(const hostwebcommand& command) {
     }
     demo.render = {command.width, command.height, false};
   }
+#if defined(__EMSCRIPTEN_PTHREADS__)
   startworkers(command.threads > 0 ? command.threads : machinethreads());
+#endif
   rendersetting render;
   if (beginrecordedrun(demo, render) != 0) {
     hostwebmessage("the asset set is missing");

@@ -62,15 +62,16 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/music/player.cpp PROPERTIES COMP
 # paths nothing is released, as on a fatal exit of the native program.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/record/recordedrun.cpp PROPERTIES COMPILE_OPTIONS "-fexceptions")
 
-# Both: the heap grows to 4 GB (a 3840 x 2160 scene holds about 500 MB); the render sets live in
+# Both: the heap grows (to 4 GB with threads: a 3840 x 2160 scene holds about 500 MB; to 2 GB
+# without, where ASYNCIFY's rewinds fail above it); the render sets live in
 # /cache, which the page keeps in IndexedDB (IDBFS).
 set(web_link
-  -fexceptions -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB -sINITIAL_MEMORY=134217728
+  -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
   -sENVIRONMENT=web,worker -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']")
 
-function(nordlys_web target variant)
-  add_executable(${target} ${web_srcs})
+function(nordlys_web target variant srcs)
+  add_executable(${target} ${srcs})
   set(libs ${NORDLYS_WEBLIBS}/${variant})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated ${libs}/include
                              ${libs}/include/freetype2)
@@ -82,11 +83,12 @@ endfunction()
 
 # Without threads: the show's frame loop waits for the browser (host/hostweb.h) on direct calls
 # only. Calls that exceptions route through JavaScript (invoke_*) are on that road too.
-nordlys_web(nordlys st
-  -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_IMPORTS=['invoke_*']" -sASYNCIFY_STACK_SIZE=65536)
+nordlys_web(nordlys st "${web_srcs}"
+  -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_IMPORTS=['invoke_*']" -sASYNCIFY_STACK_SIZE=65536
+  -sMAXIMUM_MEMORY=2GB)
 # With threads: eight workers made at start-up (the pool takes up to seven, the render set's
 # fetch one), the program on a worker of its own, where it may block.
-nordlys_web(nordlys-mt mt -pthread -sPTHREAD_POOL_SIZE=9 -sPROXY_TO_PTHREAD)
+nordlys_web(nordlys-mt mt "${web_srcs}" -sMAXIMUM_MEMORY=4GB -pthread -sPTHREAD_POOL_SIZE=9 -sPROXY_TO_PTHREAD)
 target_compile_options(nordlys-mt PRIVATE -pthread)
 
 # The page's files, the asset set and the fonts, copied when changed, with data/files.txt and

@@ -18,10 +18,11 @@
 #include "host/hostshared.h"
 
 // The page lives on the browser's main thread. The threaded build runs the program on a worker
-// (PROXY_TO_PTHREAD), so every call into the page is run there (MAIN_THREAD_EM_ASM, which without
-// threads is a plain call), on the one shared heap, and its waits block the worker; without threads
-// the program waits in the browser's own turns (ASYNCIFY).
+// (PROXY_TO_PTHREAD), so every call into the page is run there (MAIN_THREAD_EM_ASM), on the one
+// shared heap, and its waits block the worker; without threads the calls are the page's own
+// functions and the program waits in the browser's turns (ASYNCIFY).
 // clang-format off
+#if defined(__EMSCRIPTEN_PTHREADS__)
 int pagetakecommand(double* numbers) {
   return MAIN_THREAD_EM_ASM_INT({
     const c = Module.page.takecommand();
@@ -49,14 +50,38 @@ void pagestate(const char* state) { MAIN_THREAD_EM_ASM({ Module.page.setstate(UT
 void pagescene(int scene, const char* name) { MAIN_THREAD_EM_ASM({ Module.page.setscene($0, UTF8ToString($1)); }, scene, name); }
 void pagemessage(const char* text) { MAIN_THREAD_EM_ASM({ Module.page.message(UTF8ToString($0)); }, text); }
 void pagekeepcache() { MAIN_THREAD_EM_ASM({ Module.page.keepcache(); }); }
-#if defined(__EMSCRIPTEN_PTHREADS__)
 // On the worker: a frame's wait is a few milliseconds of sleep (the page's animation frames and
 // the worklet's reports arrive on the main thread meanwhile), a turn is none.
 void pagewait(int frame) {
   if (frame) emscripten_thread_sleep(2);
 }
 #else
+EM_JS(int, pagetakecommand, (double* numbers), {
+  const c = Module.page.takecommand();
+  if (!c) return 0;
+  HEAPF64[numbers >> 3] = c.seconds;
+  HEAPF64[(numbers >> 3) + 1] = c.width || 0;
+  HEAPF64[(numbers >> 3) + 2] = c.height || 0;
+  HEAPF64[(numbers >> 3) + 3] = c.threads || 0;
+  return c.kind;
+});
+EM_JS(int, pagecommandpending, (), { return Module.page.commandpending() ? 1 : 0; });
+EM_JS(int, pagetakekey, (), { return Module.page.takekey() ? 1 : 0; });
 EM_ASYNC_JS(void, pagewait, (int frame), { await Module.page.wait(frame); });
+EM_JS(void, pagedraw, (const uint8_t* rgba, int width, int height), {
+  Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, pagesound, (const int16_t* stereo, int frames), {
+  Module.page.sound(HEAP16.slice(stereo >> 1, (stereo >> 1) + frames * 2));
+});
+EM_JS(void, pagesoundstart, (), { Module.page.soundstart(); });
+EM_JS(void, pagesoundstop, (), { Module.page.soundstop(); });
+EM_JS(double, pageheard, (), { return Module.page.heard(); });
+EM_JS(void, pageset, (const char* field, double value), { Module.page.set(UTF8ToString(field), value); });
+EM_JS(void, pagestate, (const char* state), { Module.page.setstate(UTF8ToString(state)); });
+EM_JS(void, pagescene, (int scene, const char* name), { Module.page.setscene(scene, UTF8ToString(name)); });
+EM_JS(void, pagemessage, (const char* text), { Module.page.message(UTF8ToString(text)); });
+EM_JS(void, pagekeepcache, (), { Module.page.keepcache(); });
 #endif
 // clang-format on
 

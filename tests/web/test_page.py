@@ -4,14 +4,20 @@
     tests/web/test_page.py SITE NORDLYS DATA [OUT]
 
 SITE is the page's folder (build-web/site), NORDLYS the native program and DATA its asset set.
-1. For one moment of every scene, the canvas of ?still#t=S (the first page load, then changed
+1. Served without the cross-origin headers (so the page runs the build without threads): for one
+   moment of every scene, the canvas of ?still&render=exact#t=S (the first page load, then changed
    hashes, each going on from the moment before) equals, byte for byte, the first frame that
    `NORDLYS --frames DIR --from S --to S+0.02` writes, and window.nordlys names that scene; a
    moment past the end shows the final picture, and a missing, negative or unreadable moment is 0.
-2. Ten seconds of ?autoplay: the state is playing, presents rise, the audio runs; a key ends the
-   show. The first second of sound handed to the worklet equals the audio.wav of
-   `NORDLYS --frames DIR --from 0 --to 1`, sample for sample. The rate of presents and the
+2. Ten seconds of ?autoplay&render=exact there: the state is playing, presents rise, the audio
+   runs; a key ends the show. The first second of sound handed to the worklet equals the audio.wav
+   of `NORDLYS --frames DIR --from 0 --to 1`, sample for sample. The rate of presents and the
    underruns are printed, not checked (a loaded machine may miss them).
+3. Served with the headers (the threaded build): the stills of ?still&render=WxH at 1280x720 and
+   1920x1080, one per scene, against `NORDLYS --render WxH --frames`: the canvas has the size and
+   the scene; pixels that differ are counted and printed, and a fault when more than a few differ
+   or any by more than one step (the frames are not yet byte for byte the native ones: see
+   docs/web.md). Then ten seconds of ?autoplay&render=1280x720, as in 2, with the missed presents.
 Pictures that differ are written to OUT (default: a folder beside SITE) as PNG files. Exit status 0
 when everything holds, 1 with a line for each fault.
 """
@@ -33,6 +39,9 @@ PASTEND = 100000     # shows the final picture, the frame of the last moment abo
 # Hashes whose moment is 0, each on a fresh page.
 ZEROS = ['', '#t=-5', '#t=abc']
 STILLSECONDS = 600   # for all the stills together: the page fast-forwards through the show once
+RENDERSIZES = ['1280x720', '1920x1080']
+# Render stills: at most this share of the pixels may differ, each by one step of one channel.
+RENDERSLACK = 0.001
 PLAYSECONDS = 10
 SOUNDFRAMES = 48000  # the first second of the page's sound, against the native recording's
 
@@ -72,17 +81,24 @@ def writepng(path, width, height, rgb):
                 chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
 
 
-def nativeframes(nordlys, data, folder):
-    """The first frame of each moment's recording, all recorded side by side."""
+def nativeframes(nordlys, data, folder, render=None):
+    """The first frame of each moment's recording, all recorded side by side (render: at WxH, the
+    sound left out; the set made first, once)."""
     runs = []
-    for s in [0] + MOMENTS:
-        out = os.path.join(folder, 't%d' % s)
+    extra = ['--render', render] if render else []
+    env = dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, 'cache'))
+    if render:
+        subprocess.run([nordlys, '--data', data, '--frames', os.path.join(folder, 'set' + render), '--from', '0',
+                        '--to', '0.02'] + extra, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    for s in ([] if render else [0]) + MOMENTS:
+        out = os.path.join(folder, '%st%d' % (render or '', s))
         runs.append((s, out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', str(s),
-                                               '--to', str(s + 0.02)],
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
+                                               '--to', str(s + 0.02)] + extra,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)))
     out = os.path.join(folder, 'sound')
-    runs.append(('sound', out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', '0', '--to', '1'],
-                                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
+    if not render:
+        runs.append(('sound', out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', '0',
+                                                     '--to', '1'], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
     frames = {}
     for s, out, run in runs:
         _, err = run.communicate()
@@ -97,13 +113,20 @@ def nativeframes(nordlys, data, folder):
     return frames
 
 
-def comparestill(page, s, scene, native, outdir):
+def comparestill(page, s, scene, native, outdir, slack=None):
     name, (nw, nh, nrgb) = native
     w, h, rgba = page.canvas()
     rgb = devtools.rgbfromrgba(rgba)
     state = page.evaluate('window.nordlys')
     if scene is not None and state['scene'] != scene:
         fault('at %s s the page names scene %s, not %d' % (s, state['scene'], scene))
+    if slack is not None and (w, h) == (nw, nh) and rgb != nrgb:
+        steps = [abs(a - b) for a, b in zip(rgb, nrgb) if a != b]
+        differing = sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != nrgb[i:i + 3])
+        print('still %s at %dx%d: %d pixels differ from the native %s, by at most %d' %
+              (s, w, h, differing, name, max(steps)))
+        if differing <= slack * w * h and max(steps) <= 1:
+            return
     if (w, h) != (nw, nh) or rgb != nrgb:
         differing = sum(1 for i in range(0, min(len(rgb), len(nrgb)), 3) if rgb[i:i + 3] != nrgb[i:i + 3])
         os.makedirs(outdir, exist_ok=True)
@@ -126,18 +149,19 @@ def waitstill(page, s, shown, seconds):
     return False
 
 
-def stills(page, url, frames, outdir):
-    for h in ZEROS:
+def stills(page, url, frames, outdir, render=None):
+    query = '?still&render=' + (render or 'exact')
+    for h in ([] if render else ZEROS):
         page.navigate('about:blank')
-        page.navigate(url + '?still' + h)
+        page.navigate(url + query + h)
         if waitstill(page, 0, 0, 60) and 0 in frames:
-            comparestill(page, '?still' + h, None, frames[0], outdir)
+            comparestill(page, query + h, None, frames[0], outdir)
     started = time.monotonic()
     shown = 0
-    for i, s in enumerate(MOMENTS + [PASTEND]):
+    for i, s in enumerate(MOMENTS + ([] if render else [PASTEND])):
         if i == 0:
             page.navigate('about:blank')
-            page.navigate(url + '?still#t=%s' % s)
+            page.navigate(url + query + '#t=%s' % s)
         else:
             page.evaluate('location.hash = "#t=%s"' % s)
         if not waitstill(page, s, shown, STILLSECONDS - (time.monotonic() - started)):
@@ -145,8 +169,10 @@ def stills(page, url, frames, outdir):
         shown = page.evaluate('window.nordlys.shown')
         native = frames.get(MOMENTS[-1] if s == PASTEND else s)
         if native:
-            comparestill(page, s, min(i + 1, 10), native, outdir)
-    print('stills: %.1f s for the show\'s moments, one after the other' % (time.monotonic() - started))
+            comparestill(page, s, min(i + 1, 10), native, os.path.join(outdir, render or 'exact'),
+                         RENDERSLACK if render else None)
+    print('stills %s (%d threads): %.1f s for the show\'s moments, one after the other' %
+          (render or 'exact', page.evaluate('window.nordlys.threads'), time.monotonic() - started))
 
 
 def comparesound(page, wav):
@@ -171,12 +197,12 @@ def comparesound(page, wav):
         print('autoplay: the first %d sound frames equal the native audio.wav (peak %d)' % (len(got) // 4, peak))
 
 
-def play(page, url, wav):
+def play(page, url, wav, render='exact'):
     page.navigate('about:blank')
     page.call('Page.enable')
     tap = page.call('Page.addScriptToEvaluateOnNewDocument', source=TAP)['identifier']
     opened = time.monotonic()
-    page.navigate(url + '?autoplay')
+    page.navigate(url + '?autoplay&render=' + render)
     if not page.waitfor('window.nordlys && window.nordlys.state === "playing" && window.nordlys.shown > 0', 60):
         fault('?autoplay did not start playing (window.nordlys: %s)' % page.evaluate('JSON.stringify(window.nordlys)'))
         return
@@ -192,9 +218,13 @@ def play(page, url, wav):
         fault('presents did not rise in %d s of play (%s to %s)' % (PLAYSECONDS, first['presents'], last['presents']))
     if last['audio'] != 'running':
         fault('the audio is %s, not running' % last['audio'])
-    print('autoplay: %.1f presents/s, %.1f shown/s, %.2f s of show time in %.2f s, %d underruns, audio %s' %
-          ((last['presents'] - first['presents']) / seconds, (last['shown'] - first['shown']) / seconds,
-           last['time'] - first['time'], seconds, last['underruns'], last['audio']))
+    if last['render'] != render:
+        fault('the page plays at %s, not %s' % (last['render'], render))
+    print('autoplay %s (%d threads): %.1f presents/s, %.1f shown/s, %.2f s of show time in %.2f s, %d underruns, '
+          '%d missed, audio %s' %
+          (render, last['threads'], (last['presents'] - first['presents']) / seconds,
+           (last['shown'] - first['shown']) / seconds, last['time'] - first['time'], seconds, last['underruns'],
+           last['missed'], last['audio']))
     page.call('Page.removeScriptToEvaluateOnNewDocument', identifier=tap)
     if wav:
         comparesound(page, wav)
@@ -211,7 +241,8 @@ def main():
         return 2
     site, nordlys, data = sys.argv[1:4]
     outdir = sys.argv[4] if len(sys.argv) == 5 else os.path.join(os.path.dirname(os.path.abspath(site)), 'test-out')
-    for path in (os.path.join(site, 'index.html'), os.path.join(site, 'nordlys.wasm'), nordlys):
+    for path in (os.path.join(site, 'index.html'), os.path.join(site, 'nordlys.wasm'),
+                 os.path.join(site, 'nordlys-mt.wasm'), nordlys):
         if not os.path.exists(path):
             print('test_page: %s is missing' % path)
             return 1
@@ -221,6 +252,12 @@ def main():
             page = browser.page()
             stills(page, server.url, frames, outdir)
             play(page, server.url, frames.get('sound'))
+            page.close()
+        with devtools.Server(site, isolated=True) as server, devtools.Browser() as browser:
+            page = browser.page()
+            for render in RENDERSIZES:
+                stills(page, server.url, nativeframes(nordlys, data, folder, render), outdir, render)
+            play(page, server.url, None, '1280x720')
             page.close()
     if faults:
         print('test_page: %d fault(s)' % len(faults))
