@@ -36,7 +36,7 @@ endforeach()
 # in both. The PNG writer (libpng) is the recordings' and the forge's files': app/webpng.cpp
 # stands in for it.
 list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/host/host.cpp ${CMAKE_SOURCE_DIR}/host/hostaudio.cpp
-     ${CMAKE_SOURCE_DIR}/image/png.cpp)
+     ${CMAKE_SOURCE_DIR}/host/hostwatch.cpp ${CMAKE_SOURCE_DIR}/image/png.cpp)
 # Of the recordings, the recorded run itself and the scene names.
 list(APPEND web_srcs ${CMAKE_SOURCE_DIR}/record/recordedrun.cpp ${CMAKE_SOURCE_DIR}/record/progress.cpp
      ${CMAKE_SOURCE_DIR}/app/webmain.cpp ${CMAKE_SOURCE_DIR}/app/webpng.cpp)

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   if (!writevisuals(datadir)) return 1;
   if (!sheetpath.empty() && !writesheet(sheetpath, datadir)) return 1;
   if (!framesdir.empty() && !writetrackframes(framesdir, datadir)) return 1;
-  if (!rendersize.empty() && !makerenderset(datadir, renderw, renderh, stdout)) return 1;
+  if (!rendersize.empty() && !makerenderset(datadir, renderw, renderh, stdout, "nordlys-forge")) return 1;
   if (!writesoundtrack(datadir)) return 1;
   if (!listendir.empty() && !listentosoundtrack(datadir, listendir)) return 1;
   return 0;

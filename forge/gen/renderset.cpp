@@ -123,8 +123,8 @@ void removeotherversions(const std::filesystem::path& root, const std::string& k
   for (const auto& p : old) std::filesystem::remove_all(p, err);
 }
 
-bool fail(const std::string& what) {
-  std::fprintf(stderr, "nordlys: %s\n", what.c_str());
+bool fail(const char* program, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", program, what.c_str());
   return false;
 }
 
@@ -196,9 +196,9 @@ void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phase
   m->map(framespace(w, h), phases);
 }
 
-bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress) {
+bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress, const char* program) {
   if (!rendersizeok(w, h))
-    return fail("cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
+    return fail(program, "cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
   if (rendersetmade(datadir, w, h)) return true;
   if (!openfonts()) return false;
   namespace fs = std::filesystem;
@@ -206,12 +206,12 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   const fs::path final = rendersetdir(datadir, w, h);
   std::error_code err;
   fs::create_directories(root, err);
-  if (err) return fail("cannot create " + root.string() + ": " + err.message());
+  if (err) return fail(program, "cannot create " + root.string() + ": " + err.message());
   removestalefolders(root);
   const fs::path making = root / ("." + final.filename().string() + ".making-" + std::to_string(getpid()));
   fs::remove_all(making, err);
   fs::create_directory(making, err);
-  if (err) return fail("cannot create " + making.string() + ": " + err.message());
+  if (err) return fail(program, "cannot create " + making.string() + ": " + err.message());
 
   const bool terminal = progress && isatty(fileno(progress));
   const auto start = std::chrono::steady_clock::now();
@@ -219,9 +219,9 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   auto report = [&](size_t done) {
     if (!progress) return;
     if (terminal)
-      std::fprintf(progress, "\rnordlys: drawing the pictures for %s once: %zu of %zu", sizename(w, h).c_str(), done, numitems);
+      std::fprintf(progress, "\r%s: drawing the pictures for %s once: %zu of %zu", program, sizename(w, h).c_str(), done, numitems);
     else if (done == 0)
-      std::fprintf(progress, "nordlys: drawing the pictures for %s once (%zu of them)", sizename(w, h).c_str(), numitems);
+      std::fprintf(progress, "%s: drawing the pictures for %s once (%zu of them)", program, sizename(w, h).c_str(), numitems);
     std::fflush(progress);
   };
   report(0);
@@ -249,7 +249,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     if (!ok) {
       if (terminal) std::fputc('\n', progress);
       fs::remove_all(making, err);
-      return fail("cannot write " + path + ": " + why);
+      return fail(program, "cannot write " + path + ": " + why);
     }
     report(i + 1);
   }
@@ -263,7 +263,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   if (err) {
     fs::remove_all(making, err);
     if (rendersetmade(datadir, w, h)) return true;
-    return fail("cannot move the render set into " + final.string());
+    return fail(program, "cannot move the render set into " + final.string());
   }
   removeotherversions(root, final.filename().string(), sizename(w, h));
   return true;

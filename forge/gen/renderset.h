@@ -100,7 +100,9 @@ bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 // first run at a size writes one progress line to progress (updated in place on a terminal;
 // nullptr: silent). Uses the worker pool. False, after one line on stderr, for a size rendersizeok
 // refuses or a folder or file that cannot be written; nothing half-made is left behind as a set.
-bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress);
+// Its lines begin with program's name (the demo's, or nordlys-forge's).
+bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress,
+                   const char* program = "nordlys");
 
 // Draws one item at render size w x h (renderitemsize values, top row first) over the worker pool.
 // Frames and textures into pixels; maps into phases. The wrong kind of call, or a size
