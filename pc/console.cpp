@@ -118,6 +118,13 @@ ssize_t teewrite(void*, const char* data, size_t size) {
 }  // namespace
 
 void pcteestdout(bool on) {
+#if defined(__EMSCRIPTEN__)
+  // The page's stdout is a const FILE* and cannot be swapped: the page keeps the last line itself.
+  (void)on;
+  (void)plainstdout;
+  (void)teedstdout;
+  (void)teewrite;
+#else
   if (on == (teedstdout != nullptr)) return;
   std::fflush(stdout);
   if (on) {
@@ -136,6 +143,7 @@ void pcteestdout(bool on) {
     std::fclose(teedstdout);
     teedstdout = nullptr;
   }
+#endif
 }
 
 std::string pclastline() {
