@@ -106,16 +106,21 @@ for variant in st mt; do
     cp "$work/include/xmp.h" "$libs/include/"
     cp "$work/lib/libxmp.a" "$libs/lib/"
   fi
-  if [ ! -f "$libs/lib/libfreetype.a" ]; then
+  # FreeType's rasterizer draws curves by forward differences on x86-64 and by halving them
+  # elsewhere, which gives other coverages: -msse2 (on WebAssembly's SIMD) takes the x86-64 road,
+  # so the glyphs are the native ones byte for byte. Built again when these flags change.
+  ftflags="$flags -msimd128 -msse2"
+  if [ ! -f "$libs/lib/libfreetype.a" ] || [ "$(cat "$libs/freetype.flags" 2>/dev/null)" != "$ftflags" ]; then
     src=$(fetchsource libfreetype6)
     echo "Building FreeType for WebAssembly ($variant)"
     work=$web/work/freetype-$variant
     rm -rf "$work"
     # Outlines only: the fonts are TrueType; no zlib, bzip2, PNG, HarfBuzz or Brotli.
-    emcmake cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$flags" \
+    emcmake cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$ftflags" \
       -DCMAKE_INSTALL_PREFIX="$libs" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
       -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DBUILD_SHARED_LIBS=OFF >/dev/null
     cmake --build "$work" --target install >/dev/null
+    echo "$ftflags" >"$libs/freetype.flags"
   fi
   if [ ! -f "$libs/lib/libzstd.a" ]; then
     src=$(fetchsource libzstd1)

@@ -14,10 +14,9 @@ SITE is the page's folder (build-web/site), NORDLYS the native program and DATA 
    of `NORDLYS --frames DIR --from 0 --to 1`, sample for sample. The rate of presents and the
    underruns are printed, not checked (a loaded machine may miss them).
 3. Served with the headers (the threaded build): the stills of ?still&render=WxH at 1280x720 and
-   1920x1080, one per scene, against `NORDLYS --render WxH --frames`: the canvas has the size and
-   the scene; pixels that differ are counted and printed, and a fault when more than a few differ
-   or any by more than one step (the frames are not yet byte for byte the native ones: see
-   docs/web.md). Then ten seconds of ?autoplay&render=1280x720, as in 2, with the missed presents.
+   1920x1080, one per scene, equal byte for byte the frames of `NORDLYS --render WxH --frames`, and
+   the page names the scene. Then ten seconds of ?autoplay&render=1280x720, as in 2, with the
+   missed presents.
 Pictures that differ are written to OUT (default: a folder beside SITE) as PNG files. Exit status 0
 when everything holds, 1 with a line for each fault.
 """
@@ -40,8 +39,6 @@ PASTEND = 100000     # shows the final picture, the frame of the last moment abo
 ZEROS = ['', '#t=-5', '#t=abc']
 STILLSECONDS = 600   # for all the stills together: the page fast-forwards through the show once
 RENDERSIZES = ['1280x720', '1920x1080']
-# Render stills: at most this share of the pixels may differ, each by one step of one channel.
-RENDERSLACK = 0.001
 PLAYSECONDS = 10
 SOUNDFRAMES = 48000  # the first second of the page's sound, against the native recording's
 
@@ -113,20 +110,13 @@ def nativeframes(nordlys, data, folder, render=None):
     return frames
 
 
-def comparestill(page, s, scene, native, outdir, slack=None):
+def comparestill(page, s, scene, native, outdir):
     name, (nw, nh, nrgb) = native
     w, h, rgba = page.canvas()
     rgb = devtools.rgbfromrgba(rgba)
     state = page.evaluate('window.nordlys')
     if scene is not None and state['scene'] != scene:
         fault('at %s s the page names scene %s, not %d' % (s, state['scene'], scene))
-    if slack is not None and (w, h) == (nw, nh) and rgb != nrgb:
-        steps = [abs(a - b) for a, b in zip(rgb, nrgb) if a != b]
-        differing = sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != nrgb[i:i + 3])
-        print('still %s at %dx%d: %d pixels differ from the native %s, by at most %d' %
-              (s, w, h, differing, name, max(steps)))
-        if differing <= slack * w * h and max(steps) <= 1:
-            return
     if (w, h) != (nw, nh) or rgb != nrgb:
         differing = sum(1 for i in range(0, min(len(rgb), len(nrgb)), 3) if rgb[i:i + 3] != nrgb[i:i + 3])
         os.makedirs(outdir, exist_ok=True)
@@ -169,8 +159,7 @@ def stills(page, url, frames, outdir, render=None):
         shown = page.evaluate('window.nordlys.shown')
         native = frames.get(MOMENTS[-1] if s == PASTEND else s)
         if native:
-            comparestill(page, s, min(i + 1, 10), native, os.path.join(outdir, render or 'exact'),
-                         RENDERSLACK if render else None)
+            comparestill(page, s, min(i + 1, 10), native, os.path.join(outdir, render or 'exact'))
     print('stills %s (%d threads): %.1f s for the show\'s moments, one after the other' %
           (render or 'exact', page.evaluate('window.nordlys.threads'), time.monotonic() - started))
 
