@@ -152,6 +152,12 @@ folder, port = sys.argv[1], int(sys.argv[2])
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    # Cross-origin isolated: the page may share memory with its workers (the threaded build).
+    def end_headers(self):
+        self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
+        self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
+        super().end_headers()
 try:
     server = http.server.ThreadingHTTPServer(('127.0.0.1', port), functools.partial(Quiet, directory=folder))
 except OSError as e:

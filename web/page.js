@@ -352,10 +352,45 @@ window.nordlys = nordlys;
   };
 
   // The program: threaded where the page may share memory with its workers.
-  const script = document.createElement('script');
-  script.src = threaded ? 'nordlys-mt.js' : 'nordlys.js';
-  script.async = true;
-  document.body.appendChild(script);
+  let loaded = false;
+  function loadprogram() {
+    if (loaded) return;
+    loaded = true;
+    const script = document.createElement('script');
+    script.src = threaded ? 'nordlys-mt.js' : 'nordlys.js';
+    script.async = true;
+    document.body.appendChild(script);
+  }
+  // A host that does not send the isolating headers: our service worker (coi.js) adds them, and
+  // the page reloads once under it. Where that cannot be (no service workers, not a secure
+  // context, no reload within 3 s, or not isolated after it), the program without threads; ?coi=0
+  // asks for that.
+  function isolate() {
+    const worker = navigator.serviceWorker;
+    if (query.get('coi') === '0') {
+      // Without the worker: one that is in charge from an earlier visit goes, and the page reloads.
+      if (!worker || !worker.controller) return false;
+      worker.getRegistrations().then((all) => Promise.all(all.map((r) => r.unregister())))
+        .then(() => location.reload(), loadprogram);
+      return true;
+    }
+    if (threaded || !window.isSecureContext || !worker || worker.controller) return false;
+    try {
+      if (sessionStorage.getItem('nordlys-coi') === '1') return false;
+      sessionStorage.setItem('nordlys-coi', '1');
+    } catch (e) {
+      return false;
+    }
+    worker.addEventListener('controllerchange', () => {
+      if (!loaded) location.reload();
+    });
+    worker.register('coi.js').then(() => setTimeout(loadprogram, 3000), loadprogram);
+    return true;
+  }
+  if (threaded) {
+    try { sessionStorage.removeItem('nordlys-coi'); } catch (e) { /* no storage */ }
+  }
+  if (!isolate()) loadprogram();
 
   // The asset set, one file per asset (data/files.txt lists them with their sizes), fetched into
   // the program's /data before it runs, with the bar showing the bytes so far.

@@ -4,8 +4,8 @@
     tests/web/test_page.py SITE NORDLYS DATA [OUT]
 
 SITE is the page's folder (build-web/site), NORDLYS the native program and DATA its asset set.
-1. Served without the cross-origin headers (so the page runs the build without threads): for one
-   moment of every scene, the canvas of ?still&render=exact#t=S (the first page load, then changed
+1. Served without the cross-origin headers, with ?coi=0 (no service worker: the page runs the
+   build without threads): for one moment of every scene, the canvas of ?still&render=exact#t=S (the first page load, then changed
    hashes, each going on from the moment before) equals, byte for byte, the first frame that
    `NORDLYS --frames DIR --from S --to S+0.02` writes, and window.nordlys names that scene; a
    moment past the end shows the final picture, and a missing, negative or unreadable moment is 0.
@@ -17,6 +17,8 @@ SITE is the page's folder (build-web/site), NORDLYS the native program and DATA 
    1920x1080, one per scene, equal byte for byte the frames of `NORDLYS --render WxH --frames`, and
    the page names the scene. Then ten seconds of ?autoplay&render=1280x720, as in 2, with the
    missed presents.
+4. Served without the headers and without ?coi=0: the page's service worker isolates it, and a
+   1280x720 still is drawn on threads, equal to the native frame.
 Pictures that differ are written to OUT (default: a folder beside SITE) as PNG files. Exit status 0
 when everything holds, 1 with a line for each fault.
 """
@@ -40,6 +42,8 @@ ZEROS = ['', '#t=-5', '#t=abc']
 STILLSECONDS = 600   # for all the stills together: the page fast-forwards through the show once
 RENDERSIZES = ['1280x720', '1920x1080']
 PLAYSECONDS = 10
+# The pages served without the headers that are to stay so: the service worker left out.
+NOWORKER = '&coi=0'
 SOUNDFRAMES = 48000  # the first second of the page's sound, against the native recording's
 
 # Installed before the page's own scripts: keeps a copy of the first SOUNDFRAMES frames the program
@@ -139,8 +143,8 @@ def waitstill(page, s, shown, seconds):
     return False
 
 
-def stills(page, url, frames, outdir, render=None):
-    query = '?still&render=' + (render or 'exact')
+def stills(page, url, frames, outdir, render=None, extra=''):
+    query = '?still&render=' + (render or 'exact') + extra
     for h in ([] if render else ZEROS):
         page.navigate('about:blank')
         page.navigate(url + query + h)
@@ -186,12 +190,12 @@ def comparesound(page, wav):
         print('autoplay: the first %d sound frames equal the native audio.wav (peak %d)' % (len(got) // 4, peak))
 
 
-def play(page, url, wav, render='exact'):
+def play(page, url, wav, render='exact', extra=''):
     page.navigate('about:blank')
     page.call('Page.enable')
     tap = page.call('Page.addScriptToEvaluateOnNewDocument', source=TAP)['identifier']
     opened = time.monotonic()
-    page.navigate(url + '?autoplay&render=' + render)
+    page.navigate(url + '?autoplay&render=' + render + extra)
     if not page.waitfor('window.nordlys && window.nordlys.state === "playing" && window.nordlys.shown > 0', 60):
         fault('?autoplay did not start playing (window.nordlys: %s)' % page.evaluate('JSON.stringify(window.nordlys)'))
         return
@@ -207,6 +211,8 @@ def play(page, url, wav, render='exact'):
         fault('presents did not rise in %d s of play (%s to %s)' % (PLAYSECONDS, first['presents'], last['presents']))
     if last['audio'] != 'running':
         fault('the audio is %s, not running' % last['audio'])
+    if extra == NOWORKER and page.evaluate('self.crossOriginIsolated'):
+        fault('served without the headers and with ?coi=0, the page is cross-origin isolated')
     if last['render'] != render:
         fault('the page plays at %s, not %s' % (last['render'], render))
     print('autoplay %s (%d threads): %.1f presents/s, %.1f shown/s, %.2f s of show time in %.2f s, %d underruns, '
@@ -224,6 +230,22 @@ def play(page, url, wav, render='exact'):
         print('autoplay: a key ended the show')
 
 
+def isolatedbyworker(page, url, frames, outdir):
+    """Without the headers and without ?coi=0, the page's service worker adds them: after its one
+    reload the page is isolated and draws a render still on threads."""
+    s = MOMENTS[0]
+    page.navigate(url + '?still&render=%s#t=%s' % (RENDERSIZES[0], s))
+    if not waitstill(page, s, 0, 120):
+        return
+    if not page.evaluate('self.crossOriginIsolated') or page.evaluate('window.nordlys.threads') < 2:
+        fault('served without the headers, the service worker did not make the page isolated (threads: %s)' %
+              page.evaluate('window.nordlys.threads'))
+        return
+    print('without the headers: isolated by the service worker, %d threads' % page.evaluate('window.nordlys.threads'))
+    if s in frames:
+        comparestill(page, 'worker %s' % s, 1, frames[s], os.path.join(outdir, 'worker'))
+
+
 def main():
     if len(sys.argv) not in (4, 5):
         print(__doc__.strip().splitlines()[2].strip())
@@ -239,14 +261,19 @@ def main():
         frames = nativeframes(nordlys, data, folder)
         with devtools.Server(site) as server, devtools.Browser() as browser:
             page = browser.page()
-            stills(page, server.url, frames, outdir)
-            play(page, server.url, frames.get('sound'))
+            stills(page, server.url, frames, outdir, extra=NOWORKER)
+            play(page, server.url, frames.get('sound'), extra=NOWORKER)
             page.close()
         with devtools.Server(site, isolated=True) as server, devtools.Browser() as browser:
             page = browser.page()
+            renderframes = {render: nativeframes(nordlys, data, folder, render) for render in RENDERSIZES}
             for render in RENDERSIZES:
-                stills(page, server.url, nativeframes(nordlys, data, folder, render), outdir, render)
+                stills(page, server.url, renderframes[render], outdir, render)
             play(page, server.url, None, '1280x720')
+            page.close()
+        with devtools.Server(site) as server, devtools.Browser() as browser:
+            page = browser.page()
+            isolatedbyworker(page, server.url, renderframes[RENDERSIZES[0]], outdir)
             page.close()
     if faults:
         print('test_page: %d fault(s)' % len(faults))
