@@ -50,6 +50,9 @@ void pagestate(const char* state) { MAIN_THREAD_EM_ASM({ Module.page.setstate(UT
 void pagescene(int scene, const char* name) { MAIN_THREAD_EM_ASM({ Module.page.setscene($0, UTF8ToString($1)); }, scene, name); }
 void pagemessage(const char* text) { MAIN_THREAD_EM_ASM({ Module.page.message(UTF8ToString($0)); }, text); }
 void pagekeepcache() { MAIN_THREAD_EM_ASM({ Module.page.keepcache(); }); }
+void pageprogress(const char* what, int done, int total) {
+  MAIN_THREAD_EM_ASM({ Module.page.progress(UTF8ToString($0), $1, $2); }, what, done, total);
+}
 // On the worker: a frame's wait is a few milliseconds of sleep (the page's animation frames and
 // the worklet's reports arrive on the main thread meanwhile), a turn is none.
 void pagewait(int frame) {
@@ -82,6 +85,9 @@ EM_JS(void, pagestate, (const char* state), { Module.page.setstate(UTF8ToString(
 EM_JS(void, pagescene, (int scene, const char* name), { Module.page.setscene(scene, UTF8ToString(name)); });
 EM_JS(void, pagemessage, (const char* text), { Module.page.message(UTF8ToString(text)); });
 EM_JS(void, pagekeepcache, (), { Module.page.keepcache(); });
+EM_JS(void, pageprogress, (const char* what, int done, int total), {
+  Module.page.progress(UTF8ToString(what), done, total);
+});
 #endif
 // clang-format on
 
@@ -371,4 +377,11 @@ void hostidleslot() {
 uint64_t hostslotat(uint64_t ticks) { return pcrefreshslot(ticks); }
 uint64_t hostslotstart(uint64_t slot) { return pcrefreshstart(slot); }
 void hostpumpkeys() { pumpkeys(); }
+// Without threads the work holds the browser: a turn after each step lets it paint the bar.
+void hostprogress(const char* what, int32_t done, int32_t total) {
+  pageprogress(what, done, total);
+#if !defined(__EMSCRIPTEN_PTHREADS__)
+  pagewait(0);
+#endif
+}
 void hostresetside() {}

@@ -241,6 +241,7 @@ window.nordlys = nordlys;
   }
 
   let lastline = '';
+  let making = false;  // the overlay shows the render set being drawn
 
   window.Module = {
     canvas,
@@ -263,6 +264,17 @@ window.nordlys = nordlys;
       // dropped there.
       keepcache() {
         window.Module.FS.syncfs(false, () => {});
+      },
+      // The render set's pictures being drawn before the show: done of total, on the bar.
+      progress(what, done, total) {
+        if (done >= total) {
+          if (making) hide();
+          making = false;
+          return;
+        }
+        making = true;
+        show('drawing ' + what + ' \u00b7 ' + done + ' of ' + total, { progress: true });
+        bar.firstElementChild.style.width = (100 * done / total) + '%';
       },
       commandpending: () => command !== null,
       takekey() {
