@@ -4,7 +4,7 @@
 - the first frame at 1920x1080 on a first visit (the pictures drawn in the page) and on a second
   (read back from the browser's storage): aims 3 s and 1 s;
 - frames shown a second and missed presents at 1920x1080 on 4 threads and on all of them, and at
-  1280x720 on 1 thread (the build without threads, served without the headers): aim 60 a second
+  1280x720 on 1 thread (the build without threads, served without the headers and ?coi=0): aim 60 a second
   with none missed;
 - the browser's peak memory at 1920x1080 (aim at most 1.5 GB), and the machine's load.
 
@@ -89,5 +89,5 @@ with devtools.Server(site, isolated=True) as server:
 with devtools.Server(site) as server:
     with devtools.Browser(width=1280, height=800) as browser:
         page = browser.page()
-        play(browser, page, server.url + '?autoplay&render=1280x720', '1280x720, 1 thread:')
+        play(browser, page, server.url + '?autoplay&render=1280x720&coi=0', '1280x720, 1 thread:')
 print('load average after: %s' % ' '.join(open('/proc/loadavg').read().split()[:3]))
