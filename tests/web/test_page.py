@@ -35,7 +35,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
 
 # A moment inside each scene of the show (seconds), scenes 1 to 10; two of them between frames.
-MOMENTS = [15, 46.01, 77, 96, 119, 150.3, 169, 203, 246, 266]
+MOMENTS = [15, 46.01, 77, 96, 119, 150.3, 169, 186, 246, 266]
 PASTEND = 100000     # shows the final picture, the frame of the last moment above
 # Hashes whose moment is 0, each on a fresh page.
 ZEROS = ['', '#t=-5', '#t=abc']
