@@ -32,16 +32,21 @@ print('load average before: %s' % ' '.join(open('/proc/loadavg').read().split()[
 
 
 def browsermemory(browser):
-    """The resident memory of the browser and its children, in bytes (Linux /proc)."""
-    pids = [str(browser.process.pid)]
-    out = subprocess.run(['ps', '--ppid', pids[0], '-o', 'pid='], capture_output=True, text=True).stdout.split()
-    pids += out
-    more = subprocess.run(['ps', '-o', 'pid=', '--ppid', ','.join(out)], capture_output=True, text=True).stdout.split() if out else []
+    """The memory of the browser and all its processes, in bytes: the sum of their proportional set
+    sizes (Linux /proc/PID/smaps_rollup), so that pages shared between them count once."""
+    rows = subprocess.run(['ps', '-e', '-o', 'pid=,ppid='], capture_output=True, text=True).stdout.split()
+    parent = dict(zip(map(int, rows[0::2]), map(int, rows[1::2])))
+    family = {browser.process.pid}
+    grown = True
+    while grown:
+        more = {pid for pid, up in parent.items() if up in family} - family
+        family |= more
+        grown = bool(more)
     total = 0
-    for pid in pids + more:
+    for pid in family:
         try:
-            for line in open('/proc/%s/status' % pid):
-                if line.startswith('VmRSS:'):
+            for line in open('/proc/%d/smaps_rollup' % pid):
+                if line.startswith('Pss:'):
                     total += int(line.split()[1]) * 1024
         except OSError:
             pass
@@ -57,17 +62,21 @@ def firstframe(page, url):
     return time.monotonic() - opened
 
 
-def play(browser, page, url, label):
-    if firstframe(page, url) is None:
-        return
-    first = page.evaluate('window.nordlys')
-    t0 = time.monotonic()
-    peak = 0
-    while time.monotonic() - t0 < seconds:
-        time.sleep(1)
-        peak = max(peak, browsermemory(browser))
-    last = page.evaluate('window.nordlys')
-    took = time.monotonic() - t0
+def play(url, label, width, height):
+    """A play in a browser of its own, so that no earlier page is counted."""
+    with devtools.Browser(width=width, height=height) as browser:
+        page = browser.page()
+        if firstframe(page, url) is None:
+            return
+        first = page.evaluate('window.nordlys')
+        t0 = time.monotonic()
+        peak = 0
+        while time.monotonic() - t0 < seconds:
+            time.sleep(1)
+            peak = max(peak, browsermemory(browser))
+        last = page.evaluate('window.nordlys')
+        took = time.monotonic() - t0
+        page.close()
     print('%-28s %5.1f frames shown a second, %4.1f presents a second, %d missed, %d underruns, '
           'peak memory %.2f GB (%s threads)' %
           (label, (last['shown'] - first['shown']) / took, (last['presents'] - first['presents']) / took,
@@ -76,18 +85,15 @@ def play(browser, page, url, label):
 
 with devtools.Server(site, isolated=True) as server:
     with devtools.Browser(width=1920, height=1130) as browser:
-        page = browser.page()
-        t1 = firstframe(page, server.url + '?autoplay&render=1920x1080')
-        page.navigate('about:blank')
-        t2 = firstframe(page, server.url + '?autoplay&render=1920x1080')
+        times = []
+        for visit in range(2):
+            page = browser.page()
+            times.append(firstframe(page, server.url + '?autoplay&render=1920x1080'))
+            page.close()
         print('first frame at 1920x1080: %s s on a first visit, %s s on a second' %
-              ('%.2f' % t1 if t1 else '-', '%.2f' % t2 if t2 else '-'))
-        page.navigate('about:blank')
-        play(browser, page, server.url + '?autoplay&render=1920x1080&threads=4', '1920x1080, 4 threads:')
-        page.navigate('about:blank')
-        play(browser, page, server.url + '?autoplay&render=1920x1080', '1920x1080, all threads:')
+              tuple('%.2f' % t if t else '-' for t in times))
+    play(server.url + '?autoplay&render=1920x1080&threads=4', '1920x1080, 4 threads:', 1920, 1130)
+    play(server.url + '?autoplay&render=1920x1080', '1920x1080, all threads:', 1920, 1130)
 with devtools.Server(site) as server:
-    with devtools.Browser(width=1280, height=800) as browser:
-        page = browser.page()
-        play(browser, page, server.url + '?autoplay&render=1280x720&coi=0', '1280x720, 1 thread:')
+    play(server.url + '?autoplay&render=1280x720&coi=0', '1280x720, 1 thread:', 1280, 800)
 print('load average after: %s' % ' '.join(open('/proc/loadavg').read().split()[:3]))
