@@ -21,6 +21,10 @@ foreach(variant st mt)
     endif()
   endforeach()
 endforeach()
+set(NORDLYS_NATIVE "" CACHE FILEPATH "the native program, whose bench run gives the page its chapters")
+if(NOT EXISTS ${NORDLYS_NATIVE})
+  message(FATAL_ERROR "NORDLYS_NATIVE must name the native program (scripts/web.sh builds it)")
+endif()
 
 add_compile_options(-Wall -Wextra -O3 -msimd128)
 
@@ -91,13 +95,23 @@ nordlys_web(nordlys st "${web_srcs}"
 nordlys_web(nordlys-mt mt "${web_srcs}" -sMAXIMUM_MEMORY=4GB -pthread -sPTHREAD_POOL_SIZE=9 -sPROXY_TO_PTHREAD)
 target_compile_options(nordlys-mt PRIVATE -pthread)
 
+# The chapters (scene starts and the length), from a bench run of the native program when it or
+# its asset set changes.
+file(GLOB assets CONFIGURE_DEPENDS ${NORDLYS_DATA}/*)
+add_custom_command(OUTPUT ${NORDLYS_SITE}/scenes.js
+  COMMAND ${CMAKE_COMMAND} -DNORDLYS=${NORDLYS_NATIVE} -DDATA=${NORDLYS_DATA} -DOUT=${NORDLYS_SITE}/scenes.js
+          -P ${CMAKE_SOURCE_DIR}/cmake/scenestarts.cmake
+  DEPENDS ${NORDLYS_NATIVE} ${assets} ${CMAKE_SOURCE_DIR}/cmake/scenestarts.cmake
+  COMMENT "Timing the show's scenes for the page's chapters")
+
 # The page's files, the asset set and the fonts, copied when changed, with data/files.txt and
 # fonts/files.txt listing them and their sizes for the page's loader; constants.js holds the
-# numbers the page shares with the program (the sound's rate, the commands' kinds), written from
-# the C++ headers.
+# numbers and names the page shares with the program (the sound's rate, the commands' kinds, the
+# clock, the scene titles), written from the C++ headers; scenes.js the chapters.
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DDATA=${NORDLYS_DATA} -DSITE=${NORDLYS_SITE}
           -P ${CMAKE_SOURCE_DIR}/cmake/website.cmake
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUT=${NORDLYS_SITE}/constants.js
           -P ${CMAKE_SOURCE_DIR}/cmake/pageconstants.cmake
+  DEPENDS ${NORDLYS_SITE}/scenes.js
   COMMENT "Laying out the page in ${NORDLYS_SITE}")

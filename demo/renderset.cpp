@@ -330,7 +330,8 @@ void renderbegin(int32_t width, int32_t height) {
     pcexit(1);
   }
   state.dir = openrenderset(cache, width, height, stdout);
-  if (state.dir.empty()) pcexit(1);
+  // Stopped while it was drawn: the run ends as an interrupted one does.
+  if (state.dir.empty()) pcexit(rendersetinterrupted() ? 130 : 1);
 }
 
 void renderprepare(int32_t scene) {

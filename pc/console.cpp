@@ -90,6 +90,15 @@ namespace {
 
 // The last line and the one being written, at most 512 bytes kept of each.
 std::string keptline, partline;
+
+}  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// The web page's standard output is a constant stream, and the page keeps its last line itself.
+void pcteestdout(bool) {}
+#else
+namespace {
+
 std::FILE* plainstdout = nullptr;
 std::FILE* teedstdout = nullptr;
 
@@ -118,13 +127,6 @@ ssize_t teewrite(void*, const char* data, size_t size) {
 }  // namespace
 
 void pcteestdout(bool on) {
-#if defined(__EMSCRIPTEN__)
-  // The page's stdout is a const FILE* and cannot be swapped: the page keeps the last line itself.
-  (void)on;
-  (void)plainstdout;
-  (void)teedstdout;
-  (void)teewrite;
-#else
   if (on == (teedstdout != nullptr)) return;
   std::fflush(stdout);
   if (on) {
@@ -143,8 +145,8 @@ void pcteestdout(bool on) {
     std::fclose(teedstdout);
     teedstdout = nullptr;
   }
-#endif
 }
+#endif
 
 std::string pclastline() {
   std::fflush(stdout);

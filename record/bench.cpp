@@ -261,8 +261,11 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
     close(savedout);
   }
   endrecordedrun();
+  if (!finished && status == 130) {
+    std::fprintf(stderr, "nordlys: interrupted: no bench\n");
+    return 130;
+  }
   if (!finished) {
-    (void)status;
     std::fprintf(stderr, "nordlys: the show ended early (%s): no bench\n", recordedrunreason().c_str());
     return 1;
   }

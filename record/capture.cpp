@@ -393,8 +393,12 @@ int32_t reportcapture(const capturesession& s, bool finished, bool ok, int32_t s
     }
     return 1;
   }
+  if (!finished && status == 130) {
+    // Stopped before the show began (while its render set was drawn).
+    std::fprintf(stderr, "nordlys: interrupted: nothing was recorded%s\n", s.tovideo ? " (an earlier file stays as it was)" : "");
+    return 130;
+  }
   if (!finished) {
-    (void)status;
     std::fprintf(stderr, "nordlys: the show ended early (%s): no recording was made%s\n", recordedrunreason().c_str(),
                  s.tovideo ? " (an earlier file stays as it was)" : "");
     return 1;

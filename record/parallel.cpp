@@ -470,6 +470,8 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
                  static_cast<long long>(sound.last - sound.first));
     failed = true;
   }
+  // Stopped before the sound's process wrote its file: there is nothing to join the parts with.
+  if (cut && !std::filesystem::exists(wav)) files.clear();
   if (failed || files.empty()) {
     std::fprintf(stderr, cut ? "nordlys: interrupted: nothing was recorded\n" : "nordlys: the recording failed (an earlier file stays as it was)\n");
     removeall(temporary);

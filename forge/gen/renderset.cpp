@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -14,12 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "forge/gen/canvas.h"
 #include "forge/gen/genversion.h"
 #include "forge/gen/noise.h"
 #include "forge/gen/pictures.h"
 #include "forge/gen/rawmaps.h"
 #include "forge/gen/text.h"
 #include "host/hostshared.h"
+#include "host/workers.h"
 #include "image/renderpic.h"
 #include "video/rendersize.h"
 
@@ -197,6 +200,41 @@ void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phase
   m->map(framespace(w, h), phases);
 }
 
+namespace {
+
+// Ctrl-C, SIGTERM or a hang-up while a set is drawn: the drawing stops within a band (the
+// generators look between bands) and the half-made set goes; the signal then reaches the handler
+// that was there before, so the run ends as it would have.
+volatile std::sig_atomic_t caughtsignal = 0;
+bool laststopped = false;  // the last makerenderset ended by a stop
+void onstop(int sig) {
+  caughtsignal = sig;
+  drawstop();
+}
+
+struct stopcatcher {
+  static constexpr int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction before[3];
+  stopcatcher() {
+    caughtsignal = 0;
+    laststopped = false;
+    drawstopreset();
+    struct sigaction now {};
+    now.sa_handler = onstop;
+    sigemptyset(&now.sa_mask);
+    for (int i = 0; i < 3; i++) sigaction(signals[i], &now, &before[i]);
+  }
+  ~stopcatcher() {
+    for (int i = 0; i < 3; i++) sigaction(signals[i], &before[i], nullptr);
+    drawstopreset();
+    if (caughtsignal != 0) raise(caughtsignal);
+  }
+};
+
+}  // namespace
+
+bool rendersetinterrupted() { return laststopped; }
+
 bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress, const char* program) {
   if (!rendersizeok(w, h))
     return fail(program, "cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
@@ -214,6 +252,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   fs::create_directory(making, err);
   if (err) return fail(program, "cannot create " + making.string() + ": " + err.message());
 
+  const stopcatcher catcher;
   const bool terminal = progress && isatty(fileno(progress));
   const auto start = std::chrono::steady_clock::now();
   // On a terminal the line counts the items in place; elsewhere (a log) it is written once.
@@ -228,11 +267,22 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     std::fflush(progress);
   };
   report(0);
+  // A stop ends the progress line, and nothing half-made stays.
+  auto stopped = [&] {
+    laststopped = true;
+    if (progress) {
+      std::fputs(terminal ? "\n" : " ... stopped\n", progress);
+      std::fflush(progress);
+    }
+    fs::remove_all(making, err);
+    return fail(program, "interrupted while the pictures for " + sizename(w, h) + " were drawn: nothing of them was kept");
+  };
   // One item at a time, each over the worker pool: the memory held is one item's, whatever the size.
   std::vector<uint32_t> pixels;
   std::vector<uint16_t> phases;
-  const int32_t threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const int32_t threads = workerthreads();
   for (size_t i = 0; i < numitems; ++i) {
+    if (drawstopped()) return stopped();
     const renderitem& item = items[i];
     int32_t iw, ih;
     renderitemsize(item, w, h, iw, ih);
@@ -256,6 +306,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     }
     report(i + 1);
   }
+  if (drawstopped()) return stopped();
   if (progress) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(progress, "%s done in %.1f s\n", terminal ? "," : " ...", seconds);

@@ -100,7 +100,10 @@ bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 // first run at a size writes one progress line to progress (updated in place on a terminal;
 // nullptr: silent). Uses the worker pool. False, after one line on stderr, for a size rendersizeok
 // refuses or a folder or file that cannot be written; nothing half-made is left behind as a set.
-// Its lines begin with program's name (the demo's, or nordlys-forge's).
+// Its lines begin with program's name (the demo's, or nordlys-forge's). SIGINT, SIGTERM or SIGHUP
+// while it draws stops it within a band's time: the half-made set is removed, it returns false
+// (rendersetinterrupted() then says why) and the signal is raised again for the handler that was
+// there before.
 bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress,
                    const char* program = "nordlys");
 
@@ -109,3 +112,6 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
 // rendersizeok refuses, draws nothing.
 void drawrenderitem(const renderitem& item, int32_t w, int32_t h, uint32_t* pixels);
 void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phases);
+
+// True when the last makerenderset was stopped by a signal.
+bool rendersetinterrupted();
