@@ -165,7 +165,9 @@ void drawobjects(const scenepass& pass) {
   }
   lenstex1 = pic(renderflare32);
   lenstex2 = pic(renderflare);
-  drawframe3d(target, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear);
+  // The render mode's frames are the page's too: a roll every C library computes alike.
+  drawframe3d(target, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear,
+              cameraroll::portable);
 }
 
 // Scene 2's trails: the frame darkened by the mask n times (none without a mask) and the added

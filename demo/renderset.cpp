@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -104,12 +104,17 @@ struct renderstate {
 renderstate state;
 
 // The next scene's items, made on their own thread while the current scene plays. Only the
-// thread touches ahead.items until it is joined; the thread is the last member, so that a
-// process ending during a fetch waits for it before the rest goes.
+// thread touches ahead.items until it is joined; a process ending during a fetch stops it and
+// waits for it before the rest goes.
 struct fetch {
   int32_t scene = -1;  // the scene fetched; -1: none
   itemset items;
-  std::jthread thread;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  ~fetch() {
+    stop.store(true);
+    if (thread.joinable()) thread.join();
+  }
 };
 fetch ahead;
 
@@ -276,12 +281,13 @@ bool readmap(const char* name, uint16_t* out, std::string& why) {
 
 // Makes into into what scene holds and have does not: working frames touched, pictures and maps
 // read. Stops at the first problem, which it notes in into, or between two items when asked to.
-void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchframes, std::stop_token stop = {}) {
+void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchframes,
+                 const std::atomic<bool>* stop = nullptr) {
   const uint16_t bit = scenebit(scene);
   for (int32_t i = 0; i < renderpicturecount; i++) {
     const renderrow& row = rows[i];
     if (!(row.scenes & bit) || holds(have, i) || holds(into, i)) continue;
-    if (stop.stop_requested()) return;
+    if (stop && stop->load()) return;
     const size_t bytes = slotbytes(row.kind);
     if (takekept(into, i)) {
       if (row.kind == workframe) std::memset(into.pictures[i], 0, bytes);
@@ -328,7 +334,7 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
   }
   for (int32_t m = 0; m < 2 && scene == flowscene; m++) {
     if (have.maps[m] || into.maps[m]) continue;
-    if (stop.stop_requested()) return;
+    if (stop && stop->load()) return;
     if (takekeptmap(into, m)) continue;
     into.maps[m] = static_cast<uint16_t*>(take(into, mapbytes(), mapnames[m]));
     if (!into.maps[m] || !readmap(mapnames[m], into.maps[m], into.problem.unreadable)) return;
@@ -352,7 +358,7 @@ void adopt(itemset& to, itemset& from) {
 // Waits for the fetch in flight, if any, and gives its items to the caller: all of them, or what
 // it had made when told to stop (of a fetch whose items will not be used).
 int32_t finishfetch(itemset& into, bool stop) {
-  if (stop) ahead.thread.request_stop();
+  if (stop) ahead.stop.store(true);
   if (ahead.thread.joinable()) ahead.thread.join();
   const int32_t scene = ahead.scene;
   into = ahead.items;
@@ -364,9 +370,15 @@ int32_t finishfetch(itemset& into, bool stop) {
 // Starts making what scene holds beyond what is held now. The held set does not change until the
 // next renderprepare, which joins the thread first.
 void startfetch(int32_t scene) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The web page's build without threads reads the next scene's items at its start instead.
+  (void)scene;
+  return;
+#endif
   ahead.scene = scene;
   ahead.items = {};
-  ahead.thread = std::jthread([scene](std::stop_token stop) { makemissing(scene, state.held, ahead.items, true, stop); });
+  ahead.stop.store(false);
+  ahead.thread = std::thread([scene] { makemissing(scene, state.held, ahead.items, true, &ahead.stop); });
 }
 
 }  // namespace

@@ -470,3 +470,4 @@ void hostdrawpicture(const uint32_t* rgb, int32_t width, int32_t height) {
   SDL_RenderCopy(host.renderer, host.texture, nullptr, &dst);
 }
 void hostpumpkeys() { pumpevents(); }
+void hostprogress(const char*, int32_t, int32_t) {}

@@ -167,8 +167,8 @@ class Browser:
 class Server:
     """The page's folder served on 127.0.0.1 from a thread, on a port of the system's choosing."""
 
-    def __init__(self, folder):
-        handler = functools.partial(Quiet, directory=folder)
+    def __init__(self, folder, isolated=False):
+        handler = functools.partial(Isolated if isolated else Quiet, directory=folder)
         self.httpd = socketserver.ThreadingTCPServer(('127.0.0.1', 0), handler)
         self.httpd.daemon_threads = True
         self.url = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
@@ -185,6 +185,15 @@ class Server:
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+
+class Isolated(Quiet):
+    """Sends the two headers that make the page cross-origin isolated (it may share memory)."""
+
+    def end_headers(self):
+        self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
+        self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
+        super().end_headers()
 
 
 def readpng(path):
