@@ -136,7 +136,8 @@ for variant in st mt; do
 done
 
 # The program and the page.
-if [ ! -f "$web/build/build.ninja" ] || ! grep -q '^NORDLYS_NATIVE:FILEPATH=.' "$web/build/CMakeCache.txt"; then
+if [ ! -f "$web/build/build.ninja" ] || ! grep -q '^NORDLYS_NATIVE:FILEPATH=.' "$web/build/CMakeCache.txt" \
+    || ! grep -q '^NORDLYS_WEBLIBS:PATH=.' "$web/build/CMakeCache.txt"; then
   emcmake cmake -S "$root" -B "$web/build" -G Ninja -DNORDLYS_WEBLIBS="$web/libs" -DNORDLYS_DATA="$native/data" \
     -DNORDLYS_SITE="$web/site" -DNORDLYS_NATIVE="$native/nordlys" >/dev/null
 fi
