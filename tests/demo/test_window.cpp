@@ -96,9 +96,9 @@ TEST(window, aKeyShowsTheBarOverThePictureAndNotInTheRecording) {
   }
   ASSERT_FALSE(id.empty()) << filetext(dir + "/show.err");
   // The show has started once the window holds more than one colour (the watching mode's start-up
-  // runs the show through once first).
+  // runs the show through once first: many seconds in a sanitizer build on a busy machine).
   bool started = false;
-  for (int i = 0; i < 60 && !started; i++) {
+  for (int i = 0; i < 480 && !started; i++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     shell("import -window " + id + " -format %k info: > " + dir + "/colours 2>/dev/null");
     started = std::atol(filetext(dir + "/colours").c_str()) > 1;
