@@ -44,7 +44,6 @@ uint8_t* workrows(int32_t height) { return height <= rendermaxheight ? workfourt
 
 uint8_t masktable[65536];
 int32_t masktablesteps = -1;
-uint8_t ballmodes[maxobjs];
 
 uint32_t* pic(renderpicture which) { return which == nopicture ? nullptr : renderpic(which); }
 
@@ -150,19 +149,8 @@ void drawobjects(const scenepass& pass) {
   // The lights' marks and the textures' fourth bytes land in the frame.
   if (pass.target == renderwork) forgetworkfourth();
   texture3d textures[3] = {};
-  size_t count = 0;
-  while (count < 3 && pass.textures[count] != nopicture) {
-    textures[count] = pic(pass.textures[count]);
-    count++;
-  }
-  const uint8_t single[1] = {pass.mode};
-  std::span<const uint8_t> modes = single;
-  if (pass.mode == ballmode) {
-    for (int32_t i = 0; i < numobjs && i < maxobjs; i++) {
-      ballmodes[i] = objtab[i].altmode ? drawmodeglass : drawmodeshade;
-    }
-    modes = std::span(ballmodes, numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0);
-  }
+  const size_t count = passtextures(pass, pic, textures);
+  const std::span<const uint8_t> modes = passmodes(pass);
   lenstex1 = pic(renderflare32);
   lenstex2 = pic(renderflare);
   // The render mode's frames are the page's too: a roll every C library computes alike.
