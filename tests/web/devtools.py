@@ -133,7 +133,9 @@ class Browser:
         if os.geteuid() == 0:
             args.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
         args.append('about:blank')
-        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Chromium's own temporary folders go inside the profile, so they go with it.
+        env = dict(os.environ, TMPDIR=self.profile)
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         portfile = os.path.join(self.profile, 'DevToolsActivePort')
         end = time.monotonic() + 30
         while not os.path.exists(portfile) or os.path.getsize(portfile) == 0:
@@ -160,8 +162,12 @@ class Browser:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        if self.profile:
+        # Its helper processes may still write into the profile for a moment after it ends.
+        for _ in range(20):
+            if not self.profile or not os.path.exists(self.profile):
+                break
             shutil.rmtree(self.profile, ignore_errors=True)
+            time.sleep(0.1)
 
 
 class Server:
