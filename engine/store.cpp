@@ -284,8 +284,12 @@ void freetrack(int slot) {
 }
 
 void resetstore3d() {
-  freeobjs();
+  resetscene3d();
   freelist3d();
+}
+
+void resetscene3d() {
+  freeobjs();
   for (int slot = 0; slot < maxtracks; slot++) {
     freetrack(slot);
   }

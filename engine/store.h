@@ -223,7 +223,11 @@ extern drawface3d* drawfacelist;  // every face number's corners and faceentry (
 extern drawpoint3d* drawpoints;  // maxnumpoints
 extern cullpoint3d* cullpoints;  // maxnumpoints
 
+// Back to the state before any set was read: objects, lights, tracks and settings, and the render
+// list freed. resetscene3d does the same but keeps the render list allocated, as a run that reads
+// set after set does.
 void resetstore3d();
+void resetscene3d();
 
 // The older track format's tables, which readtrkfile (engine/trackfile.h) fills and the show never
 // reads: two per-frame arrays and numobjs bytes per frame, trkframes + 1 rows; freetrkfile releases

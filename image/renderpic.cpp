@@ -61,11 +61,16 @@ bool decode(const char* path, void* dst, int32_t w, int32_t h, int32_t bytesper,
   if (f.fd < 0) return problem(path, std::string("cannot open the file (") + std::strerror(errno) + ")", line);
   struct stat st {};
   if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return problem(path, "not a plain file", line);
-  dstream d;
+  // One decoder per thread, kept: a set's reading opens hundreds of files, each on any thread.
+  thread_local dstream d;
   if (!d.ctx) return problem(path, "no memory to decode it", line);
+  ZSTD_DCtx_reset(d.ctx, ZSTD_reset_session_only);
   const size_t values = size_t(w) * size_t(h) * size_t(bytesper);
-  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[chunkbytes]);
-  std::unique_ptr<uint8_t[]> window(dst ? nullptr : new (std::nothrow) uint8_t[chunkbytes]);
+  // The buffers no larger than the file and the values ask: most files of a small set are a few
+  // kilobytes.
+  const size_t readbytes = std::clamp<size_t>(size_t(std::max<off_t>(st.st_size, 0)) + 1, 1, chunkbytes);
+  std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[readbytes]);
+  std::unique_ptr<uint8_t[]> window(dst ? nullptr : new (std::nothrow) uint8_t[std::min(values, chunkbytes)]);
   if (!chunk || (!dst && !window)) return problem(path, "no memory to decode it", line);
   uint8_t header[renderpicheaderbytes];
   uint8_t beyond = 0;
@@ -75,7 +80,7 @@ bool decode(const char* path, void* dst, int32_t w, int32_t h, int32_t bytesper,
   ZSTD_outBuffer out{header, sizeof header, 0};
   bool first = true, ended = false;
   for (;;) {
-    const ssize_t got = read(f.fd, chunk.get(), chunkbytes);
+    const ssize_t got = read(f.fd, chunk.get(), readbytes);
     if (got < 0) {
       if (errno == EINTR) continue;
       return problem(path, std::string("cannot be read (") + std::strerror(errno) + ")", line);

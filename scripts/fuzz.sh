@@ -51,7 +51,7 @@ maxlen() {
     vmodecfg) echo 64 ;;
     frame3d) echo 8192 ;;
     module) echo 16384 ;;
-    renderset) echo 131072 ;;
+    renderset | renderpic) echo 131072 ;;
     *) echo 4096 ;;
   esac
 }

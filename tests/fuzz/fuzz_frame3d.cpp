@@ -73,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const texture3d> usetexs = texs;
   if (control1 & 1) usetexs = {};
 
+  // The list is made again only when the input asks for the other size (a run keeps its list).
+  static int listkind = -1;
+  if (listkind != int(tinylist)) {
+    freelist3d();
+    listkind = tinylist;
+  }
   if (tinylist) {
     initlist3d(64, 64, 4);
   } else {
@@ -96,6 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 1; i < numobjs; i += 2) objtab[i].altmode = 1;
     for (int f : {0, n / 2, n - 1}) drawframe3d(target.data(), f, modes, usetexs, glow.data());
   });
-  resetstore3d();
+  resetscene3d();
   return 0;
 }

@@ -1,7 +1,7 @@
 // makeseeds: writes the seed corpus of every fuzz target with the forge's writers.
 //
 //   fuzz-seeds DIR      # DIR/bmp, DIR/objfile, DIR/tjafile, DIR/trkfile, DIR/vmodecfg,
-//                       # DIR/module, DIR/frame3d, DIR/renderset, DIR/cmdline, a handful of
+//                       # DIR/module, DIR/frame3d, DIR/renderset, DIR/renderpic, DIR/cmdline, a handful of
 //                       # small valid files each
 // The seeds are small on purpose (a few hundred bytes to a few kilobytes): the fuzzer mutates the
 // structure, and the readers' rules do not depend on the size of a picture or a mesh.
@@ -281,6 +281,8 @@ bool loadbytes(const std::string& path, forgebytes& bytes) {
   return in.good() || in.eof();
 }
 
+void flatrenderfiles(const char* target, int32_t w, int32_t h, int32_t texels);
+
 // Files of a render set of the smallest size (one of each kind the show reads: a picture, a
 // colour-keyed overlay, a mask, a texture, a map) and one written whole twice over.
 void rendersetseeds() {
@@ -303,25 +305,33 @@ void rendersetseeds() {
     if (name[0] == 's') save("renderset", "twice.nrz", concat({&bytes, &bytes}));
   }
   std::filesystem::remove_all(scratch, error);
-  // Written whole by the writer: nearly flat values (a few bytes compressed) of each kind, and a
-  // picture of more values than the reader decodes in one chunk.
+  flatrenderfiles("renderset", 268, 200, 256);
+}
+
+// Written whole by the writer: nearly flat values (a few bytes compressed) of each kind at the
+// given frame and texture sizes, and a picture of more values than the reader decodes in one chunk.
+void flatrenderfiles(const char* target, int32_t w, int32_t h, int32_t texels) {
   struct flat {
     const char* name;
     int32_t w, h, bytesper;
   };
-  std::filesystem::create_directories(root / "renderset", error);
-  for (const flat& f : {flat{"flatframe", 268, 200, 4}, flat{"flattexture", 256, 256, 4}, flat{"flatmap", 268, 200, 2},
+  std::error_code error;
+  std::filesystem::create_directories(root / target, error);
+  for (const flat& f : {flat{"flatframe", w, h, 4}, flat{"flattexture", texels, texels, 4}, flat{"flatmap", w, h, 2},
                         flat{"chunked", 640, 480, 4}}) {
     std::vector<uint8_t> values(size_t(f.w) * f.h * f.bytesper);
     for (size_t i = 0; i < values.size(); i += 997) values[i] = uint8_t(i >> 4 | 1);
     std::string why;
-    if (!writerenderfile((root / "renderset" / (std::string(f.name) + ".nrz")).c_str(), values.data(), f.w, f.h,
+    if (!writerenderfile((root / target / (std::string(f.name) + ".nrz")).c_str(), values.data(), f.w, f.h,
                          f.bytesper, 1, why)) {
       std::fprintf(stderr, "fuzz-seeds: cannot write %s.nrz: %s\n", f.name, why.c_str());
       allwritten = false;
     }
   }
 }
+
+// The render file reader's own target reads small sizes (tests/fuzz/fuzz_renderpic.cpp).
+void renderpicseeds() { flatrenderfiles("renderpic", 16, 8, 8); }
 
 // The command lines the user's guides show, the arguments NUL-separated.
 void cmdlineseeds() {
@@ -376,5 +386,6 @@ int main(int argc, char** argv) {
   cmdlineseeds();
   startworkers(machinethreads());
   rendersetseeds();
+  renderpicseeds();
   return allwritten ? 0 : 1;
 }
