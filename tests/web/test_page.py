@@ -174,12 +174,13 @@ STORED = """new Promise((resolve) => {
 def storedset(page, render):
     """The files of the page's storage under render/RENDER-*, by folder."""
     folders = {}
+    root = '/cache/nordlys/render/'   # the program's cache folder is /cache/nordlys
     for key in page.evaluate(STORED) or []:
-        parts = key.split('/')
-        if len(parts) in (4, 5) and parts[:3] == ['', 'cache', 'render'] and parts[3].lstrip('.').startswith(render + '-'):
-            files = folders.setdefault(parts[3], set())
-            if len(parts) == 5:
-                files.add(parts[4])
+        parts = key[len(root):].split('/') if key.startswith(root) else []
+        if len(parts) in (1, 2) and parts[0].lstrip('.').startswith(render + '-'):
+            files = folders.setdefault(parts[0], set())
+            if len(parts) == 2:
+                files.add(parts[1])
     return folders
 
 
