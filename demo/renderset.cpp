@@ -20,7 +20,6 @@
 #include "forge/gen/canvas.h"
 #include "forge/gen/renderset.h"
 #include "fx/anysize.h"
-#include "host/hostshared.h"
 #include "host/workers.h"
 #include "image/renderpic.h"
 #include "pc/pcexit.h"
@@ -419,9 +418,9 @@ int32_t stopfetch(itemset& into) {
 void makescene(int32_t scene) {
   if (!state.scenebyscene || rendermakingleft(making, scenebit(scene)) == 0) return;
   const std::string what = "the pictures for scene " + std::to_string(scene);
-  const renderreport report = [&](int32_t done, int32_t total) { hostprogress(what.c_str(), done, total); };
+  const renderprogress counting{what.c_str()};
   std::string why;
-  if (makerenderitems(making, scenebit(scene), report, nullptr, why) != rendermade) {
+  if (makerenderitems(making, scenebit(scene), &counting, nullptr, why) != rendermade) {
     std::fprintf(stderr, "nordlys: %s\n", why.empty() ? "the pictures were not drawn" : why.c_str());
     pcexit(1);
   }

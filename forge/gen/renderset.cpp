@@ -304,7 +304,23 @@ int32_t rendermakingleft(const rendermaking& m, uint32_t scenes) {
   return left;
 }
 
-rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderreport& report,
+namespace {
+
+// On a terminal the line counts the items in place; elsewhere (a log) it is written once.
+void report(const renderprogress* p, int32_t done, int32_t total) {
+  if (!p) return;
+  hostprogress(p->what, done, total);
+  if (!p->out) return;
+  if (isatty(fileno(p->out)))
+    std::fprintf(p->out, "\r%s: drawing the pictures for %s once: %d of %d", p->program, p->size, done, total);
+  else if (done == 0)
+    std::fprintf(p->out, "%s: drawing the pictures for %s once (%d of them)", p->program, p->size, total);
+  std::fflush(p->out);
+}
+
+}  // namespace
+
+rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderprogress* progress,
                                  const std::atomic<bool>* stop, std::string& why) {
   static_assert(numitems <= 64, "one bit of rendermaking::made per item");
   if (m.folder.empty()) {
@@ -313,7 +329,7 @@ rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderr
   }
   const int32_t total = rendermakingleft(m, scenes);
   int32_t done = 0;
-  if (total > 0 && report) report(0, total);
+  if (total > 0) report(progress, 0, total);
   // One item at a time, each over the worker pool: the memory held is one item's, whatever the size.
   std::vector<uint32_t> pixels;
   std::vector<uint16_t> phases;
@@ -329,7 +345,7 @@ rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderr
       return renderfailed;
     }
     m.made |= bit;
-    if (report) report(++done, total);
+    report(progress, ++done, total);
   }
   return rendermade;
 }
@@ -375,18 +391,10 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   const stopcatcher catcher;
   const bool terminal = progress && isatty(fileno(progress));
   const auto start = std::chrono::steady_clock::now();
-  // On a terminal the line counts the items in place; elsewhere (a log) it is written once.
   const std::string what = "the pictures for " + sizename(w, h);
-  const renderreport report = [&](int32_t done, int32_t total) {
-    hostprogress(what.c_str(), done, total);
-    if (!progress) return;
-    if (terminal)
-      std::fprintf(progress, "\r%s: drawing the pictures for %s once: %d of %d", program, sizename(w, h).c_str(), done, total);
-    else if (done == 0)
-      std::fprintf(progress, "%s: drawing the pictures for %s once (%d of them)", program, sizename(w, h).c_str(), total);
-    std::fflush(progress);
-  };
-  const rendermakeresult made = makerenderitems(m, ~0u, report, nullptr, why);
+  const std::string size = sizename(w, h);
+  const renderprogress counting{what.c_str(), progress, program, size.c_str()};
+  const rendermakeresult made = makerenderitems(m, ~0u, &counting, nullptr, why);
   if (made == renderstopped || (made == rendermade && drawstopped())) {
     // A stop ends the progress line, and nothing half-made stays.
     laststopped = true;

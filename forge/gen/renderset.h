@@ -54,7 +54,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -117,7 +116,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
 //
 //   rendermaking m;
 //   beginrendermaking(m, cache, 1920, 1080, why);       // the temporary folder
-//   makerenderitems(m, 1u << 2, report, &stop, why);     // scene 2's items not made yet
+//   makerenderitems(m, 1u << 2, &progress, &stop, why);  // scene 2's items not made yet
 //   ...read them from m.folder...
 //   if (rendermakingleft(m, ~0u) == 0) finishrendermaking(m, why);   // the set, whole, in place
 //
@@ -130,8 +129,15 @@ struct rendermaking {
   uint64_t made = 0;   // bit i: item i of renderitems() is written
 };
 enum rendermakeresult : int32_t { rendermade, renderstopped, renderfailed };
-// Called with 0 of total before the first item and after each one.
-using renderreport = std::function<void(int32_t done, int32_t total)>;
+// How a making counts its items, with 0 of total before the first and after each one: on the host
+// (hostprogress, the page's bar) and, given a file, as a line there. Called directly, never
+// through a pointer, since the page's build without threads waits in it (ASYNCIFY).
+struct renderprogress {
+  const char* what;                  // "the pictures for scene 2"
+  std::FILE* out = nullptr;          // the line's file, or none
+  const char* program = "nordlys";   // the line's first word
+  const char* size = "";             // the line's "1920x1080"
+};
 
 // Begins the making of the set for w x h, or goes on with m when it is that set's already (its
 // folder still there). The temporary folders of makers that no longer run go. False with the
@@ -140,9 +146,10 @@ bool beginrendermaking(rendermaking& m, const std::string& datadir, int32_t w, i
 // Items of the scenes (bits as renderitem::scenes) not made yet.
 int32_t rendermakingleft(const rendermaking& m, uint32_t scenes);
 // Makes the items of the scenes that are not made yet, in the table's order, each drawn over the
-// worker pool and written. Stops before an item once *stop (may be null) is true or drawstop was
-// asked (renderstopped); a file that cannot be written gives renderfailed with the reason in why.
-rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderreport& report,
+// worker pool and written, counted on progress (null: silent). Stops before an item once *stop
+// (may be null) is true or drawstop was asked (renderstopped); a file that cannot be written gives
+// renderfailed with the reason in why.
+rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderprogress* progress,
                                  const std::atomic<bool>* stop, std::string& why);
 // Moves the whole set into place and removes the other versions' sets of its size; m is empty
 // after it. False with the reason in why when items are missing or the folder cannot be moved.
