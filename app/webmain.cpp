@@ -21,6 +21,7 @@
 #include "demo/fastforward.h"
 #include "demo/options.h"
 #include "demo/rendermode.h"
+#include "demo/renderset.h"
 #include "demo/script.h"
 #include "music/music.h"
 #include "pc/clock.h"
@@ -200,8 +201,9 @@ bool goeson(const hostwebcommand& c, const uint32_t* rgb, uint64_t now) {
 void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
   if (run.stopping) return;
   const uint64_t now = pcclocknow();
-  // The render mode's first present comes after its set was made or checked: kept for the next visit.
-  if (!run.cachekept && renderactive()) {
+  // The render set goes to the page's storage for the next visit once it is whole: read whole at
+  // the start, or made whole a scene at a time.
+  if (!run.cachekept && renderactive() && renderwhole()) {
     run.cachekept = true;
     hostwebkeepcache();
   }
@@ -250,7 +252,7 @@ hostwebcommand runshow(const hostwebcommand& command) {
       hostwebmessage(line);
       return {};
     }
-    demo.render = {command.width, command.height, false};
+    demo.render = {command.width, command.height, false, true};
   }
 #if defined(__EMSCRIPTEN_PTHREADS__)
   startworkers(command.threads > 0 ? command.threads : machinethreads());

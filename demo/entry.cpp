@@ -66,7 +66,7 @@ void demostartup(const rendersetting& render, bool music) {
   zoffset = showzoffset;
   // Objects 1, 2 and 3 of the ball set are the glass ones.
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
-  if (rendering) renderstart(render.width, render.height);
+  if (rendering) renderstart(render.width, render.height, render.scenebyscene);
   // The music starts after all loading.
   if (music) startplaying();
 }

@@ -18,6 +18,9 @@ struct rendersetting {
   int32_t width = 0;
   int32_t height = 0;
   bool automatic = false;
+  // Its pictures drawn a scene at a time as the show reaches them (the web page), instead of the
+  // whole set before the show (demo/renderset.h).
+  bool scenebyscene = false;
 };
 
 struct demooptions {

@@ -210,6 +210,21 @@ std::string openrenderset(const std::string& folder, int32_t w, int32_t h, std::
   return {};
 }
 
+std::string holdnewrenderset(const std::string& folder, int32_t w, int32_t h) {
+  closerenderset();
+  const std::string dir = rendersetdir(folder, w, h);
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || flock(fd, LOCK_SH) != 0) {
+    fail("cannot open the render set in " + dir + ": " + std::strerror(errno));
+    if (fd >= 0) close(fd);
+    return {};
+  }
+  futimens(fd, nullptr);
+  heldfd = fd;
+  prune(fs::path(folder) / "render", dir);
+  return dir;
+}
+
 void closerenderset() {
   if (heldfd >= 0) close(heldfd);
   heldfd = -1;

@@ -27,6 +27,12 @@ std::string usercachefolder();
 
 // The set's folder, open and held, or empty after one line on stderr.
 std::string openrenderset(const std::string& folder, int32_t w, int32_t h, std::FILE* progress);
+// A set this process has just made a scene at a time and moved into place (demo/renderset.h):
+// held as openrenderset holds one, and the other sets pruned as after a making; its files were
+// written by this process and are read, with their checks, as their scenes come, so it is not
+// decoded again here. Empty after one
+// line on stderr.
+std::string holdnewrenderset(const std::string& folder, int32_t w, int32_t h);
 void closerenderset();
 
 // What the cache holds, one line a set (size, folder, last used), then the total. Returns 0.

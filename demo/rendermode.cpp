@@ -70,6 +70,7 @@ rendersetting renderhost(hostoptions& host, const rendersetting& render, int32_t
     }
   }
   if (!rendersized(size)) return {};
+  size.scenebyscene = render.scenebyscene;
   host.framewidth = size.width;
   host.frameheight = size.height;
   host.slotrate = slotrate;

@@ -220,7 +220,7 @@ int32_t renderslide(int32_t designoffset, int32_t width) {
   return int32_t(std::lround(double(designoffset) * width / 320.0));
 }
 
-void renderstart(int32_t width, int32_t height) {
+void renderstart(int32_t width, int32_t height, bool scenebyscene) {
   hostkeepframe();
   forgetworkfourth();
   xres = width;
@@ -229,7 +229,7 @@ void renderstart(int32_t width, int32_t height) {
   projxscale = static_cast<float>(height);
   // Tiled face textures: their texels lie close together along every direction a span walks.
   settexturelayout3d(texlayout3d::tiled);
-  renderbegin(width, height);
+  renderbegin(width, height, scenebyscene);
   settexturesize3d(rendertexels());
   setspritesize3d(rendertexels());
 }

@@ -22,8 +22,9 @@
 // From start-up's end on, frames are width x height with square pixels, presented as they are:
 // xres and yres set to that size, the 3D projection widened with the frame, the textures, glows and
 // lens images of the size's power of two, the render set begun (demo/renderset.h). renderstop goes
-// back to the design's 320 x 200 and its lens images, and releases the set.
-void renderstart(int32_t width, int32_t height);
+// back to the design's 320 x 200 and its lens images, and releases the set. scenebyscene: the
+// set's pictures drawn as the show reaches their scenes, where it is not made yet.
+void renderstart(int32_t width, int32_t height, bool scenebyscene = false);
 void renderstop();
 
 // The scene's steps of show time start again.

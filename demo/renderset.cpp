@@ -17,8 +17,10 @@
 
 #include "demo/rendercache.h"
 #include "engine/store.h"
+#include "forge/gen/canvas.h"
 #include "forge/gen/renderset.h"
 #include "fx/anysize.h"
+#include "host/workers.h"
 #include "image/renderpic.h"
 #include "pc/pcexit.h"
 
@@ -98,10 +100,17 @@ struct itemset {
 struct renderstate {
   int32_t width = 0, height = 0, texels = 256;
   texlayout3d layout = texlayout3d::rowmajor;  // of the face textures
-  std::string dir;
+  std::string cache;  // the cache folder the set lives in
+  std::string dir;    // the set's folder, or while it is made a scene at a time its temporary one
+  bool scenebyscene = false;  // the set is being made a scene at a time
+  bool open = false;          // from renderbegin to renderend
   itemset held;
 };
 renderstate state;
+
+// The set being made a scene at a time. It outlives a run: a later run at the same size (a seek
+// that starts afresh) goes on with the items made so far.
+rendermaking making;
 
 // The next scene's items, made on their own thread while the current scene plays. Only the
 // thread touches ahead.items until it is joined; a process ending during a fetch stops it and
@@ -367,23 +376,72 @@ int32_t finishfetch(itemset& into, bool stop) {
   return scene;
 }
 
+constexpr int32_t lastscene = 10;
+
 // Starts making what scene holds beyond what is held now. The held set does not change until the
-// next renderprepare, which joins the thread first.
+// next renderprepare, which joins the thread first. While the set is made a scene at a time the
+// thread first draws the scene's items not made yet, and once it has read them goes on with the
+// later scenes' until it is stopped. It draws on itself alone, leaving the pool to the show.
 void startfetch(int32_t scene) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-  // The web page's build without threads reads the next scene's items at its start instead.
+  // The web page's build without threads makes and reads the next scene's items at its start.
   (void)scene;
   return;
 #endif
   ahead.scene = scene;
   ahead.items = {};
   ahead.stop.store(false);
-  ahead.thread = std::thread([scene] { makemissing(scene, state.held, ahead.items, true, &ahead.stop); });
+  ahead.thread = std::thread([scene] {
+    workalone(true);
+    std::string why;  // a failure here is met again, and said, by the scene's own making
+    const bool drawing = state.scenebyscene;
+    if (drawing && makerenderitems(making, scenebit(scene), nullptr, &ahead.stop, why) != rendermade) return;
+    makemissing(scene, state.held, ahead.items, true, &ahead.stop);
+    for (int32_t later = scene + 1; drawing && later <= lastscene; later++) {
+      if (makerenderitems(making, scenebit(later), nullptr, &ahead.stop, why) != rendermade) return;
+    }
+  });
+}
+
+// The fetch in flight, if any, stopped (a drawing within its band) and joined; its items to into.
+int32_t stopfetch(itemset& into) {
+  const bool drawing = state.scenebyscene && ahead.thread.joinable();
+  if (drawing) drawstop();
+  const int32_t scene = finishfetch(into, true);
+  if (drawing) drawstopreset();
+  return scene;
+}
+
+// While the set is made a scene at a time: the items scene holds that are not made yet, on the
+// show's thread over the whole pool, the page's bar counting them. A file that cannot be written
+// ends the run.
+void makescene(int32_t scene) {
+  if (!state.scenebyscene || rendermakingleft(making, scenebit(scene)) == 0) return;
+  const std::string what = "the pictures for scene " + std::to_string(scene);
+  const renderprogress counting{what.c_str()};
+  std::string why;
+  if (makerenderitems(making, scenebit(scene), &counting, nullptr, why) != rendermade) {
+    std::fprintf(stderr, "nordlys: %s\n", why.empty() ? "the pictures were not drawn" : why.c_str());
+    pcexit(1);
+  }
+}
+
+// Once every item is made: the set goes into place whole and is read from there.
+void finishscenebyscene() {
+  if (!state.scenebyscene || rendermakingleft(making, ~0u) > 0) return;
+  std::string why;
+  if (!finishrendermaking(making, why)) {
+    std::fprintf(stderr, "nordlys: %s\n", why.c_str());
+    pcexit(1);
+  }
+  state.scenebyscene = false;
+  state.dir = holdnewrenderset(state.cache, state.width, state.height);
+  if (state.dir.empty()) pcexit(1);
 }
 
 }  // namespace
 
-void renderbegin(int32_t width, int32_t height) {
+void renderbegin(int32_t width, int32_t height, bool scenebyscene) {
   renderend();
   state.width = width;
   state.height = height;
@@ -397,15 +455,32 @@ void renderbegin(int32_t width, int32_t height) {
     std::fprintf(stderr, "nordlys: no folder for the render sets: set HOME or XDG_CACHE_HOME\n");
     pcexit(1);
   }
+  // What was begun at another size is of no more use: its files go, so that they are never kept.
+  if (!making.folder.empty() && (making.width != width || making.height != height)) droprendermaking(making);
+  state.cache = cache;
+  state.scenebyscene = scenebyscene && !rendersetmade(cache, width, height);
+  if (state.scenebyscene) {
+    std::string why;
+    if (!beginrendermaking(making, cache, width, height, why)) {
+      if (!why.empty()) std::fprintf(stderr, "nordlys: %s\n", why.c_str());
+      pcexit(1);
+    }
+    state.dir = making.folder;
+    state.open = true;
+    return;
+  }
   state.dir = openrenderset(cache, width, height, stdout);
   // Stopped while it was drawn: the run ends as an interrupted one does.
   if (state.dir.empty()) pcexit(rendersetinterrupted() ? 130 : 1);
+  state.open = true;
 }
 
 void renderprepare(int32_t scene) {
   const uint16_t bit = scenebit(scene);
   itemset fetched;
-  if (finishfetch(fetched, ahead.scene != scene) != scene) {
+  // A fetch still drawing is stopped: what it has not made is made here over the whole pool.
+  const int32_t was = state.scenebyscene ? stopfetch(fetched) : finishfetch(fetched, ahead.scene != scene);
+  if (was != scene) {
     // Fetched for another scene: of no use here, whatever went wrong making it.
     dropall(fetched);
   } else if (fetched.problem.any()) {
@@ -423,12 +498,14 @@ void renderprepare(int32_t scene) {
   }
   adopt(state.held, fetched);
   // Whatever the fetch did not make is made here, on the scene's own time.
+  makescene(scene);
   itemset now;
   makemissing(scene, state.held, now, false);
   const makeproblem problem = now.problem;
   adopt(state.held, now);
   if (problem.any()) endfor(problem);
-  if (scene >= 1 && scene < 10) startfetch(scene + 1);
+  finishscenebyscene();
+  if (scene >= 1 && scene < lastscene) startfetch(scene + 1);
 }
 
 void renderkeep(bool on) {
@@ -441,10 +518,11 @@ void renderkeep(bool on) {
 
 void renderend() {
   itemset fetched;
-  finishfetch(fetched, true);
+  stopfetch(fetched);
   dropall(fetched);
   dropall(state.held);
   closerenderset();
+  state.open = false;
 }
 
 uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.held.pictures[which] : nullptr; }
@@ -464,3 +542,4 @@ pixelruns renderruns(renderpicture which) {
 const uint16_t* renderheimap() { return state.held.maps[0]; }
 const uint16_t* renderyomap() { return state.held.maps[1]; }
 int32_t rendertexels() { return state.texels; }
+bool renderwhole() { return state.open && !state.scenebyscene; }

@@ -25,6 +25,18 @@
 // Face textures (the objects', rendermetal1 .. renderblured) are laid out as the engine's
 // texturelayout3d is when renderbegin runs (engine/store.h): tiled in the render mode, which sets it
 // first; every other item is held as its file has it.
+//
+// A scene at a time (renderbegin's scenebyscene, the web page's way): where the cache has no set
+// for the size, nothing is drawn at the start. Each renderprepare first draws the scene's items not
+// made yet (over the whole pool, with hostprogress counting them: the page's bar), into the set's
+// temporary folder (forge/gen/renderset.h), then reads them as above; the fetch thread draws the
+// next scene's on itself alone while a scene plays, reads them, and goes on with the later scenes'.
+// A scene never starts before its items are whole: a fetch still drawing at the next scene's start
+// is stopped within a band and the rest is drawn there, behind the bar, so the frames are those of
+// a set made first. Once every item is made the set is moved into place whole (renderwhole); a
+// run that ends before leaves only the temporary folder, which the next run at the size in the
+// same process goes on with and any other removes. Without threads (the page's one-thread build)
+// every scene's items are drawn at its start.
 #pragma once
 #include <cstdint>
 
@@ -44,7 +56,7 @@ enum renderpicture : uint8_t {
   renderpicturecount
 };
 
-void renderbegin(int32_t width, int32_t height);
+void renderbegin(int32_t width, int32_t height, bool scenebyscene = false);
 // A process that runs the show again and again (the watching mode's seeks): on, every item a run
 // lets go is kept for a later run at the same size, which takes it instead of reading it (a
 // working frame zeroed again); off frees them. Holds at most one of each item: about the whole
@@ -67,3 +79,5 @@ const uint16_t* renderyomap();
 
 // The textures' side at this render size (a power of two, 256 .. 2048).
 int32_t rendertexels();
+// True once the run reads a whole set: opened whole, or made whole a scene at a time.
+bool renderwhole();

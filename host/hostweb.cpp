@@ -88,13 +88,16 @@ EM_JS(void, pagekeepcache, (), { Module.page.keepcache(); });
 EM_JS(void, pageprogress, (const char* what, int done, int total), {
   Module.page.progress(UTF8ToString(what), done, total);
 });
+EM_JS(double, pageframetime, (), { return Module.page.frametime(); });
 #endif
 // clang-format on
 
 namespace {
 
-// Pictures built ahead of the ear: the lead is 14 presents at 70 a second; room for twice that.
-constexpr int queuedpictures = 32;
+// Pictures built ahead of the ear: the lead is 14 presents at 70 a second, plus the present at its
+// edge and the two kept pictures a play starts with; a few more for room. Each slot is a whole
+// picture once used (8 MB at 1920 x 1080), and the slots are used in turn, so every one counts.
+constexpr int queuedpictures = 20;
 constexpr int32_t soundchunk = 4096;  // frames handed to the worklet at a time
 
 struct queuedpicture {
@@ -110,6 +113,7 @@ struct webhost {
   bool paced = false;
   bool holding = false;
   double lastyield = 0;
+  double drawnframe = -1;  // without threads: the animation frame of the last picture drawn
   // The queue of pictures not yet shown, oldest first.
   std::array<queuedpicture, queuedpictures> queue{};
   int head = 0, count = 0;
@@ -177,6 +181,11 @@ void nameonpage(int32_t scene, const char* name) {
 
 // Shows the newest queued picture whose moment has been heard, dropping the older ones.
 void showheard() {
+#if !defined(__EMSCRIPTEN_PTHREADS__)
+  // One picture an animation frame, as many as the browser paints: the rest is the show's time.
+  const double frame = pageframetime();
+  if (frame == host.drawnframe) return;
+#endif
   int newest = -1;
   while (host.count > 0 && host.queue[size_t(host.head)].moment <= host.heard) {
     newest = host.head;
@@ -187,6 +196,9 @@ void showheard() {
     const queuedpicture& q = host.queue[size_t(newest)];
     drawrgba(q.rgba.data(), q.width, q.height, q.moment);
     nameonpage(q.scene, q.name);
+#if !defined(__EMSCRIPTEN_PTHREADS__)
+    host.drawnframe = frame;
+#endif
   }
 }
 

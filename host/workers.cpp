@@ -183,6 +183,8 @@ void restworkers() { pool.rests.fetch_add(1, std::memory_order_relaxed); }
 
 bool insideworkers() { return workerpool::inside; }
 
+void workalone(bool on) { workerpool::inside = on; }
+
 void runworkerjobs(int32_t jobs, void (*body)(void* context, int32_t job), void* context) {
   if (jobs <= 0) return;
   if (pool.size <= 1 || jobs == 1 || workerpool::inside) {

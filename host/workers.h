@@ -41,6 +41,10 @@ int32_t machinethreads();
 void restworkers();
 // True on a worker thread, and on the calling thread while it runs jobs of the pool.
 bool insideworkers();
+// For a thread that works beside the pool's caller (the render set's fetch while the show draws):
+// on, its runworkers calls run their jobs in order on it, as inside a job, and never touch the
+// pool, which serves one caller at a time. Off again before the thread goes on with other work.
+void workalone(bool on);
 
 // The type-erased call behind runworkers: body(context, job) for every job.
 void runworkerjobs(int32_t jobs, void (*body)(void* context, int32_t job), void* context);

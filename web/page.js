@@ -318,12 +318,28 @@ window.nordlys = nordlys;
       if (node) node.port.postMessage({ pause: true, at: held });
       return;
     }
+    smooth = -1;
     if (held >= 0) {
       floor = held;
       startwall = performance.now() - held * 1000 / rate;
       held = -1;
     }
     if (node) node.port.postMessage({ pause: false });
+  }
+
+  // What the audio says is heard moves on by its device's bursts (128 to 1024 frames between two
+  // animation frames), so that some frames would find no new picture heard: between the bursts the
+  // heard position goes on with the page's clock, never more than slack frames from what the audio
+  // says.
+  const slack = 512;
+  let smooth = -1;       // the last smoothed position; -1: none since the sound (re)started
+  let smoothat = 0;
+  function smoothed(raw) {
+    const now = performance.now();
+    const h = smooth < 0 ? raw : Math.min(raw + slack, Math.max(raw - slack, smooth + (now - smoothat) * rate / 1000));
+    smooth = h;
+    smoothat = now;
+    return h;
   }
 
   // Frames heard since the start: the worklet's count moved on by the context's clock, less the
@@ -336,7 +352,7 @@ window.nordlys = nordlys;
       h = (performance.now() - startwall) * rate / 1000;
     } else if (report) {
       const latency = context.outputLatency || context.baseLatency || 0;
-      h = report.played + (context.currentTime - report.time - latency) * rate;
+      h = smoothed(report.played + (context.currentTime - report.time - latency) * rate);
       if (report.paused) h = Math.min(h, report.played);  // the worklet holds: nothing more is heard
     }
     return Math.max(floor, Math.min(h, sent));
@@ -554,6 +570,15 @@ window.nordlys = nordlys;
     channel.port2.postMessage(0);
   }
 
+  // The time of the last animation frame (or of the wait's fallback on a hidden page): the build
+  // without threads draws one picture for each.
+  let frametime = 0;
+  function animate(t) {
+    frametime = t;
+    requestAnimationFrame(animate);
+  }
+  requestAnimationFrame(animate);
+
   let lastline = '';
   let making = false;  // the overlay shows the render set being drawn
 
@@ -592,6 +617,7 @@ window.nordlys = nordlys;
         bar.firstElementChild.style.width = (100 * done / total) + '%';
       },
       commandpending: () => command !== null,
+      frametime: () => frametime,
       takekey() {
         const k = key;
         key = false;
@@ -606,14 +632,15 @@ window.nordlys = nordlys;
             return;
           }
           let done = false;
-          const go = () => {
+          const go = (t) => {
             if (!done) {
               done = true;
+              frametime = t;
               resolve();
             }
           };
           requestAnimationFrame(go);
-          setTimeout(go, 50);
+          setTimeout(() => go(performance.now()), 50);
         });
       },
       draw(rgba, width, height) {
@@ -636,6 +663,7 @@ window.nordlys = nordlys;
       soundstart() {
         sent = 0;
         report = null;
+        smooth = -1;
         sounding = true;
         startwall = performance.now();
         floor = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -235,90 +236,184 @@ struct stopcatcher {
 
 bool rendersetinterrupted() { return laststopped; }
 
-bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress, const char* program) {
-  if (!rendersizeok(w, h))
-    return fail(program, "cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
-  if (rendersetmade(datadir, w, h)) return true;
-  if (!openfonts()) return false;
+namespace {
+
+std::string makingname(const std::string& final) {
+  return "." + std::filesystem::path(final).filename().string() + ".making-" + std::to_string(getpid());
+}
+
+// One item drawn at w x h and written to path. False with the reason in why; a drawing stopped
+// part way (drawstop) is not written, and then why stays empty.
+bool makeitem(const renderitem& item, int32_t w, int32_t h, const std::string& path, std::vector<uint32_t>& pixels,
+              std::vector<uint16_t>& phases, int32_t threads, std::string& why) {
+  int32_t iw, ih;
+  renderitemsize(item, w, h, iw, ih);
+  const size_t n = static_cast<size_t>(iw) * static_cast<size_t>(ih);
+  const void* values;
+  if (item.kind == rendermap) {
+    phases.resize(n);
+    drawrendermap(item, w, h, phases.data());
+    values = phases.data();
+  } else {
+    pixels.resize(n);
+    drawrenderitem(item, w, h, pixels.data());
+    values = pixels.data();
+  }
+  if (drawstopped()) return false;
+  return writerenderfile(path.c_str(), values, iw, ih, renderitembytes(item), threads, why);
+}
+
+}  // namespace
+
+bool beginrendermaking(rendermaking& m, const std::string& datadir, int32_t w, int32_t h, std::string& why) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(datadir) / "render";
-  const fs::path final = rendersetdir(datadir, w, h);
   std::error_code err;
+  if (!m.folder.empty() && m.datadir == datadir && m.width == w && m.height == h && fs::is_directory(m.folder, err))
+    return true;
+  m = rendermaking{};
+  if (!rendersizeok(w, h)) {
+    why = "cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H";
+    return false;
+  }
+  if (!openfonts()) return false;  // it has said why
+  const fs::path root = fs::path(datadir) / "render";
   fs::create_directories(root, err);
-  if (err) return fail(program, "cannot create " + root.string() + ": " + err.message());
+  if (err) {
+    why = "cannot create " + root.string() + ": " + err.message();
+    return false;
+  }
   removestalefolders(root);
-  const fs::path making = root / ("." + final.filename().string() + ".making-" + std::to_string(getpid()));
+  const fs::path making = root / makingname(rendersetdir(datadir, w, h));
   fs::remove_all(making, err);
   fs::create_directory(making, err);
-  if (err) return fail(program, "cannot create " + making.string() + ": " + err.message());
+  if (err) {
+    why = "cannot create " + making.string() + ": " + err.message();
+    return false;
+  }
+  m.datadir = datadir;
+  m.width = w;
+  m.height = h;
+  m.folder = making.string();
+  return true;
+}
 
-  const stopcatcher catcher;
-  const bool terminal = progress && isatty(fileno(progress));
-  const auto start = std::chrono::steady_clock::now();
-  // On a terminal the line counts the items in place; elsewhere (a log) it is written once.
-  const std::string what = "the pictures for " + sizename(w, h);
-  auto report = [&](size_t done) {
-    hostprogress(what.c_str(), int32_t(done), int32_t(numitems));
-    if (!progress) return;
-    if (terminal)
-      std::fprintf(progress, "\r%s: drawing the pictures for %s once: %zu of %zu", program, sizename(w, h).c_str(), done, numitems);
-    else if (done == 0)
-      std::fprintf(progress, "%s: drawing the pictures for %s once (%zu of them)", program, sizename(w, h).c_str(), numitems);
-    std::fflush(progress);
-  };
-  report(0);
-  // A stop ends the progress line, and nothing half-made stays.
-  auto stopped = [&] {
-    laststopped = true;
-    if (progress) {
-      std::fputs(terminal ? "\n" : " ... stopped\n", progress);
-      std::fflush(progress);
-    }
-    fs::remove_all(making, err);
-    return fail(program, "interrupted while the pictures for " + sizename(w, h) + " were drawn: nothing of them was kept");
-  };
+int32_t rendermakingleft(const rendermaking& m, uint32_t scenes) {
+  int32_t left = 0;
+  for (size_t i = 0; i < numitems; ++i)
+    if ((items[i].scenes & scenes) && !(m.made & (uint64_t{1} << i))) left++;
+  return left;
+}
+
+namespace {
+
+// On a terminal the line counts the items in place; elsewhere (a log) it is written once.
+void report(const renderprogress* p, int32_t done, int32_t total) {
+  if (!p) return;
+  hostprogress(p->what, done, total);
+  if (!p->out) return;
+  if (isatty(fileno(p->out)))
+    std::fprintf(p->out, "\r%s: drawing the pictures for %s once: %d of %d", p->program, p->size, done, total);
+  else if (done == 0)
+    std::fprintf(p->out, "%s: drawing the pictures for %s once (%d of them)", p->program, p->size, total);
+  std::fflush(p->out);
+}
+
+}  // namespace
+
+rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderprogress* progress,
+                                 const std::atomic<bool>* stop, std::string& why) {
+  static_assert(numitems <= 64, "one bit of rendermaking::made per item");
+  if (m.folder.empty()) {
+    why = "no render set is being made";
+    return renderfailed;
+  }
+  const int32_t total = rendermakingleft(m, scenes);
+  int32_t done = 0;
+  if (total > 0) report(progress, 0, total);
   // One item at a time, each over the worker pool: the memory held is one item's, whatever the size.
   std::vector<uint32_t> pixels;
   std::vector<uint16_t> phases;
   const int32_t threads = workerthreads();
   for (size_t i = 0; i < numitems; ++i) {
-    if (drawstopped()) return stopped();
-    const renderitem& item = items[i];
-    int32_t iw, ih;
-    renderitemsize(item, w, h, iw, ih);
-    const size_t n = static_cast<size_t>(iw) * static_cast<size_t>(ih);
-    const std::string path = renderitempath(making.string(), item);
-    bool ok;
-    std::string why;
-    if (item.kind == rendermap) {
-      phases.resize(n);
-      drawrendermap(item, w, h, phases.data());
-      ok = writerenderfile(path.c_str(), phases.data(), iw, ih, 2, threads, why);
-    } else {
-      pixels.resize(n);
-      drawrenderitem(item, w, h, pixels.data());
-      ok = writerenderfile(path.c_str(), pixels.data(), iw, ih, 4, threads, why);
+    const uint64_t bit = uint64_t{1} << i;
+    if (!(items[i].scenes & scenes) || (m.made & bit)) continue;
+    if (drawstopped() || (stop && stop->load())) return renderstopped;
+    const std::string path = renderitempath(m.folder, items[i]);
+    if (!makeitem(items[i], m.width, m.height, path, pixels, phases, threads, why)) {
+      if (why.empty()) return renderstopped;
+      why = "cannot write " + path + ": " + why;
+      return renderfailed;
     }
-    if (!ok) {
-      if (terminal) std::fputc('\n', progress);
-      fs::remove_all(making, err);
-      return fail(program, "cannot write " + path + ": " + why);
-    }
-    report(i + 1);
+    m.made |= bit;
+    report(progress, ++done, total);
   }
-  if (drawstopped()) return stopped();
+  return rendermade;
+}
+
+bool finishrendermaking(rendermaking& m, std::string& why) {
+  namespace fs = std::filesystem;
+  if (m.folder.empty() || rendermakingleft(m, ~0u) > 0) {
+    why = "the render set is not whole";
+    return false;
+  }
+  const fs::path final = rendersetdir(m.datadir, m.width, m.height);
+  const std::string datadir = m.datadir;
+  const int32_t w = m.width, h = m.height;
+  std::error_code err;
+  // The set becomes visible whole or not at all. Another maker may have won the race: its set is
+  // the same, so ours is dropped.
+  fs::rename(m.folder, final, err);
+  if (err) {
+    droprendermaking(m);
+    if (rendersetmade(datadir, w, h)) return true;
+    why = "cannot move the render set into " + final.string();
+    return false;
+  }
+  m = rendermaking{};
+  removeotherversions(final.parent_path(), final.filename().string(), sizename(w, h));
+  return true;
+}
+
+void droprendermaking(rendermaking& m) {
+  std::error_code err;
+  if (!m.folder.empty()) std::filesystem::remove_all(m.folder, err);
+  m = rendermaking{};
+}
+
+bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress, const char* program) {
+  if (!rendersizeok(w, h))
+    return fail(program, "cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
+  if (rendersetmade(datadir, w, h)) return true;
+  rendermaking m;
+  std::string why;
+  if (!beginrendermaking(m, datadir, w, h, why)) return why.empty() ? false : fail(program, why);
+
+  const stopcatcher catcher;
+  const bool terminal = progress && isatty(fileno(progress));
+  const auto start = std::chrono::steady_clock::now();
+  const std::string what = "the pictures for " + sizename(w, h);
+  const std::string size = sizename(w, h);
+  const renderprogress counting{what.c_str(), progress, program, size.c_str()};
+  const rendermakeresult made = makerenderitems(m, ~0u, &counting, nullptr, why);
+  if (made == renderstopped || (made == rendermade && drawstopped())) {
+    // A stop ends the progress line, and nothing half-made stays.
+    laststopped = true;
+    if (progress) {
+      std::fputs(terminal ? "\n" : " ... stopped\n", progress);
+      std::fflush(progress);
+    }
+    droprendermaking(m);
+    return fail(program, "interrupted while the pictures for " + sizename(w, h) + " were drawn: nothing of them was kept");
+  }
+  if (made == renderfailed) {
+    if (terminal) std::fputc('\n', progress);
+    droprendermaking(m);
+    return fail(program, why);
+  }
   if (progress) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(progress, "%s done in %.1f s\n", terminal ? "," : " ...", seconds);
   }
-  // The set becomes visible whole or not at all. Another maker may have won the race: its set is
-  // the same, so ours is dropped.
-  fs::rename(making, final, err);
-  if (err) {
-    fs::remove_all(making, err);
-    if (rendersetmade(datadir, w, h)) return true;
-    return fail(program, "cannot move the render set into " + final.string());
-  }
-  removeotherversions(root, final.filename().string(), sizename(w, h));
+  if (!finishrendermaking(m, why)) return fail(program, why);
   return true;
 }

@@ -51,6 +51,7 @@
 // holds at most one float canvas of W x H (12 bytes a pixel) besides its output; nothing is kept in
 // memory after makerenderset returns.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <span>
@@ -106,6 +107,55 @@ bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 // there before.
 bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress,
                    const char* program = "nordlys");
+
+// A set made a scene at a time (the web page's way; makerenderset is the same done for every
+// scene at once): the items made so far are files in the set's temporary folder, named as in the
+// set, and the set is moved into place once every item is there. What each scene needs is the
+// items' scene bits, so any item of the table (a kind added later, such as per-size object files
+// for the scenes that show them) is made with its scenes' pictures.
+//
+//   rendermaking m;
+//   beginrendermaking(m, cache, 1920, 1080, why);       // the temporary folder
+//   makerenderitems(m, 1u << 2, &progress, &stop, why);  // scene 2's items not made yet
+//   ...read them from m.folder...
+//   if (rendermakingleft(m, ~0u) == 0) finishrendermaking(m, why);   // the set, whole, in place
+//
+// Only one thread makes items at a time (the generators share their settings); a stop between
+// items (stop) or within one (drawstop) leaves every item made before it whole and made.
+struct rendermaking {
+  std::string datadir;
+  int32_t width = 0, height = 0;
+  std::string folder;  // the temporary folder; empty: none begun
+  uint64_t made = 0;   // bit i: item i of renderitems() is written
+};
+enum rendermakeresult : int32_t { rendermade, renderstopped, renderfailed };
+// How a making counts its items, with 0 of total before the first and after each one: on the host
+// (hostprogress, the page's bar) and, given a file, as a line there. Called directly, never
+// through a pointer, since the page's build without threads waits in it (ASYNCIFY).
+struct renderprogress {
+  const char* what;                  // "the pictures for scene 2"
+  std::FILE* out = nullptr;          // the line's file, or none
+  const char* program = "nordlys";   // the line's first word
+  const char* size = "";             // the line's "1920x1080"
+};
+
+// Begins the making of the set for w x h, or goes on with m when it is that set's already (its
+// folder still there). The temporary folders of makers that no longer run go. False with the
+// reason in why (empty when a line on stderr said it).
+bool beginrendermaking(rendermaking& m, const std::string& datadir, int32_t w, int32_t h, std::string& why);
+// Items of the scenes (bits as renderitem::scenes) not made yet.
+int32_t rendermakingleft(const rendermaking& m, uint32_t scenes);
+// Makes the items of the scenes that are not made yet, in the table's order, each drawn over the
+// worker pool and written, counted on progress (null: silent). Stops before an item once *stop
+// (may be null) is true or drawstop was asked (renderstopped); a file that cannot be written gives
+// renderfailed with the reason in why.
+rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderprogress* progress,
+                                 const std::atomic<bool>* stop, std::string& why);
+// Moves the whole set into place and removes the other versions' sets of its size; m is empty
+// after it. False with the reason in why when items are missing or the folder cannot be moved.
+bool finishrendermaking(rendermaking& m, std::string& why);
+// Removes the temporary folder and what was made in it.
+void droprendermaking(rendermaking& m);
 
 // Draws one item at render size w x h (renderitemsize values, top row first) over the worker pool.
 // Frames and textures into pixels; maps into phases. The wrong kind of call, or a size

@@ -268,3 +268,68 @@ TEST_F(renderset, faceTexturesComeTiledWhenTheEngineReadsTiles) {
 }
 
 }  // namespace
+
+// The web page's way: nothing drawn at the start, each scene's items drawn as it comes (and the
+// later ones' ahead), in a temporary folder that a run ending early leaves behind for the next run
+// of the process and never as a set; once every item is made the set is in place, file for file
+// the values of the set made whole first, and the scenes hold what they would have held from it.
+TEST_F(renderset, aSetMadeASceneAtATimeIsTheSetMadeFirstAndIsNeverSeenHalfMade) {
+  renderend();
+  const std::string cache = setfolder() + "/scenes";
+  const std::string final = rendersetdir(cache + "/nordlys", width, height);
+  const std::string making = (std::filesystem::path(final).parent_path() /
+                              ("." + std::filesystem::path(final).filename().string() + ".making-" +
+                               std::to_string(getpid())))
+                                 .string();
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  const capturedrun early = runcapturing([&] {
+    renderbegin(width, height, true);
+    EXPECT_FALSE(renderwhole());
+    EXPECT_TRUE(std::filesystem::is_empty(making)) << "nothing is drawn before the first scene";
+    renderprepare(1);
+    expectscene(1);
+    renderend();
+  });
+  ASSERT_FALSE(early.exited) << early.out << early.err;
+  EXPECT_FALSE(std::filesystem::exists(final)) << "a run that ended before the set was whole leaves no set";
+  EXPECT_TRUE(std::filesystem::exists(renderitempath(making, *findrenderitem("sos4"))));
+  // The next run goes on; scene 2 is jumped over first, so its fetch is dropped.
+  const capturedrun r = runcapturing([&] {
+    renderbegin(width, height, true);
+    for (const int32_t scene : {1, 3, 2, 4, 5, 6, 7, 8, 9, 10}) {
+      SCOPED_TRACE("scene " + std::to_string(scene));
+      renderprepare(scene);
+      expectscene(scene);
+      // Whole and in place, or neither.
+      EXPECT_EQ(renderwhole(), std::filesystem::exists(final));
+      EXPECT_NE(renderwhole(), std::filesystem::exists(making));
+    }
+    EXPECT_TRUE(renderwhole());
+    renderend();
+  });
+  setenv("XDG_CACHE_HOME", setfolder().c_str(), 1);
+  ASSERT_FALSE(r.exited) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const renderitem& item : renderitems()) {
+    SCOPED_TRACE(item.name);
+    int32_t w = 0, h = 0;
+    renderitemsize(item, width, height, w, h);
+    const size_t n = size_t(w) * size_t(h);
+    std::vector<uint32_t> got(n), want(n);
+    const std::string first = renderitempath(rendersetdir(cachefolder(), width, height), item);
+    const std::string made = renderitempath(final, item);
+    if (item.kind == rendermap) {
+      std::vector<uint16_t> gotmap(n), wantmap(n);
+      ASSERT_TRUE(readrendermap(made.c_str(), gotmap.data(), w, h));
+      ASSERT_TRUE(readrendermap(first.c_str(), wantmap.data(), w, h));
+      EXPECT_EQ(gotmap, wantmap);
+    } else {
+      ASSERT_TRUE(readrenderpic(made.c_str(), got.data(), w, h));
+      ASSERT_TRUE(readrenderpic(first.c_str(), want.data(), w, h));
+      EXPECT_EQ(got, want);
+    }
+  }
+  // The fixture's TearDown ends the run it begins; begin one from the fixture's set again.
+  const capturedrun again = runcapturing([] { renderbegin(width, height); });
+  ASSERT_FALSE(again.exited) << again.out;
+}

@@ -78,6 +78,34 @@ TEST_F(workerstest, aCallFromInsideAJobRunsItsJobsInOrderThere) {
   EXPECT_FALSE(insideworkers());
 }
 
+// A thread working alone beside the pool's caller runs its calls' jobs in order on itself, while
+// the caller's calls go on over the pool: neither loses or repeats a job of the other.
+TEST_F(workerstest, aThreadWorkingAloneLeavesThePoolToItsCaller) {
+  ASSERT_EQ(startworkers(4), 4);
+  std::atomic<bool> done{false};
+  bool alonegood = true;
+  std::thread alone([&] {
+    workalone(true);
+    const std::thread::id self = std::this_thread::get_id();
+    for (int round = 0; round < 200 && alonegood; round++) {
+      int32_t next = 0;
+      runworkers(64, [&](int32_t job) { alonegood = alonegood && job == next++ && std::this_thread::get_id() == self; });
+      alonegood = alonegood && next == 64;
+    }
+    workalone(false);
+    done.store(true);
+  });
+  bool callergood = true;
+  while (!done.load()) {
+    std::vector<std::atomic<int32_t>> runs(256);
+    runworkers(256, [&](int32_t job) { runs[size_t(job)].fetch_add(1); });
+    for (const auto& r : runs) callergood = callergood && r.load() == 1;
+  }
+  alone.join();
+  EXPECT_TRUE(alonegood) << "the lone thread's jobs ran in order on itself";
+  EXPECT_TRUE(callergood) << "every job of the caller's calls ran once";
+}
+
 TEST_F(workerstest, sizesAreHeldToTheirRange) {
   EXPECT_EQ(workerthreads(), 1);
   EXPECT_EQ(startworkers(0), 1);

@@ -20,7 +20,9 @@ SITE is the page's folder (build-web/site), NORDLYS the native program and DATA 
    play goes on from the held moment; the link follows.
 4. Served with the headers (the threaded build): the stills of ?still&render=WxH at 1280x720 and
    1920x1080, one per scene, equal byte for byte the frames of `NORDLYS --render WxH --frames`, and
-   the page names the scene. Then ten seconds of ?autoplay&design&render=1280x720, as in 2, with
+   the page names the scene. These are first visits, whose pictures are drawn a scene at a time:
+   after the first still the browser's storage holds nothing of the size's set, and once the last
+   scene has begun it holds that set whole, the native set's files. Then ten seconds of ?autoplay&design&render=1280x720, as in 2, with
    the missed presents.
 5. Served without the headers and without ?coi=0: the page's service worker isolates it, and a
    1280x720 still is drawn on threads, equal to the native frame.
@@ -119,6 +121,13 @@ def nativeframes(nordlys, data, folder, render=None):
     return frames
 
 
+def nativeset(folder, render):
+    """The native program's render set for RENDER: its files by folder."""
+    root = os.path.join(folder, 'cache', 'nordlys', 'render')
+    names = [n for n in os.listdir(root) if n.startswith(render + '-')] if os.path.isdir(root) else []
+    return {n: set(os.listdir(os.path.join(root, n))) for n in names} or None
+
+
 def comparestill(page, s, scene, native, outdir):
     name, (nw, nh, nrgb) = native
     w, h, rgba = page.canvas()
@@ -148,7 +157,53 @@ def waitstill(page, s, shown, seconds):
     return False
 
 
-def stills(page, url, frames, outdir, render=None, extra=''):
+# The paths the page's storage (IDBFS's database for /cache) holds, or None when it cannot be read.
+STORED = """new Promise((resolve) => {
+  const open = indexedDB.open('/cache');
+  open.onerror = () => resolve(null);
+  open.onsuccess = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve([]); return; }
+    const keys = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+    keys.onsuccess = () => { db.close(); resolve(keys.result.map(String)); };
+    keys.onerror = () => { db.close(); resolve(null); };
+  };
+})"""
+
+
+def storedset(page, render):
+    """The files of the page's storage under render/RENDER-*, by folder."""
+    folders = {}
+    root = '/cache/nordlys/render/'   # the program's cache folder is /cache/nordlys
+    for key in page.evaluate(STORED) or []:
+        parts = key[len(root):].split('/') if key.startswith(root) else []
+        if len(parts) in (1, 2) and parts[0].lstrip('.').startswith(render + '-'):
+            files = folders.setdefault(parts[0], set())
+            if len(parts) == 2:
+                files.add(parts[1])
+    return folders
+
+
+def checkstorage(page, render, whole, seconds):
+    """Before the set is whole the storage holds nothing of it; once it is (whole: the native
+    set's files by folder), exactly that set, within seconds."""
+    if whole is None:
+        held = storedset(page, render)
+        if held:
+            fault('%s: before the set was whole the storage holds %s' % (render, sorted(held)))
+        return
+    end = time.monotonic() + seconds
+    while storedset(page, render) != whole and time.monotonic() < end:
+        time.sleep(0.5)
+    held = storedset(page, render)
+    if held != whole:
+        fault('%s: the storage holds %s, not the whole set %s' %
+              (render, {k: len(v) for k, v in held.items()}, {k: len(v) for k, v in whole.items()}))
+    else:
+        print('storage %s: the whole set (%d files) once the last scene began' % (render, len(next(iter(whole.values())))))
+
+
+def stills(page, url, frames, outdir, render=None, extra='', whole=None):
     query = '?still&render=' + (render or 'exact') + extra
     for h in ([] if render else ZEROS):
         page.navigate('about:blank')
@@ -169,6 +224,11 @@ def stills(page, url, frames, outdir, render=None, extra=''):
         native = frames.get(MOMENTS[-1] if s == PASTEND else s)
         if native:
             comparestill(page, s, min(i + 1, 10), native, os.path.join(outdir, render or 'exact'))
+        # A first visit draws the pictures a scene at a time: nothing is kept until all are made.
+        if render and whole and i == 0:
+            checkstorage(page, render, None, 0)
+    if render and whole:
+        checkstorage(page, render, whole, 30)
     print('stills %s (%d threads): %.1f s for the show\'s moments, one after the other' %
           (render or 'exact', page.evaluate('window.nordlys.threads'), time.monotonic() - started))
 
@@ -418,7 +478,7 @@ def main():
             page = browser.page()
             renderframes = {render: nativeframes(nordlys, data, folder, render) for render in RENDERSIZES}
             for render in RENDERSIZES:
-                stills(page, server.url, renderframes[render], outdir, render)
+                stills(page, server.url, renderframes[render], outdir, render, whole=nativeset(folder, render))
             play(page, server.url, None, '1280x720')
             page.close()
         with devtools.Server(site) as server, devtools.Browser() as browser:
