@@ -4,8 +4,8 @@
 
 #include "forge/gen/fmath.h"
 #include "forge/gen/noise.h"
-#include "forge/objsets.h"
-#include "forge/tracks.h"
+#include "forge/gen/objsets.h"
+#include "forge/gen/tracks.h"
 
 namespace {
 

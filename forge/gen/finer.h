@@ -1,0 +1,47 @@
+// finer: the object sets tessellated for a render size, from the same definitions.
+//
+//   sceneset s = set.make();                        // the design's tessellation
+//   finerset(s, set.show, 3840, 2160);              // every grid object fine enough for 2160 rows
+//   objectsetfiles f = writesetbytes(s);
+//
+// The render mode projects with focal x H pixels per unit of x / z on both axes (the vertical
+// field of view of the design, widened across). What shows a facet is the silhouette: an edge
+// between a face turned to the camera and one turned away, whose midpoint stands off the true
+// surface under it. For each grid object the design's tessellation is walked over every frame of
+// the camera track and the worst silhouette offset on the frame measured, apart for the edges
+// along the grid's columns (u), along its rows (v) and across its cells; an offset falls with the
+// square of the cell count, so each direction is divided finer by the root of its excess, and the
+// result is walked again (a little finer each round) until no silhouette edge in view stands more
+// than silhouettepixels off. Edges with a corner in front of the near plane are clipped there and
+// left out, as are edges with both corners outside the frame. Never fewer cells than the design's.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "engine/showsetup.h"
+#include "forge/gen/objsets.h"
+
+// The render mode's view of a set at W x H.
+struct viewrule {
+  float pixels;     // focal x H: frame pixels per unit of x / z at depth 1
+  float loadscale;  // engine units per object unit
+  float nearz;      // the near plane, engine units
+};
+viewrule viewrulefor(const showobjset& show, int32_t w, int32_t h);
+
+// The silhouette tolerance in frame pixels.
+inline constexpr float silhouettepixels = 0.5f;
+
+// The worst silhouette offsets in frame pixels of m over the track at W x H, by edge direction.
+struct edgeoffsets {
+  float u, v, diagonal;
+  float worst() const { return u > v ? (u > diagonal ? u : diagonal) : (v > diagonal ? v : diagonal); }
+};
+edgeoffsets silhouetteoffsets(const mesh& m, std::span<const trackframe> track, const viewrule& v, int32_t w,
+                              int32_t h);
+
+// m tessellated so that no silhouette edge stands more than silhouettepixels off over the track: m
+// itself when it does not already, or is not a grid.
+mesh finermesh(const mesh& m, std::span<const trackframe> track, const viewrule& v, int32_t w, int32_t h);
+
+void finerset(sceneset& s, const showobjset& show, int32_t w, int32_t h);
