@@ -11,6 +11,7 @@
 #include "demo/rendermode.h"
 #include "demo/renderset.h"
 #include "engine/frame3d.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "fx/anysize.h"
 #include "fx/effects.h"
@@ -240,6 +241,9 @@ void renderstart(int32_t width, int32_t height) {
   // Tiled face textures: their texels lie close together along every direction a span walks.
   settexturelayout3d(texlayout3d::tiled);
   renderbegin(width, height);
+  const renderlistsize list = renderlistcapacity();
+  freelist3d();
+  initlist3d(list.faces, list.points, list.draws);
   settexturesize3d(rendertexels());
   setspritesize3d(rendertexels());
 }
@@ -248,6 +252,8 @@ void renderstop() {
   // The host shows the last frame from its buffer until the next present: keep a copy first.
   hostkeepframe();
   renderend();
+  freelist3d();
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
   // The exact show's lens images, which start-up set.
   lenstex1 = flare32tex;
   lenstex2 = flaretex;

@@ -15,6 +15,8 @@
 #endif
 
 #include "demo/rendercache.h"
+#include "engine/objfile.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "forge/gen/renderset.h"
 #include "fx/anysize.h"
@@ -96,6 +98,7 @@ struct itemset {
 
 struct renderstate {
   int32_t width = 0, height = 0, texels = 256;
+  renderlistsize list = {showmaxfaces, showmaxpoints, showmaxdraws};
   texlayout3d layout = texlayout3d::rowmajor;  // of the face textures
   std::string dir;
   itemset held;
@@ -319,7 +322,21 @@ void renderbegin(int32_t width, int32_t height) {
   }
   state.dir = openrenderset(cache, width, height, stdout);
   if (state.dir.empty()) pcexit(1);
+  // Each set read once for its counts; the scenes read theirs again when they start.
+  int64_t need = 0;
+  for (int32_t s = 0; s < numshowobjsets; s++) {
+    readobjfile(renderobjectfile(s).c_str());
+    int64_t n = 2 * int64_t(numlights);
+    for (int32_t i = 0; i < numobjs; i++) n += int64_t(objtab[i].npoints) + 2 * int64_t(objtab[i].nfaces);
+    need = std::max(need, n);
+  }
+  freeobjs();
+  const int32_t entries = int32_t(std::min<int64_t>(need, INT32_MAX / 8));
+  state.list = {std::max(showmaxfaces, entries), std::max(showmaxpoints, entries), showmaxdraws};
 }
+
+std::string renderobjectfile(int32_t set) { return renderobjectpath(state.dir, set); }
+renderlistsize renderlistcapacity() { return state.list; }
 
 void renderprepare(int32_t scene) {
   const uint16_t bit = scenebit(scene);
@@ -356,6 +373,7 @@ void renderend() {
   dropall(fetched);
   dropall(state.held);
   closerenderset();
+  state.list = {showmaxfaces, showmaxpoints, showmaxdraws};
 }
 
 uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.held.pictures[which] : nullptr; }

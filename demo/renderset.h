@@ -27,6 +27,7 @@
 // first; every other item is held as its file has it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "fx/anysize.h"
 
@@ -60,5 +61,15 @@ const uint8_t* rendermask(renderpicture which);
 const uint16_t* renderheimap();
 const uint16_t* renderyomap();
 
-// The textures' side at this render size (a power of two, 256 .. 2048).
+// The object file of show set s (engine/showsetup.h) tessellated for this size, in the render set.
+std::string renderobjectfile(int32_t set);
+// The render list's capacities for the sets at this size: read once from their object files at
+// renderbegin, as the design's budget has it (points + 2 x faces + 2 x lights of the largest set,
+// so that every face clipped at once still fits), never below the design's (engine/showsetup.h).
+struct renderlistsize {
+  int32_t faces, points, draws;
+};
+renderlistsize renderlistcapacity();
+
+// The textures' side at this render size (a power of two, 256 .. 4096).
 int32_t rendertexels();

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "forge/gen/finer.h"
 #include "forge/gen/genversion.h"
+#include "forge/gen/objsets.h"
 #include "forge/gen/noise.h"
 #include "forge/gen/pictures.h"
 #include "forge/gen/rawmaps.h"
@@ -146,7 +148,7 @@ int32_t rendertexturesize(int32_t h) {
   // The exact set shows a 256-texel texture in 200 rows; keep that density, in powers of two.
   const double ideal = 256.0 * std::max<int32_t>(h, 1) / 200.0;
   const int bits = static_cast<int>(std::lround(std::log2(ideal)));
-  return int32_t{1} << std::clamp(bits, 8, 11);
+  return int32_t{1} << std::clamp(bits, 8, 12);
 }
 
 void renderitemsize(const renderitem& item, int32_t w, int32_t h, int32_t& iw, int32_t& ih) {
@@ -165,6 +167,10 @@ const char* renderforgeversion() { return forgegenversion; }
 std::string rendersetdir(const std::string& datadir, int32_t w, int32_t h) {
   return (std::filesystem::path(datadir) / "render" / (sizename(w, h) + "-v" + renderforgeversion() + rendersetformat))
       .string();
+}
+
+std::string renderobjectpath(const std::string& setdir, int32_t set) {
+  return setdir + "/" + showobjsets[set].objfile;
 }
 
 std::string renderitempath(const std::string& setdir, const renderitem& item) {
@@ -252,6 +258,17 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
       return fail("cannot write " + path + ": " + why);
     }
     report(i + 1);
+  }
+  // The object sets, tessellated for the size (their tracks are the exact set's).
+  for (const objectset& set : objectsets()) {
+    sceneset scene = set.make();
+    finerset(scene, set.show, w, h);
+    const std::string path = (making / set.show.objfile).string();
+    if (!savebytes(path.c_str(), writesetbytes(scene).objbytes)) {
+      if (terminal) std::fputc('\n', progress);
+      fs::remove_all(making, err);
+      return fail("cannot write " + path);
+    }
   }
   if (progress) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

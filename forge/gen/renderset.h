@@ -78,7 +78,7 @@ struct renderframing {
 renderframing renderframingfor(int32_t w, int32_t h);
 
 // The textures' side for a render height: 256 x H / 200 rounded to the nearest power of two (in
-// log2), 256 at least and 2048 at most: 256 at 200, 1024 at 1080, 2048 at 1440 and 2160.
+// log2), 256 at least and 4096 at most: 256 at 200, 1024 at 1080, 2048 at 1440 and 2160, 4096 at 4320.
 int32_t rendertexturesize(int32_t h);
 // Width and height of an item at render size w x h (T x T for textures, w x h otherwise).
 void renderitemsize(const renderitem& item, int32_t w, int32_t h, int32_t& iw, int32_t& ih);
@@ -93,6 +93,9 @@ constexpr const char* rendersetformat = "z";
 std::string rendersetdir(const std::string& datadir, int32_t w, int32_t h);
 // setdir/<name>.nrz
 std::string renderitempath(const std::string& setdir, const renderitem& item);
+// setdir/bally.32d and the others (engine/showsetup.h's sets 0 .. 3): the object sets tessellated
+// for the size (forge/gen/finer.h), as object files; their tracks are the exact set's.
+std::string renderobjectpath(const std::string& setdir, int32_t set);
 // True when the set for w x h of this version is made (its folder exists).
 bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 
