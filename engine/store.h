@@ -218,6 +218,10 @@ struct cullpoint3d {  // pointx, pointy, pointz side by side, for the face test 
 constexpr int32_t sortpadding3d = 4;
 extern sortentry3d* sortentries;
 extern drawitem3d* drawitems;
+// Per row band, the list positions that reach it (engine/drawfaces.cpp): room for every face in
+// two bands; a frame whose faces reach more bands than that scans the whole list in every band.
+extern int32_t* bandlist3d;
+extern int32_t bandlistroom3d;
 extern int32_t* faceentry;  // owning entry of every face number, -1 for none or one that draws nothing
 extern drawface3d* drawfacelist;  // every face number's corners and faceentry (-1 on a bad corner)
 extern drawpoint3d* drawpoints;  // maxnumpoints
