@@ -66,7 +66,7 @@ void demostartup(const rendersetting& render, bool music) {
   zoffset = showzoffset;
   // Objects 1, 2 and 3 of the ball set are the glass ones.
   if (rendering) {
-    renderstart(render.width, render.height);
+    renderstart(render.width, render.height, render.aa);
     trackframes = readshowset(0);
   }
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <span>
 
@@ -15,10 +17,12 @@
 #include "engine/store.h"
 #include "fx/anysize.h"
 #include "fx/effects.h"
+#include "fx/supersample.h"
 #include "music/music.h"
 #include "pc/clock.h"
 #include "host/host.h"
 #include "pc/memory.h"
+#include "pc/pcexit.h"
 #include "host/workers.h"
 #include "video/present.h"
 #include "video/vmode.h"
@@ -42,6 +46,13 @@ stepstate steps;
 uint8_t workfourthzero[rendermaxheight];
 void forgetworkfourth() { std::fill(std::begin(workfourthzero), std::end(workfourthzero), uint8_t{0}); }
 uint8_t* workrows(int32_t height) { return height <= rendermaxheight ? workfourthzero : nullptr; }
+
+// The supersampled 3D frame: times x W by times x H (none at 1).
+struct supersampled {
+  int32_t times = 1;
+  uint32_t* frame = nullptr;
+};
+supersampled supersampling;
 
 uint8_t masktable[65536];
 int32_t masktablesteps = -1;
@@ -166,7 +177,23 @@ void drawobjects(const scenepass& pass) {
   }
   lenstex1 = pic(renderflare32);
   lenstex2 = pic(renderflare);
-  drawframe3d(target, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear);
+  const int32_t n = supersampling.times;
+  if (n == 1) {
+    drawframe3d(target, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear);
+    return;
+  }
+  // Drawn at n times the size over the frame spread n x n (or cleared), then filtered back.
+  uint32_t* big = supersampling.frame;
+  const int32_t w = xres, h = yres;
+  if (!pass.clear) inbands(h, [&](int32_t first, int32_t end) { spreadsized(target, big, w, n, first, end); });
+  xres = w * n;
+  yres = h * n;
+  projxscale = static_cast<float>(yres);
+  drawframe3d(big, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear);
+  xres = w;
+  yres = h;
+  projxscale = static_cast<float>(h);
+  inbands(h, [&](int32_t first, int32_t end) { boxdownsized(big, target, w, n, first, end); });
 }
 
 // Scene 2's trails: the frame darkened by the mask n times (none without a mask) and the added
@@ -231,7 +258,7 @@ int32_t renderslide(int32_t designoffset, int32_t width) {
   return int32_t(std::lround(double(designoffset) * width / 320.0));
 }
 
-void renderstart(int32_t width, int32_t height) {
+void renderstart(int32_t width, int32_t height, int32_t aa) {
   hostkeepframe();
   forgetworkfourth();
   xres = width;
@@ -241,6 +268,15 @@ void renderstart(int32_t width, int32_t height) {
   // Tiled face textures: their texels lie close together along every direction a span walks.
   settexturelayout3d(texlayout3d::tiled);
   renderbegin(width, height);
+  supersampling.times = aa >= 2 && aa <= 4 ? aa : 1;
+  if (supersampling.times > 1) {
+    const size_t bytes = size_t(width) * size_t(height) * size_t(aa * aa) * 4;
+    supersampling.frame = static_cast<uint32_t*>(std::calloc(bytes / 4, 4));
+    if (!supersampling.frame) {
+      std::printf("Not enough memory for the %ix%i supersampled 3D frame (%zu bytes).\n", width * aa, height * aa, bytes);
+      pcexit(1);
+    }
+  }
   const renderlistsize list = renderlistcapacity();
   freelist3d();
   initlist3d(list.faces, list.points, list.draws);
@@ -252,6 +288,8 @@ void renderstop() {
   // The host shows the last frame from its buffer until the next present: keep a copy first.
   hostkeepframe();
   renderend();
+  std::free(supersampling.frame);
+  supersampling = {};
   freelist3d();
   initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
   // The exact show's lens images, which start-up set.

@@ -254,7 +254,7 @@ inline void prefetchahead(int32_t k) {
 
 // Per band, the list positions whose rows reach it, in list order, so that a band reads only its own
 // faces: counted per range of positions, then written at their places (into bandlist3d).
-constexpr int32_t maxbandrows = 8192, maxlistranges = 64;
+constexpr int32_t maxbandrows = 4 * 4320, maxlistranges = 64;
 int16_t rowband[maxbandrows];
 int32_t bandcounts[maxlistranges * maxbands3d];
 int32_t bandstart[maxbands3d + 1];
