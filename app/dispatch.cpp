@@ -1,7 +1,9 @@
 // dispatch: the recording options' checks, their paths from the starting folder, and the run.
 #include "app/dispatch.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -26,7 +28,11 @@ bool checkoptions(const recordoptions& o) {
   if (o.jobs != -1 && o.jobs != 1 && o.capture.empty()) return fail("--jobs goes with --capture");
   if (!o.hashes.empty() && !capturing && !o.bench) return fail("--hashes goes with --capture, --frames or --bench");
   if (!o.bench && !capturing) return fail("--fps, --size, --from and --to go with --capture, --frames or --bench");
-  if (o.bench && !o.size.empty()) return fail("--size goes with --capture or --frames");
+  if (o.bench && !o.size.empty()) return fail("--size goes with --capture");
+  // One run writes a video or frames: the second would be dropped.
+  if (!o.capture.empty() && !o.frames.empty()) return fail("--capture and --frames are two recordings: ask for one at a time");
+  // The frames are the display's own pixels; only the video is scaled.
+  if (!o.frames.empty() && !o.size.empty()) return fail("--size goes with --capture; --frames writes the display's own size");
   if (o.partfirst >= 0 && (o.capture.empty() || o.partlast <= o.partfirst)) return fail("--part wants FIRST:LAST frames with --capture");
   if (o.overwrite && o.frames.empty()) return fail("--overwrite goes with --frames");
   outsize size;
@@ -77,6 +83,17 @@ int32_t runrecord(const demooptions& demo, const recordoptions& options) {
   if (o.bench) return benchdemo(d, o);
   // A video goes to several processes unless it is one of their shares, or one is asked for.
   if (o.jobs == -1) o.jobs = 0;
-  if (!o.capture.empty() && o.partfirst < 0 && recordjobs(o.jobs) > 1) return paralleldemo(d, o);
+  if (!o.capture.empty() && o.partfirst < 0 && recordjobs(o.jobs) > 1) {
+    // The outputs first, then the data folder: checked once here, or every process of the
+    // recording would say so.
+    if (!capturepossible(o)) return 2;
+    std::error_code error;
+    if (!d.data.empty() && !std::filesystem::is_directory(d.data, error)) {
+      std::fprintf(stderr, "nordlys: cannot open the data directory %s (%s)\n", d.data.c_str(),
+                   std::strerror(error ? error.value() : ENOTDIR));
+      return 1;
+    }
+    return paralleldemo(d, o);
+  }
   return capturedemo(d, o);
 }

@@ -11,6 +11,7 @@
 #include "demo/rendercache.h"
 #include "host/workers.h"
 #include "pc/console.h"
+#include "record/watch.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Nordlys: a real-time audiovisual demo. Reads its files from the current directory "
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
   if (options.rendercache == "list") return listrendercache(usercachefolder(), stdout);
   if (options.rendercache == "clean") return cleanrendercache(usercachefolder(), stdout);
   const bool recording = recordmode(record);
+  if (recording && options.watch) {
+    std::fprintf(stderr, "nordlys: --watch plays the show in the window: it goes without --capture, --frames and --bench\n");
+    return 2;
+  }
   if (recording) {
     if (const int32_t refused = refuserecord(options, record); refused != 0) return refused;
   }
@@ -37,9 +42,15 @@ int main(int argc, char** argv) {
     });
   }
   if (!readrenderoption(app, options, record)) return 2;
+  // More threads than the machine has are allowed, but each then waits its turn for a core.
+  if (options.threads > machinethreads() && record.partfirst < 0 && record.soundonly.empty()) {
+    std::fprintf(stderr, "nordlys: --threads %i is more than the %i this machine runs at once: drawing will be slower\n",
+                 options.threads, machinethreads());
+  }
   startworkers(options.threads > 0 ? options.threads : machinethreads());
   // The bench's table, the JSON object and the show's lines must all reach standard output.
   if (recording) return pcfinishstdout("nordlys", runrecord(options, record));
   options.finalseconds = record.finalseconds;
+  if (options.watch) return pcfinishstdout("nordlys", watchdemo(options));
   return pcfinishstdout("nordlys", playdemo(options));
 }

@@ -24,6 +24,12 @@ constexpr const char* measuringgroup = "Measuring";
 std::array<CLI::Option*, 6> recordonly{};
 CLI::Option* windowcheckoption = nullptr;
 CLI::Option* hashesoption = nullptr;
+// The window's options: a recording or the bench has no window, so they would be dropped there.
+std::array<CLI::Option*, 3> windowonly{};  // --fullscreen, --scale, --fps-limit
+CLI::Option* noaspectoption = nullptr;
+CLI::Option* captureoption = nullptr;
+CLI::Option* framesoption = nullptr;
+CLI::Option* benchoption = nullptr;
 
 // --part FIRST:LAST as given.
 std::string partspan;
@@ -49,6 +55,41 @@ CLI::Validator seconds() {
       "S");
 }
 
+// The demo's numbers are decimal: "010" is ten and "0x10" is refused (the parser alone would read
+// them as octal and hex). Leading zeros of a whole number are dropped so that no base is guessed.
+CLI::Validator decimal(bool whole) {
+  return CLI::Validator(
+      [whole](std::string& text) {
+        size_t at = text.size() > 0 && (text[0] == '+' || (!whole && text[0] == '-')) ? 1 : 0;
+        const size_t digits = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') at++;
+        bool ok = at > digits;
+        if (!whole) {
+          size_t fraction = at;
+          if (at < text.size() && text[at] == '.') {
+            fraction = ++at;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') at++;
+          }
+          ok = ok || at > fraction;
+          if (ok && at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+            at++;
+            if (at < text.size() && (text[at] == '+' || text[at] == '-')) at++;
+            const size_t exponent = at;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') at++;
+            ok = at > exponent;
+          }
+        }
+        if (!ok || at != text.size()) return "wants a decimal number, not " + text;
+        if (whole) {
+          size_t zeros = digits;
+          while (zeros + 1 < text.size() && text[zeros] == '0') zeros++;
+          text = text.substr(zeros);
+        }
+        return std::string();
+      },
+      "");
+}
+
 // A file or folder name: an empty one is refused with its own message.
 CLI::Validator nonempty(const char* what) {
   return CLI::Validator(
@@ -66,14 +107,17 @@ void adddemooptions(CLI::App& app, demooptions& options) {
   app.add_flag("--fullscreen", options.host.fullscreen, "start in full screen (F11 or Alt+Enter toggles)");
   app.add_option("--scale", options.host.scale, "show every pixel N times larger (default: as large as fits)")
       ->option_text("N")
-      ->check(CLI::Range(1, 64));
+      ->check(CLI::Range(1, 64))
+      ->transform(decimal(true));
   app.add_flag("--no-aspect", options.host.noaspect, "square pixels instead of the 4:3 picture of a CRT");
   app.add_option("--fps-limit", options.host.fpslimit, "present at most N frames a second (0 = no limit)")
       ->option_text("N")
-      ->check(CLI::Range(0, 100000));
+      ->check(CLI::Range(0, 100000))
+      ->transform(decimal(true));
   app.add_option("--threads", options.threads, "draw with N threads, the main one counted (default: every core)")
       ->option_text("N")
-      ->check(CLI::Range(1, 256));
+      ->check(CLI::Range(1, 256))
+      ->transform(decimal(true));
   app.add_flag("--stats", options.stats,
                "at the end of the played show, print its sound and frame statistics on standard error")
       ->group(measuringgroup);
@@ -81,6 +125,9 @@ void adddemooptions(CLI::App& app, demooptions& options) {
                  "list the render sets kept in the user's cache, or clean it out; then end")
       ->option_text("list|clean")
       ->check(CLI::IsMember({"list", "clean"}));
+  app.add_flag("--watch", options.watch,
+               "watch the show: pause, seek and a time bar with the scenes as chapters (keys in the manual)")
+      ->group(playinggroup);
   rendertext = "exact";
   app.add_option("--render", rendertext, "draw the show natively at WxH (even, height 200..4320, 4:3 to 21:9), "
                                          "at the screen's size (auto) or as designed (exact, the default)")
@@ -94,6 +141,8 @@ void adddemooptions(CLI::App& app, demooptions& options) {
   for (CLI::Option* option : app.get_options()) {
     if (option->get_group() == "Options") option->group(playinggroup);
   }
+  windowonly = {app.get_option("--fullscreen"), app.get_option("--scale"), app.get_option("--fps-limit")};
+  noaspectoption = app.get_option("--no-aspect");
 }
 
 bool readrenderoption(const CLI::App& app, demooptions& options, const recordoptions& record) {
@@ -134,21 +183,25 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
   CLI::Option* windowcheck = app.add_flag("--window-check", o.windowcheck, "only try to open the window: status 0 when it opens, 1 when not");
   recordonly[0] = app.add_option("--fps", o.fps, "frames a second of the recording (default 70, the display's refresh)")
                       ->option_text("N")
-                      ->check(CLI::Range(1, 240));
+                      ->check(CLI::Range(1, 240))
+                      ->transform(decimal(true));
   recordonly[1] = app.add_option("--size", o.size, "size of the video (default 1280x960 for the 320x200 display)")
                       ->option_text("WxH");
   recordonly[2] = app.add_option("--from", o.from, "start the recording at this second of the show")
                       ->option_text("S")
-                      ->check(seconds());
+                      ->check(seconds())
+                      ->transform(decimal(false));
   recordonly[3] = app.add_option("--to", o.to, "end the recording at this second of the show")
                       ->option_text("S")
-                      ->check(seconds());
+                      ->check(seconds())
+                      ->transform(decimal(false));
   // Also for the played run: it holds the final picture so long when no key can come.
   app.add_option("--final-seconds", o.finalseconds,
                  "hold the final picture this long, then end as if a key were pressed (default 10; when "
                  "playing, only where no key can come: no window and no terminal)")
                       ->option_text("S")
                       ->check(seconds())
+                      ->transform(decimal(false))
                       ->group(playinggroup);
   o.jobs = -1;
   partspan.clear();
@@ -156,7 +209,8 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
                                  "with --capture: record N spans of the show side by side in N processes and join them "
                                  "(default: one per core; 1 = one process)")
                       ->option_text("N")
-                      ->check(CLI::Range(1, 256));
+                      ->check(CLI::Range(1, 256))
+                      ->transform(decimal(true));
   CLI::Option* hashes = app.add_option("--hashes", o.hashes, "also write a hash of every recorded frame and of the sound to FILE")
                             ->option_text("FILE");
   // The processes of a recording in parallel (record/parallel.h): not for the command line's user.
@@ -170,6 +224,9 @@ void addrecordoptions(CLI::App& app, recordoptions& o) {
   recordonly[4] = overwrite;
   windowcheckoption = windowcheck;
   hashesoption = hashes;
+  captureoption = capture;
+  framesoption = frames;
+  benchoption = bench;
   for (CLI::Option* option : {capture, frames, overwrite, hashes}) option->group(recordinggroup);
   for (CLI::Option* option : recordonly) option->group(recordinggroup);
   for (CLI::Option* option : {bench, app.get_option("--json")}) option->group(measuringgroup);
@@ -230,6 +287,29 @@ std::string helptext(const CLI::App* app) {
   return text;
 }
 
+// The window's options with a run that has no window: one line and 2, else -1.
+int32_t refusewindowoptions() {
+  const bool video = captureoption && captureoption->count() > 0;
+  const bool frames = framesoption && framesoption->count() > 0;
+  const bool bench = benchoption && benchoption->count() > 0;
+  if (!video && !frames && !bench) return -1;
+  const char* run = video ? "--capture" : frames ? "--frames" : "--bench";
+  for (CLI::Option* option : windowonly) {
+    if (option && option->count() > 0) {
+      std::fprintf(stderr, "nordlys: %s is for the window, which %s does not open\n",
+                   option->get_name(false, true).c_str(), run);
+      return 2;
+    }
+  }
+  // The video keeps or drops the 4:3 stretch as the window would; frames and the bench are the
+  // display's own pixels.
+  if (!video && noaspectoption && noaspectoption->count() > 0) {
+    std::fprintf(stderr, "nordlys: --no-aspect goes with the window or --capture; %s keeps the display's own pixels\n", run);
+    return 2;
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::string nearestoption(const CLI::App& app, const std::string& typed) {
@@ -273,7 +353,7 @@ int32_t parsecommandline(CLI::App& app, int argc, char** argv) {
       return 2;
     }
   }
-  return -1;
+  return refusewindowoptions();
 }
 
 bool recordmode(recordoptions& o) {

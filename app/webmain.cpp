@@ -5,10 +5,11 @@
 //
 // A play fast-forwards to its moment (nothing drawn or shown, the mix thrown away), then starts the sound
 // there and paces the presents by what is heard. A still at S draws the frame that a recording
-// with --from S writes first (frame ceil(70 x S) at 70 a second) and holds the run there: a later
-// still goes on from there, anything else ends the run (the key, so the show shuts down in order)
-// and starts afresh. A moment past the start of the final picture plus its hold draws or plays
-// the final picture.
+// with --from S writes first (frame ceil(70 x S) at 70 a second) and holds the run there. A later
+// command (a seek, a resume) goes on in the same run when the run has not passed its moment (the
+// frame step and the resume from a still included, through the two pictures kept); anything else
+// ends the run (the key, so the show shuts down in order) and starts afresh. A moment past the
+// start of the final picture plus its hold draws or plays the final picture.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -44,16 +45,29 @@ struct webrun {
   bool sounding = false;      // play: the fast-forward is over
   bool stopping = false;      // the run is being ended by the key
   hostwebcommand next;        // the command that ends this run
-  std::vector<uint32_t> held; // still: the picture of the last present before this one
-  int32_t width = 0, height = 0;
+  uint64_t takenat = 0;       // the mix has been taken (played or thrown away) up to here
   bool drawn = false;         // still: drawn, the run holds
-  uint64_t drawnat = 0;       // the clock time of the hook that drew it
   int32_t scene = -1;
   uint64_t finalstart = 0;    // clock time of the first present of the final scene
   uint64_t finalpresents = 0; // presents made before the final scene
 };
 
+// The last two pictures presented, so that a command for a moment just behind the run can still
+// be served from here: a play from the moment of a still, a still between two presents.
+struct keptpicture {
+  std::vector<uint32_t> rgb;  // sized once for the display's size
+  int32_t width = 0, height = 0;
+  uint64_t moment = 0;        // the clock time of its present
+  int32_t scene = 0;
+};
+struct keptpictures {
+  std::array<keptpicture, 2> pictures;
+  int32_t count = 0;          // 0 after a skipped picture: the kept ones are not the last
+  int32_t newest = 0;
+};
+
 webrun run;
+keptpictures kept;
 std::array<int16_t, size_t(takeframes) * 2> takebuffer;
 
 // The first frame a recording with --from S writes, and its start on the clock, as the recording
@@ -77,16 +91,33 @@ void takesound(uint64_t now) {
   for (;;) {
     const int32_t n = musictake(now, takebuffer.data(), takeframes);
     if (run.sounding) audioringwrite(hostwebsound(), takebuffer.data(), n);
-    if (n < takeframes) return;
+    if (n < takeframes) break;
   }
+  run.takenat = std::max(run.takenat, now);
 }
 
 bool pastfinalhold(uint64_t now) { return run.finalstart > 0 && now >= run.finalstart + finalhold; }
 
-void keepheld(const uint32_t* rgb, int32_t width, int32_t height) {
-  run.width = width;
-  run.height = height;
-  run.held.assign(rgb, rgb + size_t(width) * size_t(height));
+void keep(const uint32_t* rgb, int32_t width, int32_t height, uint64_t now) {
+  kept.newest = kept.count == 0 ? 0 : 1 - kept.newest;
+  keptpicture& k = kept.pictures[size_t(kept.newest)];
+  k.rgb.assign(rgb, rgb + size_t(width) * size_t(height));
+  k.width = width;
+  k.height = height;
+  k.moment = now;
+  k.scene = demoscene;
+  kept.count = std::min(kept.count + 1, 2);
+}
+
+// The i-th kept picture, newest first.
+const keptpicture& keptpic(int32_t i) { return kept.pictures[size_t((kept.newest + 2 - i) % 2)]; }
+
+// The kept picture on the screen at a moment, or nullptr when none of them is.
+const keptpicture* keptat(uint64_t moment) {
+  for (int32_t i = 0; i < kept.count; i++) {
+    if (keptpic(i).moment <= moment) return &keptpic(i);
+  }
+  return nullptr;
 }
 
 const uint32_t* blank(int32_t width, int32_t height) {
@@ -99,27 +130,25 @@ const uint32_t* blank(int32_t width, int32_t height) {
 // once the final scene has presented, every later frame is its one picture.
 void stillhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t now) {
   const bool final = demoscene == finalscene && hostpresentcount() > run.finalpresents;
-  if (now < run.target && !final) {
-    keepheld(rgb, width, height);
-    return;
-  }
+  if (now < run.target && !final) return;
   if (now <= run.target) {
-    hostwebdraw(rgb, width, height);
+    hostwebdraw(rgb, width, height, run.target);
+  } else if (const keptpicture* k = keptat(run.target)) {
+    hostwebdraw(k->rgb.data(), k->width, k->height, run.target);
   } else {
     // Before the first present the display showed nothing: a black frame, as a recording has it.
-    if (run.held.empty()) keepheld(blank(width, height), width, height);
-    hostwebdraw(run.held.data(), run.width, run.height);
+    hostwebdraw(blank(width, height), width, height, run.target);
   }
-  keepheld(rgb, width, height);
   run.drawn = true;
-  run.drawnat = now;
   hostwebtime(run.command.seconds);
   hostwebstate("still");
   hostwebhold();
 }
 
 // Play: the sound starts at the moment itself (the frame a recording from there starts its sound
-// with), the mix before it thrown away; past the final picture's hold, at once.
+// with), the mix before it thrown away; past the final picture's hold, at once. Pictures presented
+// before this one that are to be seen from the start on are queued first: the one on the screen
+// at the start, shown from it, and any after it.
 void playhook(uint64_t now) {
   if (!run.sounding) {
     if (now < run.target && !pastfinalhold(now)) {
@@ -129,10 +158,36 @@ void playhook(uint64_t now) {
     const uint64_t from = now < run.target ? now : run.target;
     takesound(from);
     run.sounding = true;
-    hostwebsoundstart(musicframeat(from));
+    hostwebsoundstart(musicframeat(from), from);
     hostwebpace(true);
+    for (int32_t i = kept.count - 1; i >= 0 && from < now; i--) {
+      const keptpicture& k = keptpic(i);
+      const bool onscreen = k.moment <= from && (i == 0 || keptpic(i - 1).moment > from);
+      if (onscreen || k.moment > from) {
+        hostwebqueue(k.rgb.data(), k.width, k.height, std::max(k.moment, from), k.scene, scenename(k.scene));
+      }
+    }
   }
   takesound(now);
+}
+
+// A command for a moment the run can reach from here without starting afresh: the present under
+// way is drawn (so a fast-forward from it starts from a drawn frame, scene 2's log drawn out), a
+// play's mix has not been taken past the moment, and the moment's picture is this one, a later one
+// or one kept (the kept ones are the presents just before this one, none left out).
+bool goeson(const hostwebcommand& c, const uint32_t* rgb, uint64_t now) {
+  const uint64_t target = momenttick(c.seconds);
+  if (!rgb) return false;
+  if (c.kind == hostwebplay && run.takenat > target) return false;
+  if (target < now && keptat(target) == nullptr) return false;
+  run.command = c;
+  run.target = target;
+  run.drawn = false;
+  run.sounding = false;
+  hostwebsoundstop();
+  if (c.kind == hostwebplay) hostwebstate("playing");
+  if (demoscene != finalscene) fastforwardto(target > now ? target : 0);
+  return true;
 }
 
 void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
@@ -149,31 +204,28 @@ void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
       fastforwardto(0);
     }
   }
-  if (!rgb) return;  // a picture skipped by the fast-forward is no picture
   hostwebcommand c;
-  if (hostwebtakecommand(c)) {
-    // A still later than the one drawn goes on from here; anything else starts afresh.
-    if (run.drawn && c.kind == hostwebstill && momenttick(c.seconds) > run.drawnat) {
-      run.command = c;
-      run.target = momenttick(c.seconds);
-      run.drawn = false;
-      if (demoscene != finalscene) fastforwardto(run.target);
-    } else {
-      stoprun(c);
-      return;
-    }
+  if (hostwebtakecommand(c) && !goeson(c, rgb, now)) {
+    stoprun(c);
+    return;
+  }
+  if (!rgb) {  // a picture skipped by the fast-forward is no picture
+    kept.count = 0;
+    return;
   }
   if (run.command.kind == hostwebstill) {
     if (!run.drawn) stillhook(rgb, width, height, now);
   } else {
     playhook(now);
   }
+  keep(rgb, width, height, now);
 }
 
 // Runs the show for one command; returns the command that ended it early, or none when the show
 // came to its end (by the page's key) or to a fatal error.
 hostwebcommand runshow(const hostwebcommand& command) {
   run = webrun{};
+  kept.count = 0;
   run.command = command;
   run.target = momenttick(command.seconds);
   demooptions demo;

@@ -10,6 +10,10 @@ endif()
 set(NORDLYS_XMP_ROOT "" CACHE PATH "libxmp built for WebAssembly (include/xmp.h, lib/libxmp.a)")
 set(NORDLYS_DATA "" CACHE PATH "the asset set the forge made (the native build's data folder)")
 set(NORDLYS_SITE ${CMAKE_BINARY_DIR}/site CACHE PATH "where the page goes")
+set(NORDLYS_NATIVE "" CACHE FILEPATH "the native program, whose bench run gives the page its chapters")
+if(NOT EXISTS ${NORDLYS_NATIVE})
+  message(FATAL_ERROR "NORDLYS_NATIVE must name the native program (scripts/web.sh builds it)")
+endif()
 if(NOT EXISTS ${NORDLYS_XMP_ROOT}/lib/libxmp.a)
   message(FATAL_ERROR "NORDLYS_XMP_ROOT must name a libxmp built for WebAssembly (scripts/web.sh builds one)")
 endif()
@@ -29,7 +33,9 @@ endforeach()
 # forge, which the page does not carry (app/webrenderset.cpp stands in for demo/renderset.cpp and
 # says so).
 list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/host/host.cpp ${CMAKE_SOURCE_DIR}/host/hostaudio.cpp
-     ${CMAKE_SOURCE_DIR}/image/png.cpp ${CMAKE_SOURCE_DIR}/demo/renderset.cpp)
+     ${CMAKE_SOURCE_DIR}/host/hostwatch.cpp
+     ${CMAKE_SOURCE_DIR}/image/png.cpp ${CMAKE_SOURCE_DIR}/demo/renderset.cpp
+     ${CMAKE_SOURCE_DIR}/image/renderpic.cpp ${CMAKE_SOURCE_DIR}/demo/rendercache.cpp)
 # Of the recordings, the recorded run itself and the scene names.
 list(APPEND web_srcs ${CMAKE_SOURCE_DIR}/record/recordedrun.cpp ${CMAKE_SOURCE_DIR}/record/progress.cpp
      ${CMAKE_SOURCE_DIR}/app/webmain.cpp ${CMAKE_SOURCE_DIR}/app/webrenderset.cpp)
@@ -58,12 +64,23 @@ target_link_options(nordlys PRIVATE
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=['FS','addRunDependency','removeRunDependency']")
 
+# The chapters (scene starts and the length), from a bench run of the native program when it or
+# its asset set changes.
+file(GLOB assets CONFIGURE_DEPENDS ${NORDLYS_DATA}/*)
+add_custom_command(OUTPUT ${NORDLYS_SITE}/scenes.js
+  COMMAND ${CMAKE_COMMAND} -DNORDLYS=${NORDLYS_NATIVE} -DDATA=${NORDLYS_DATA} -DOUT=${NORDLYS_SITE}/scenes.js
+          -P ${CMAKE_SOURCE_DIR}/cmake/scenestarts.cmake
+  DEPENDS ${NORDLYS_NATIVE} ${assets} ${CMAKE_SOURCE_DIR}/cmake/scenestarts.cmake
+  COMMENT "Timing the show's scenes for the page's chapters")
+
 # The page's files and the asset set, copied when changed, with data/files.txt listing the assets
-# and their sizes for the page's loader; constants.js holds the numbers the page shares with the
-# program (the sound's rate, the commands' kinds), written from the C++ headers.
+# and their sizes for the page's loader; constants.js holds the numbers and names the page shares
+# with the program (the sound's rate, the commands' kinds, the clock, the scene titles), written
+# from the C++ headers; scenes.js the chapters.
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DDATA=${NORDLYS_DATA} -DSITE=${NORDLYS_SITE}
           -P ${CMAKE_SOURCE_DIR}/cmake/website.cmake
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DOUT=${NORDLYS_SITE}/constants.js
           -P ${CMAKE_SOURCE_DIR}/cmake/pageconstants.cmake
+  DEPENDS ${NORDLYS_SITE}/scenes.js
   COMMENT "Laying out the page in ${NORDLYS_SITE}")

@@ -29,6 +29,7 @@ struct demooptions {
   hostoptions host;
   rendersetting render;  // --render
   bool stats = false;  // print the played show's statistics at its end
+  bool watch = false;  // --watch: pause, seeking and the time bar (record/watch.h)
   // With neither a window nor a terminal no key can come: the final picture is held this long
   // and the show ends as if a key were pressed (--final-seconds).
   double finalseconds = 10;

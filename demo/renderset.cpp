@@ -3,18 +3,22 @@
 #include "demo/renderset.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 #include "demo/rendercache.h"
+#include "engine/normals.h"
 #include "engine/objfile.h"
 #include "engine/showsetup.h"
 #include "engine/store.h"
@@ -307,6 +311,122 @@ void startfetch(int32_t scene) {
 
 }  // namespace
 
+namespace {
+
+// One object's arrays at one level.
+struct levelarrays {
+  int32_t nfaces = 0, npoints = 0;
+  int32_t *fa = nullptr, *fb = nullptr, *fc = nullptr;
+  float *x = nullptr, *y = nullptr, *z = nullptr, *nx = nullptr, *ny = nullptr, *nz = nullptr, *u = nullptr, *v = nullptr;
+};
+
+levelarrays takearrays(const obj3d& o) {
+  return {o.nfaces, o.npoints, o.fa, o.fb, o.fc, o.x, o.y, o.z, o.nx, o.ny, o.nz, o.u, o.v};
+}
+
+void putarrays(obj3d& o, const levelarrays& a) {
+  o.nfaces = a.nfaces;
+  o.npoints = a.npoints;
+  o.fa = a.fa, o.fb = a.fb, o.fc = a.fc;
+  o.x = a.x, o.y = a.y, o.z = a.z;
+  o.nx = a.nx, o.ny = a.ny, o.nz = a.nz;
+  o.u = a.u, o.v = a.v;
+}
+
+constexpr int32_t maxrenderlevels = 8;
+
+// Level 0 is the store's own (taken while another level is in); the coarser ones are owned here.
+struct levelstore {
+  int32_t levels = 0, objects = 0, frames = 0;
+  levelarrays at[maxrenderlevels][maxobjs];
+  std::vector<uint8_t> pick;  // [frame * objects + object]
+  bool swapped = false;
+};
+levelstore lod;
+
+[[noreturn]] void levelfault(const std::string& path, const char* why) {
+  std::fprintf(stderr, "nordlys: %s: %s\n", path.c_str(), why);
+  pcexit(1);
+}
+
+std::vector<uint8_t> wholebytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) levelfault(path, std::strerror(errno));
+  uint8_t chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  std::fclose(f);
+  return bytes;
+}
+
+}  // namespace
+
+void droprenderlevels() {
+  usefinest();
+  for (int32_t k = 1; k < lod.levels; k++) {
+    for (int32_t i = 0; i < lod.objects; i++) {
+      levelarrays& a = lod.at[k][i];
+      for (void* p : {static_cast<void*>(a.fa), static_cast<void*>(a.fb), static_cast<void*>(a.fc)}) std::free(p);
+      for (float* p : {a.x, a.y, a.z, a.nx, a.ny, a.nz, a.u, a.v}) std::free(p);
+      a = {};
+    }
+  }
+  lod.levels = lod.objects = lod.frames = 0;
+  lod.pick.clear();
+}
+
+void readrenderlevels(int32_t set) {
+  droprenderlevels();
+  const std::string table = renderpickpath(state.dir, set);
+  std::vector<uint8_t> b = wholebytes(table);
+  if (b.size() < 11 || std::memcmp(b.data(), "LODS", 4) != 0) levelfault(table, "not a level table");
+  const int64_t frames = int64_t(b[4]) | int64_t(b[5]) << 8 | int64_t(b[6]) << 16 | int64_t(b[7]) << 24;
+  const int32_t objects = int32_t(b[8]) | int32_t(b[9]) << 8, levels = b[10];
+  if (frames < 1 || objects < 1 || objects > maxobjs || levels < 1 || levels > maxrenderlevels ||
+      int64_t(b.size()) != 11 + frames * objects)
+    levelfault(table, "a level table of the wrong size");
+  for (size_t k = 11; k < b.size(); k++) {
+    if (b[k] >= levels) levelfault(table, "a level past the set's levels");
+  }
+  // The coarser levels, each read whole and taken out of the store; the finest is read last.
+  for (int32_t k = levels - 1; k >= 1; k--) {
+    const std::string path = renderlevelpath(state.dir, set, k);
+    readobjfile(path.c_str());
+    if (numobjs != objects) {
+      // Arrays already taken are freed by the next drop; this level's go with the store's.
+      levelfault(path, "a level with another count of objects");
+    }
+    for (int32_t i = 0; i < objects; i++) {
+      calcnormals(i);
+      lod.at[k][i] = takearrays(objtab[i]);
+      putarrays(objtab[i], {});
+    }
+  }
+  freeobjs();
+  lod.pick.assign(b.begin() + 11, b.end());
+  lod.levels = levels;
+  lod.objects = objects;
+  lod.frames = int32_t(frames);
+}
+
+void uselevels(int32_t frame) {
+  if (lod.levels < 2 || lod.swapped || numobjs != lod.objects) return;
+  frame = std::clamp(frame, int32_t(0), lod.frames - 1);
+  const uint8_t* pick = lod.pick.data() + int64_t(frame) * lod.objects;
+  for (int32_t i = 0; i < lod.objects; i++) {
+    lod.at[0][i] = takearrays(objtab[i]);
+    if (pick[i] != 0) putarrays(objtab[i], lod.at[pick[i]][i]);
+  }
+  lod.swapped = true;
+}
+
+void usefinest() {
+  if (!lod.swapped) return;
+  for (int32_t i = 0; i < lod.objects; i++) putarrays(objtab[i], lod.at[0][i]);
+  lod.swapped = false;
+}
+
 void renderbegin(int32_t width, int32_t height) {
   renderend();
   state.width = width;
@@ -321,7 +441,8 @@ void renderbegin(int32_t width, int32_t height) {
     pcexit(1);
   }
   state.dir = openrenderset(cache, width, height, stdout);
-  if (state.dir.empty()) pcexit(1);
+  // Stopped while it was drawn: the run ends as an interrupted one does.
+  if (state.dir.empty()) pcexit(rendersetinterrupted() ? 130 : 1);
   // Each set read once for its counts; the scenes read theirs again when they start.
   int64_t need = 0;
   for (int32_t s = 0; s < numshowobjsets; s++) {
@@ -372,6 +493,7 @@ void renderend() {
   finishfetch(fetched, true);
   dropall(fetched);
   dropall(state.held);
+  droprenderlevels();
   closerenderset();
   state.list = {showmaxfaces, showmaxpoints, showmaxdraws};
 }

@@ -3,6 +3,7 @@
 #include "demo/scenepass.h"
 
 #include <array>
+#include <cstring>
 
 #include "demo/assets.h"
 #include "demo/keys.h"
@@ -22,6 +23,8 @@ constexpr size_t maxlogged = 65536;
 struct passlog {
   size_t count = 0;
   std::array<scenepass, maxlogged> passes;
+  // A kept working frame that the passes are drawn over (demo/workframes.h), else null.
+  const uint32_t* base = nullptr;
 };
 passlog skipped;
 
@@ -82,14 +85,32 @@ void flowadvance(const scenerun& run) {
 void logpass(const scenerun& run, const scenepass& pass) {
   // Only the working frame carries into later frames; the others are drawn anew by each frame.
   if (pass.target != renderwork) return;
-  if (passcovers(pass)) skipped.count = 0;
+  if (passcovers(pass)) {
+    skipped.count = 0;
+    skipped.base = nullptr;
+  }
   if (skipped.count == maxlogged) drawlog(run);
   skipped.passes[skipped.count++] = pass;
 }
 
 void drawlog(const scenerun& run) {
+  if (skipped.base) {
+    uint32_t* work = runpicture(run, renderwork);
+    std::memcpy(work, skipped.base, size_t(run.width) * size_t(run.height) * 4);
+    skipped.base = nullptr;
+  }
   for (size_t i = 0; i < skipped.count; i++) drawpass(run, skipped.passes[i]);
   skipped.count = 0;
 }
 
-void droplog() { skipped.count = 0; }
+void droplog() {
+  skipped.count = 0;
+  skipped.base = nullptr;
+}
+
+bool logempty() { return skipped.count == 0 && !skipped.base; }
+
+void logbase(const uint32_t* work) {
+  skipped.count = 0;
+  skipped.base = work;
+}

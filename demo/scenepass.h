@@ -46,3 +46,7 @@ void flowadvance(const scenerun& run);
 void logpass(const scenerun& run, const scenepass& pass);
 void drawlog(const scenerun& run);
 void droplog();
+// True when nothing is logged: the working frame is as the last frame left it.
+bool logempty();
+// The log starts again from a kept copy of the working frame, copied in when the log is drawn.
+void logbase(const uint32_t* work);

@@ -114,16 +114,26 @@ void yomanframe(const scenerun& run) {
 // Scene 10: the final picture.
 void finalframe(const scenerun& run) { show(run, renderjen3); }
 
-struct scenedef {
-  void (*frame)(const scenerun&);
-  bool overprevious;  // draws over the previous frame (the scene before's last, at its start)
-};
+// Scene 2 draws over the previous frame (the scene before's last, at its start).
+constexpr bool overprevious(int32_t scene) { return scene == 2; }
 
-constexpr scenedef scenes[11] = {
-    {nullptr, false},   {titleframe, false}, {ballframe, true},  {flowsceneframe, false},
-    {jitterframe, false}, {yoframe, false},  {strframe, false},  {flashframe, false},
-    {yomanframe, false}, {flashframe, false}, {finalframe, false},
-};
+// Called directly, never through a table of pointers: the page's build waits for the browser
+// inside a frame's present, on direct calls only.
+void drawsceneframe(int32_t scene, const scenerun& run) {
+  switch (scene) {
+    case 1: titleframe(run); break;
+    case 2: ballframe(run); break;
+    case 3: flowsceneframe(run); break;
+    case 4: jitterframe(run); break;
+    case 5: yoframe(run); break;
+    case 6: strframe(run); break;
+    case 7:
+    case 9: flashframe(run); break;
+    case 8: yomanframe(run); break;
+    case 10: finalframe(run); break;
+    default: break;
+  }
+}
 
 }  // namespace
 
@@ -132,14 +142,14 @@ void sceneframe(int32_t scene) {
   const scenerun run = currentrun();
   if (run.drawn) {
     // What a fast-forward skipped is drawn when this frame reads it, else forgotten.
-    if (scenes[scene].overprevious) drawlog(run);
+    if (overprevious(scene)) drawlog(run);
     droplog();
   }
-  scenes[scene].frame(run);
+  drawsceneframe(scene, run);
 }
 
 void scenelogstart(int32_t scene) {
-  if (scene >= 1 && scene <= 10 && scenes[scene].overprevious) {
+  if (overprevious(scene)) {
     drawlog(currentrun());
   }
   droplog();

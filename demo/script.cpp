@@ -9,6 +9,7 @@
 #include "demo/renderscript.h"
 #include "demo/renderset.h"
 #include "demo/scenepass.h"
+#include "demo/workframes.h"
 #include "engine/showsetup.h"
 #include "engine/store.h"
 #include "pc/pcexit.h"
@@ -59,6 +60,7 @@ void runscene(int32_t scene) {
     }
     sceneframe(scene);
     scenelog[scene].frames++;
+    workframeafter(scene, scenelog[scene].frames);
   }
 }
 

@@ -28,11 +28,24 @@ int main(int argc, char** argv) {
   app.add_option("--listen", listendir, "render the soundtrack's modules to WAV and spectrograms");
   app.add_option("--render", rendersize, "also draw the render set for WxH into datadir/render/");
   app.add_option("--icons", iconsdir, "only write the program's icons (hicolor layout, 16 to 512 pixels) into this folder");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help prints the help; every other problem is one line that names the program.
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::fprintf(stderr, "nordlys-forge: %s\n", e.what());
+    return e.get_exit_code();
+  }
   if (!iconsdir.empty()) return writeicons(iconsdir) ? 0 : 1;
   int32_t renderw = 0, renderh = 0;
   if (!rendersize.empty() && !parsesize(rendersize, renderw, renderh)) {
     std::fprintf(stderr, "nordlys-forge: --render wants WxH, e.g. 1920x1080, not %s\n", rendersize.c_str());
+    return 1;
+  }
+  // A size the render set refuses is refused before the whole asset set is written.
+  if (!rendersize.empty() && !rendersizeok(renderw, renderh)) {
+    std::fprintf(stderr, "nordlys-forge: cannot render at %s: W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H\n",
+                 rendersize.c_str());
     return 1;
   }
 
@@ -42,7 +55,7 @@ int main(int argc, char** argv) {
   if (!writevisuals(datadir)) return 1;
   if (!sheetpath.empty() && !writesheet(sheetpath, datadir)) return 1;
   if (!framesdir.empty() && !writetrackframes(framesdir, datadir)) return 1;
-  if (!rendersize.empty() && !makerenderset(datadir, renderw, renderh, stdout)) return 1;
+  if (!rendersize.empty() && !makerenderset(datadir, renderw, renderh, stdout, "nordlys-forge")) return 1;
   if (!writesoundtrack(datadir)) return 1;
   if (!listendir.empty() && !listentosoundtrack(datadir, listendir)) return 1;
   return 0;

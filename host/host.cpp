@@ -15,6 +15,7 @@
 
 #include "pc/clock.h"
 #include "pc/display.h"
+#include "host/hostsdl.h"
 #include "host/hostshared.h"
 #include "host/keyboard.h"
 #include "host/playstats.h"
@@ -186,6 +187,10 @@ void pumpevents() {
   SDL_Event e;
   bool redraw = false;
   while (SDL_PollEvent(&e)) {
+    if (host.options.watch && hostwatchonevent(e)) {
+      if (e.type == SDL_WINDOWEVENT) redraw = true;
+      continue;
+    }
     switch (e.type) {
       case SDL_QUIT: hostshared.keypressed.store(true); break;
       case SDL_WINDOWEVENT:
@@ -205,7 +210,8 @@ void pumpevents() {
       default: break;
     }
   }
-  if (redraw && framemode()) renderframe();
+  if (redraw && host.options.watch) hostwatchredraw();
+  else if (redraw && framemode()) renderframe();
   else if (redraw && host.texwidth > 0) render(host.texwidth, host.texheight);
 }
 
@@ -217,6 +223,18 @@ void showslot(uint64_t slot, bool wanted) {
     if (!hostshared.hook) return;
     if (framemode()) hostshared.hook(nullptr, host.options.framewidth, host.options.frameheight, slot);
     else hostshared.hook(nullptr, pcdisplay().width, pcdisplay().height, slot);
+    return;
+  }
+  // Watching, the run shows its pictures itself when they are heard (host/hostwatch.h).
+  if (host.options.watch) {
+    if (!hostshared.hook) return;
+    if (framemode()) {
+      if (host.hasframe) hostshared.hook(host.frame, host.options.framewidth, host.options.frameheight, slot);
+      return;
+    }
+    const pcdisplaystate& d = pcdisplay();
+    if (pcdisplayrgb(picture) == 0) return;
+    hostshared.hook(picture.data(), d.width, d.height, slot);
     return;
   }
   if (framemode()) {
@@ -406,4 +424,41 @@ void hostidleslot() {
 }
 
 void hostresetside() { host.lastboundary = 0; }
+
+SDL_Window* hostsdlwindow() { return host.window; }
+SDL_Renderer* hostsdlrenderer() { return host.renderer; }
+
+void hostdrawpicture(const uint32_t* rgb, int32_t width, int32_t height) {
+  if (!host.renderer) return;
+  if (rgb) {
+    if (width != host.texwidth || height != host.texheight) {
+      if (host.texture) SDL_DestroyTexture(host.texture);
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, framemode() ? "1" : "0");
+      host.texture = SDL_CreateTexture(host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                       width, height);
+      host.texwidth = width;
+      host.texheight = height;
+      if (framemode()) sizeframewindow();
+      else sizewindow(width, height);
+    }
+    if (host.texture) SDL_UpdateTexture(host.texture, nullptr, rgb, width * 4);
+  }
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(host.renderer, &ow, &oh);
+  SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(host.renderer);
+  if (!host.texture || host.texwidth <= 0) return;
+  SDL_Rect dst{0, 0, ow, oh};
+  if (framemode()) {
+    if (int64_t(ow) * host.texheight > int64_t(oh) * host.texwidth) dst.w = int(int64_t(oh) * host.texwidth / host.texheight);
+    else dst.h = int(int64_t(ow) * host.texheight / host.texwidth);
+  } else {
+    const int32_t s = fitscale(host.texwidth, host.texheight, ow, oh);
+    dst.w = host.texwidth * s;
+    dst.h = shownheight(host.texwidth, host.texheight) * s;
+  }
+  dst.x = (ow - dst.w) / 2;
+  dst.y = (oh - dst.h) / 2;
+  SDL_RenderCopy(host.renderer, host.texture, nullptr, &dst);
+}
 void hostpumpkeys() { pumpevents(); }

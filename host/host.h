@@ -30,6 +30,9 @@ struct hostoptions {
   int32_t frameheight = 0;
   bool displayrate = true;
   int32_t slotrate = 0;
+  // The watching mode (host/hostwatch.h): presents hand their pictures to the hook and show
+  // nothing; the keys and the mouse become its commands instead of the key press.
+  bool watch = false;
 };
 
 // Returns true when a window opened, false when the display is offscreen (with a one-line note on

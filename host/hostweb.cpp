@@ -83,9 +83,10 @@ void torgba(const uint32_t* rgb, uint32_t* out, int32_t pixels) {
   }
 }
 
-void drawrgba(const uint32_t* rgba, int32_t width, int32_t height) {
+void drawrgba(const uint32_t* rgba, int32_t width, int32_t height, uint64_t moment) {
   pagedraw(reinterpret_cast<const uint8_t*>(rgba), width, height);
   ++host.shown;
+  pageset("position", double(moment) / pcclockrate);
   pageset("shown", double(host.shown));
   pageset("presents", double(hostshared.presents));
 }
@@ -131,12 +132,13 @@ void showheard() {
   }
   if (newest >= 0) {
     const queuedpicture& q = host.queue[size_t(newest)];
-    drawrgba(q.rgba.data(), q.width, q.height);
+    drawrgba(q.rgba.data(), q.width, q.height, q.moment);
     nameonpage(q.scene, q.name);
   }
 }
 
-void queuepicture(const uint32_t* rgb, int32_t width, int32_t height, uint64_t moment) {
+void queuepicture(const uint32_t* rgb, int32_t width, int32_t height, uint64_t moment, int32_t scene,
+                  const char* name) {
   if (host.count == queuedpictures) {  // never at the lead's pace; the oldest would be skipped anyway
     host.head = (host.head + 1) % queuedpictures;
     host.count--;
@@ -145,8 +147,8 @@ void queuepicture(const uint32_t* rgb, int32_t width, int32_t height, uint64_t m
   const size_t pixels = size_t(width) * size_t(height);
   if (q.rgba.size() < pixels) q.rgba.resize(pixels);
   q.moment = moment;
-  q.scene = host.scene;
-  q.name = host.name;
+  q.scene = scene;
+  q.name = name;
   q.width = width;
   q.height = height;
   torgba(rgb, q.rgba.data(), int32_t(pixels));
@@ -163,7 +165,7 @@ void showslot(uint64_t slot, bool wanted) {
   }
   if (pcdisplayrgb(picture) == 0) return;
   if (hostshared.hook) hostshared.hook(picture.data(), d.width, d.height, slot);
-  if (host.paced) queuepicture(picture.data(), d.width, d.height, pcclocknow());
+  if (host.paced) queuepicture(picture.data(), d.width, d.height, pcclocknow(), host.scene, host.name);
 }
 
 // Unpaced, the browser gets a turn this often (real milliseconds), so the page stays responsive
@@ -226,12 +228,17 @@ hostwebcommand hostwebwaitcommand() {
 
 void hostwebhold() { host.holding = true; }
 
-void hostwebdraw(const uint32_t* rgb, int32_t width, int32_t height) {
+void hostwebdraw(const uint32_t* rgb, int32_t width, int32_t height, uint64_t moment) {
   static std::vector<uint32_t> rgba;
   const size_t pixels = size_t(width) * size_t(height);
   if (rgba.size() < pixels) rgba.resize(pixels);
   torgba(rgb, rgba.data(), int32_t(pixels));
-  drawrgba(rgba.data(), width, height);
+  drawrgba(rgba.data(), width, height, moment);
+}
+
+void hostwebqueue(const uint32_t* rgb, int32_t width, int32_t height, uint64_t moment, int32_t scene,
+                  const char* name) {
+  if (host.paced) queuepicture(rgb, width, height, moment, scene, name);
 }
 
 void hostwebpace(bool paced) {
@@ -241,12 +248,12 @@ void hostwebpace(bool paced) {
 
 audioring& hostwebsound() { return host.ring; }
 
-void hostwebsoundstart(uint64_t firstframe) {
+void hostwebsoundstart(uint64_t firstframe, uint64_t start) {
   // Two seconds of room: ten times the lead.
   if (host.ring.capacity == 0) audioringcreate(host.ring, 2 * hostaudiorate);
   audioringreset(host.ring);
   host.firstframe = firstframe;
-  host.heard = frametime(firstframe);
+  host.heard = std::max(frametime(firstframe), start);
   host.sounding = true;
   pagesoundstart();
 }
@@ -283,7 +290,7 @@ void hostpresent() {
 void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height) {
   nextslot();
   if (hostshared.hook) hostshared.hook(rgb, width, height, pcrefreshslot(pcclocknow()));
-  if (host.paced) queuepicture(rgb, width, height, pcclocknow());
+  if (host.paced) queuepicture(rgb, width, height, pcclocknow(), host.scene, host.name);
   ++hostshared.presents;
   hostshared.presentedsincekeytest = true;
   afterslot();

@@ -7,10 +7,11 @@
 //
 //   hostwebcommand c = hostwebwaitcommand();          // play from a moment, or a still
 //   ... the run's present hook (host/host.h), per present:
-//   hostwebdraw(rgb, width, height);                  // a still: this picture on the canvas now,
+//   hostwebdraw(rgb, width, height, moment);          // a still: this picture on the canvas now,
 //   hostwebhold();                                    // and the run holds until the next command
-//   hostwebsoundstart(musicframeat(pcclocknow()));    // play: the sound's first absolute frame
+//   hostwebsoundstart(musicframeat(from), from);      // play: the sound's first absolute frame
 //   hostwebpace(true);                                // from now on presents follow the ear
+//   hostwebqueue(rgb, width, height, from, ...);      // a picture kept from before, shown at from
 //   audioringwrite(hostwebsound(), stereo, frames);   // the mix of each present's span
 //
 // Unpaced (the default), nothing is shown and presents wait only for the browser's turns, every
@@ -26,8 +27,9 @@
 // The waits are all on direct calls from main (the hook never waits), which is what ASYNCIFY
 // instruments when it ignores indirect calls.
 //
-// Keys: the page counts every key but F11 and the modifier keys alone as the key (host/keyboard.h);
-// clicks and double-clicks never are. A pending command from the page ends a wait early, so the
+// Keys: with ?design the page counts every key but F11 and the modifier keys alone as the key
+// (host/keyboard.h); clicks and double-clicks never are. Otherwise (watching) the page's keys are
+// its controls and never the key. A pending command from the page ends a wait early, so the
 // program can stop the run.
 #pragma once
 #include <cstdint>
@@ -38,7 +40,12 @@
 // browser's turns (an animation frame, 17 ms at 60 Hz) and a page slowed down for a moment.
 constexpr uint64_t hostweblead = 238636;
 
-// The page asks with these numbers too (the build writes them into its constants.js).
+// The page asks with these numbers too (the build writes them into its constants.js). The page has
+// two commands and everything it does is made of them: a play from a moment (the start, a seek while
+// playing, a resume after a still) and a still of a moment (a seek or a frame step while paused).
+// Pausing a play is the page's alone: its sound stops being heard, so the paced presents wait and
+// the picture of the heard moment stays on the canvas. A moment lands on the frame a recording with
+// --from that moment writes first, so the page reckons in those frames (70 a second).
 enum hostwebcommandkind : uint8_t { hostwebnone = 0, hostwebplay = 1, hostwebstill = 2 };
 
 struct hostwebcommand {
@@ -54,8 +61,12 @@ hostwebcommand hostwebwaitcommand();
 // The present (or idle slot) under way returns only once the page has a command (not taken).
 void hostwebhold();
 
-// Puts a picture of 0x00RRGGBB pixels on the canvas now.
-void hostwebdraw(const uint32_t* rgb, int32_t width, int32_t height);
+// Puts a picture of 0x00RRGGBB pixels on the canvas now; moment (clock ticks) is its show time,
+// the page's window.nordlys.position.
+void hostwebdraw(const uint32_t* rgb, int32_t width, int32_t height, uint64_t moment);
+// Paced: queues a picture to be shown once moment has been heard, as a present's picture is.
+void hostwebqueue(const uint32_t* rgb, int32_t width, int32_t height, uint64_t moment, int32_t scene,
+                  const char* name);
 
 void hostwebpace(bool paced);
 
@@ -63,8 +74,8 @@ void hostwebpace(bool paced);
 // given to hostwebsoundstart. Created by hostwebsoundstart.
 audioring& hostwebsound();
 // Empties the ring and the worklet's queue and starts counting what is heard from absolute frame
-// firstframe (at hostaudiorate frames a second of clock time).
-void hostwebsoundstart(uint64_t firstframe);
+// firstframe (at hostaudiorate frames a second of clock time), which is heard at clock time start.
+void hostwebsoundstart(uint64_t firstframe, uint64_t start);
 // Silences the worklet at once and stops pacing.
 void hostwebsoundstop();
 

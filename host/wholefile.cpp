@@ -64,23 +64,36 @@ bool fail(wholefile& file, int err) {
 
 }  // namespace
 
+// The name a whole file replaces: what the name leads to when it exists (the system resolves its
+// links, /proc's too), else the end of its chain of dangling links. Empty for a loop.
+std::string replacedname(const std::string& given, struct stat& st, bool& exists) {
+  exists = stat(given.c_str(), &st) == 0;
+  if (!exists) return errno == ELOOP ? std::string() : followlinks(given);
+  if (!S_ISREG(st.st_mode)) return given;
+  char* real = realpath(given.c_str(), nullptr);
+  if (!real) return given;
+  std::string path = real;
+  std::free(real);
+  return path;
+}
+
 bool wholefileplain(const std::string& path) {
-  const std::string target = followlinks(path);
-  if (target.empty()) return false;
   struct stat st;
-  if (stat(target.c_str(), &st) != 0) return errno == ENOENT;
-  if (S_ISREG(st.st_mode)) return true;
+  bool exists = false;
+  if (replacedname(path, st, exists).empty()) return false;
+  if (!exists || S_ISREG(st.st_mode)) return true;
   errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
   return false;
 }
 
 bool wholefileopen(wholefile& file, const std::string& given) {
   file = {};
-  file.path = followlinks(given);
+  struct stat st;
+  bool exists = false;
+  file.path = replacedname(given, st, exists);
   if (file.path.empty()) return fail(file, ELOOP);
   const std::string& path = file.path;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (exists && !S_ISREG(st.st_mode)) {
     // A character device or a pipe is written through (/dev/null discards, /dev/stdout is the
     // terminal or a pipe); anything else that is not a plain file is never replaced. A pipe
     // without a reader refuses at once (ENXIO) instead of blocking.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -64,11 +65,15 @@ int pcprintf(const char* format, ...) {
   return n;
 }
 
+namespace {
+int teeerror = 0;  // the first failed write through pcteestdout's keeper, and its reason
+}  // namespace
+
 int32_t pcfinishstdout(const char* program, int32_t status) {
   errno = 0;
   const bool flushed = std::fflush(stdout) == 0;
   if (flushed && !std::ferror(stdout)) return status;
-  const int err = errno;
+  const int err = errno != 0 ? errno : teeerror;
   std::fprintf(stderr, "%s: cannot write the standard output (%s)\n", program,
                err != 0 ? std::strerror(err) : "a write failed");
   return 1;
@@ -80,3 +85,70 @@ void pcfileproblem(const char* name, const char* problem) {
 }
 
 void pcfilereason(const char* name, int err) { pcfileproblem(name, std::strerror(err)); }
+
+namespace {
+
+// The last line and the one being written, at most 512 bytes kept of each.
+std::string keptline, partline;
+
+}  // namespace
+
+#if defined(__EMSCRIPTEN__)
+// The web page's standard output is a constant stream, and the page keeps its last line itself.
+void pcteestdout(bool) {}
+#else
+namespace {
+
+std::FILE* plainstdout = nullptr;
+std::FILE* teedstdout = nullptr;
+
+ssize_t teewrite(void*, const char* data, size_t size) {
+  for (size_t i = 0; i < size; i++) {
+    if (data[i] == '\n') {
+      if (!partline.empty()) keptline = partline;
+      partline.clear();
+    } else if (partline.size() < 512) {
+      partline += data[i];
+    }
+  }
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(STDOUT_FILENO, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (teeerror == 0) teeerror = n < 0 ? errno : ENOSPC;
+      return done > 0 ? ssize_t(done) : -1;
+    }
+    done += size_t(n);
+  }
+  return ssize_t(size);
+}
+
+}  // namespace
+
+void pcteestdout(bool on) {
+  if (on == (teedstdout != nullptr)) return;
+  std::fflush(stdout);
+  if (on) {
+    keptline.clear();
+    partline.clear();
+    cookie_io_functions_t tee{};
+    tee.write = teewrite;
+    teedstdout = fopencookie(nullptr, "w", tee);
+    if (!teedstdout) return;
+    // Buffered as standard output itself is: by line on a terminal, in blocks elsewhere.
+    setvbuf(teedstdout, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+    plainstdout = stdout;
+    stdout = teedstdout;
+  } else {
+    stdout = plainstdout;
+    std::fclose(teedstdout);
+    teedstdout = nullptr;
+  }
+}
+#endif
+
+std::string pclastline() {
+  std::fflush(stdout);
+  return partline.empty() ? keptline : partline;
+}

@@ -31,6 +31,12 @@ bool pcconsoleutf8();
 
 int32_t pcfinishstdout(const char* program, int32_t status);
 
+// Standard output passed through a keeper of its last line while on (the show prints a fatal
+// error's reason there; a caller that says "the show ended" on standard error repeats it).
+void pcteestdout(bool on);
+// The last non-empty line written to standard output while the keeper was on.
+std::string pclastline();
+
 // The line on standard error that names a file and what is wrong with it, beside the design's
 // own line on standard output: "PROGRAM: NAME: PROBLEM" (pcfilereason gives errno's text).
 void pcfileproblem(const char* name, const char* problem);

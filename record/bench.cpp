@@ -73,7 +73,17 @@ void benchhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t slot
     // Before the span (the fast-forward) nothing is timed; its first picture starts it as a new
     // scene would, in the scene that is running.
     if (pcclocknow() < b.spanstart) {
+      // The final picture's hold counts from where the final scene began, inside the span or
+      // not: a span after it ends with it, measuring nothing.
+      if (scene == 10 && !b.holding) {
+        b.holding = true;
+        b.holdend = b.clock + b.hold;
+      }
       b.clock = pcclocknow();
+      if (b.holding && !b.pressed && b.clock >= b.holdend) {
+        b.pressed = true;
+        pckeypress();
+      }
       return;
     }
     b.inspan = true;
@@ -117,7 +127,7 @@ void benchhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t slot
       r.beginseconds = double(b.clock) / pcclockrate;
       b.first[scene] = b.end[scene] = b.count;
     }
-    if (scene == 10) {
+    if (scene == 10 && !b.holding) {
       b.holding = true;
       b.holdend = b.clock + b.hold;
     }
@@ -221,8 +231,15 @@ bool benchrun(benchreport& report, const rendersetting& render, double finalseco
 }
 
 int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
+  // The hashes' file is opened before the show: one that cannot be written stops it from starting.
+  static hashfile hashes;
+  const bool hashing = !options.hashes.empty();
+  if (hashing && !hashopen(hashes, options.hashes)) return 2;
   rendersetting render;
-  if (const int32_t status = beginrecordedrun(demo, render); status != 0) return status;
+  if (const int32_t status = beginrecordedrun(demo, render); status != 0) {
+    hashabort(hashes);
+    return status;
+  }
   benchreport report;
   int32_t status = 0;
   // With --json, standard output carries the JSON object alone: the show's own console lines
@@ -233,23 +250,27 @@ int32_t benchdemo(const demooptions& demo, const recordoptions& options) {
     savedout = dup(STDOUT_FILENO);
     if (savedout >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
   }
-  hashfile hashes;
-  const bool hashing = !options.hashes.empty();
-  if (hashing && !hashopen(hashes, options.hashes)) {
-    endrecordedrun();
-    return 1;
-  }
   const bool finished = benchrun(report, render, options.finalseconds, status, options.from, options.to, hashing ? &hashes : nullptr);
-  const bool hashed = !hashing || hashclose(hashes);
+  // A span that begins after the show's end measures nothing: no table, no hashes.
+  const bool empty = finished && !bench.inspan;
+  if (!finished || empty) hashabort(hashes);
+  const bool hashed = !hashing || !finished || empty || hashclose(hashes);
   if (savedout >= 0) {
     std::fflush(stdout);
     dup2(savedout, STDOUT_FILENO);
     close(savedout);
   }
   endrecordedrun();
+  if (!finished && status == 130) {
+    std::fprintf(stderr, "nordlys: interrupted: no bench\n");
+    return 130;
+  }
   if (!finished) {
-    (void)status;
-    std::fprintf(stderr, "nordlys: the show ended early on the error above: no bench\n");
+    std::fprintf(stderr, "nordlys: the show ended early (%s): no bench\n", recordedrunreason().c_str());
+    return 1;
+  }
+  if (empty) {
+    std::fprintf(stderr, "nordlys: nothing to measure: the show ends before --from\n");
     return 1;
   }
   if (options.json) printbenchjson(stdout, report);

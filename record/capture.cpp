@@ -31,6 +31,7 @@
 #include "record/framehash.h"
 #include "record/framesout.h"
 #include "record/jobplan.h"
+#include "record/outputs.h"
 #include "record/outscale.h"
 #include "record/process.h"
 #include "record/progress.h"
@@ -100,6 +101,15 @@ void endrun(capturesession& s) {
   pckeypress();
 }
 
+// The frames folder's marker of a recording that is not whole (record/outputs.h).
+bool markframes(capturesession& s, const std::string& why) {
+  const std::string path = s.options.frames + "/" + framesincomplete;
+  const std::string text = "This folder's recording " + why + ".\n";
+  if (savewholefile(path, text.data(), text.size())) return true;
+  std::fprintf(stderr, "nordlys: cannot write %s (%s)\n", path.c_str(), std::strerror(errno));
+  return false;
+}
+
 bool startsinks(capturesession& s, int32_t width, int32_t height) {
   s.width = width;
   s.height = height;
@@ -113,9 +123,12 @@ bool startsinks(capturesession& s, int32_t width, int32_t height) {
                    error.message().c_str());
       return false;
     }
+    if (!markframes(s, "is being recorded (process " + std::to_string(getpid()) + "); until this file goes, "
+                       "the frames and audio.wav here are not a whole recording")) {
+      return false;
+    }
   }
   if (!wavopen(s.wav, s.wavpath, s.rate)) return false;
-  if (!s.options.hashes.empty() && !hashopen(s.hashes, s.options.hashes)) return false;
   if (s.tovideo) {
     outsize asked;
     if (!s.options.size.empty()) parseoutsize(s.options.size.c_str(), asked);
@@ -287,68 +300,27 @@ bool finishcapture(capturesession& s, bool runfinished) {
   }
   ok = wavclose(s.wav) && ok;
   if (ok && !s.videopart && !s.options.hashes.empty()) ok = hashsound(s.hashes, s.wavpath);
-  ok = hashclose(s.hashes) && ok;
   if (s.tovideo) {
     // A span without frames (it begins after the show's end) makes no video.
     if (ok && s.written > 0) ok = s.videopart ? encodevideoonly(s.enc) : encodefinish(s.enc, s.wavpath);
     else encodeabort(s.enc);
   }
   if (s.tempwav) wholefileabort(s.soundpart);
+  // The hashes go into place with the recording they describe, or not at all.
+  if (ok && s.written > 0) ok = hashclose(s.hashes);
+  else hashabort(s.hashes);
+  if (s.toframes && s.started) {
+    // Whole up to its end (also when cut by Ctrl-C): the marker goes; else it says what is missing.
+    const std::string marker = s.options.frames + "/" + framesincomplete;
+    if (ok) ok = std::remove(marker.c_str()) == 0;
+    else markframes(s, "failed: frame " + std::to_string(s.next) + " and those after it, and audio.wav from there on, are missing");
+  }
   return ok;
 }
 
 bool refuse(const std::string& path, const std::string& why) {
   std::fprintf(stderr, "nordlys: cannot write %s: %s\n", path.c_str(), why.c_str());
   return false;
-}
-
-// The file a recording will replace: a folder, an unwritable file and an unwritable folder are
-// refused before the show rather than found out after it.
-bool outputwritable(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path folder = fs::path(path).parent_path();
-  if (!folder.empty() && !fs::is_directory(folder, error)) return refuse(path, "there is no folder " + folder.string());
-  if (fs::is_directory(path, error)) return refuse(path, "it is a folder");
-  if (fs::exists(fs::symlink_status(path, error)) && access(path.c_str(), W_OK) != 0) {
-    return refuse(path, std::strerror(errno));
-  }
-  const std::string where = folder.empty() ? "." : folder.string();
-  if (access(where.c_str(), W_OK | X_OK) != 0) {
-    return refuse(path, "the folder " + where + " is not writable (" + std::strerror(errno) + ")");
-  }
-  return true;
-}
-
-// "frameNNNNNN.png", the name of a recorded frame.
-bool framename(const std::string& name) {
-  if (name.size() != 15 || !name.starts_with("frame") || !name.ends_with(".png")) return false;
-  return std::all_of(name.begin() + 5, name.begin() + 11, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A frames folder that already holds a recording is refused, so that no stale frame stays
-// beside a new, shorter one; with --overwrite its frames and audio.wav go first, nothing else.
-bool framesfolderready(const recordoptions& o) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::exists(o.frames, error)) return true;
-  if (!fs::is_directory(o.frames, error)) return refuse(o.frames, "it is not a folder");
-  if (access(o.frames.c_str(), W_OK | X_OK) != 0) return refuse(o.frames, std::strerror(errno));
-  std::vector<fs::path> earlier;
-  for (const fs::directory_entry& entry : fs::directory_iterator(o.frames, error)) {
-    const std::string name = entry.path().filename().string();
-    if (framename(name) || name == "audio.wav") earlier.push_back(entry.path());
-  }
-  if (earlier.empty()) return true;
-  if (!o.overwrite) {
-    std::fprintf(stderr, "nordlys: %s already holds a recording (%zu frame*.png and audio.wav files); "
-                 "--overwrite replaces it\n", o.frames.c_str(), earlier.size());
-    return false;
-  }
-  for (const fs::path& file : earlier) {
-    if (!fs::remove(file, error)) return refuse(file.string(), "it cannot be removed (" + error.message() + ")");
-  }
-  return true;
 }
 
 // The span's frames and first sound frame, and the files the session writes.
@@ -390,11 +362,14 @@ bool runcapture(capturesession& s, int32_t& status) {
   using sighandler = void (*)(int);
   const sighandler oldint = std::signal(SIGINT, oninterrupt);
   const sighandler oldterm = std::signal(SIGTERM, oninterrupt);
+  // A closed terminal (SIGHUP) ends it in order too, instead of leaving cut files behind.
+  const sighandler oldhup = std::signal(SIGHUP, oninterrupt);
   hostonpresent(capturehook);
   const bool finished = runrecordeddemo(s.render, status);
   hostonpresent(nullptr);
   std::signal(SIGINT, oldint);
   std::signal(SIGTERM, oldterm);
+  std::signal(SIGHUP, oldhup);
   endrecordedrun();
   progressend(s.progress);
   return finished;
@@ -412,12 +387,19 @@ int32_t reportcapture(const capturesession& s, bool finished, bool ok, int32_t s
   }
   if (finished && ok && s.written == 0) {
     std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
-    if (s.toframes) std::remove(s.wavpath.c_str());
+    if (s.toframes) {
+      std::remove(s.wavpath.c_str());
+      std::remove((s.options.frames + "/" + framesincomplete).c_str());
+    }
     return 1;
   }
+  if (!finished && status == 130) {
+    // Stopped before the show began (while its render set was drawn).
+    std::fprintf(stderr, "nordlys: interrupted: nothing was recorded%s\n", s.tovideo ? " (an earlier file stays as it was)" : "");
+    return 130;
+  }
   if (!finished) {
-    (void)status;
-    std::fprintf(stderr, "nordlys: the show ended early on the error above: no recording was made%s\n",
+    std::fprintf(stderr, "nordlys: the show ended early (%s): no recording was made%s\n", recordedrunreason().c_str(),
                  s.tovideo ? " (an earlier file stays as it was)" : "");
     return 1;
   }
@@ -455,14 +437,14 @@ uint64_t captureframestart(int64_t frame, int32_t fps) {
 // Before anything runs: a video needs ffmpeg and a file it may write; frames a folder free of an
 // earlier recording.
 bool capturepossible(const recordoptions& o) {
-  if (!o.frames.empty() && !framesfolderready(o)) return false;
+  if (!outputsready(o)) return false;
   if (o.capture.empty()) return true;
   if (!programexists(o.ffmpeg)) {
     std::fprintf(stderr, "nordlys: %s not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n",
                  o.ffmpeg.c_str());
     return false;
   }
-  return outputwritable(o.capture);
+  return true;
 }
 
 int64_t capturefirstframe(const recordoptions& o) {
@@ -487,11 +469,17 @@ int32_t capturedemo(const demooptions& demo, const recordoptions& options) {
   s.tovideo = !options.capture.empty();
   s.toframes = !options.frames.empty();
   s.videopart = s.tovideo && options.partfirst >= 0;
-  if (!capturepossible(options)) return 1;
+  if (!capturepossible(options)) return 2;
   plancapture(s);
-  if (!plansoundpart(s)) return 1;
+  // The hashes' file is opened before the show: one that cannot be written stops it from starting.
+  if (!options.hashes.empty() && !hashopen(s.hashes, options.hashes)) return 2;
+  if (!plansoundpart(s)) {
+    hashabort(s.hashes);
+    return 2;
+  }
   if (const int32_t status = beginrecordedrun(demo, s.render); status != 0) {
     wholefileabort(s.soundpart);
+    hashabort(s.hashes);
     return status;
   }
   // Frames before the span are not drawn: only the state they leave is needed; the sound alone

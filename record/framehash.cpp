@@ -2,6 +2,8 @@
 #include "record/framehash.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -9,10 +11,28 @@ namespace {
 
 constexpr uint64_t fnvprime = 0x100000001b3ull;
 
-bool fail(hashfile& h, const std::string& path) {
-  if (!h.failed) std::fprintf(stderr, "nordlys: cannot write %s (%s)\n", path.c_str(), std::strerror(errno));
+bool fail(hashfile& h) {
+  if (!h.failed) std::fprintf(stderr, "nordlys: cannot write %s (%s)\n", h.file.path.c_str(), std::strerror(h.file.err ? h.file.err : errno));
   h.failed = true;
   return false;
+}
+
+bool flush(hashfile& h) {
+  if (h.used > 0 && !h.failed && !wholefilewrite(h.file, h.buffer, h.used)) fail(h);
+  h.used = 0;
+  return !h.failed;
+}
+
+// Appends bytes through the buffer.
+void put(hashfile& h, const char* text, size_t size) {
+  while (size > 0 && !h.failed) {
+    if (h.used == sizeof h.buffer) flush(h);
+    const size_t n = std::min(size, sizeof h.buffer - h.used);
+    std::memcpy(h.buffer + h.used, text, n);
+    h.used += n;
+    text += n;
+    size -= n;
+  }
 }
 
 }  // namespace
@@ -31,24 +51,30 @@ uint64_t hashbytes(const void* data, size_t bytes, uint64_t seed) {
 }
 
 bool hashopen(hashfile& h, const std::string& path) {
-  h = {};
-  h.path = path;
-  h.file = std::fopen(path.c_str(), "w");
-  return h.file ? true : fail(h, path);
+  h.file = {};
+  h.failed = false;
+  h.used = 0;
+  h.open = wholefileopen(h.file, path);
+  if (!h.open) {
+    h.file.path = path;
+    return fail(h);
+  }
+  return true;
 }
 
 void hashframe(hashfile& h, int64_t frame, const uint32_t* pixels, size_t count) {
-  if (!h.file) return;
+  if (!h.open) return;
   const uint64_t v = hashbytes(pixels, count * 4);
-  if (std::fprintf(h.file, "frame %lld %016llx\n", static_cast<long long>(frame), static_cast<unsigned long long>(v)) < 0) {
-    fail(h, h.path);
-  }
+  char line[64];
+  const int n = std::snprintf(line, sizeof line, "frame %lld %016llx\n", static_cast<long long>(frame),
+                              static_cast<unsigned long long>(v));
+  put(h, line, size_t(n));
 }
 
 // The file at path opened for reading into the hash file; null (after a line, marking the hash file
 // failed) when it cannot be, or when no hash file is open.
 static std::FILE* openforhash(hashfile& h, const std::string& path) {
-  if (!h.file) return nullptr;
+  if (!h.open) return nullptr;
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) {
     std::fprintf(stderr, "nordlys: cannot read %s (%s)\n", path.c_str(), std::strerror(errno));
@@ -70,8 +96,11 @@ bool hashsound(hashfile& h, const std::string& path) {
     if (n < buffer.size()) break;
   }
   std::fclose(in);
-  std::fprintf(h.file, "sound %016llx %llu\n", static_cast<unsigned long long>(v), static_cast<unsigned long long>(bytes));
-  return true;
+  char line[80];
+  const int n = std::snprintf(line, sizeof line, "sound %016llx %llu\n", static_cast<unsigned long long>(v),
+                              static_cast<unsigned long long>(bytes));
+  put(h, line, size_t(n));
+  return !h.failed;
 }
 
 bool hashappend(hashfile& h, const std::string& path) {
@@ -79,16 +108,24 @@ bool hashappend(hashfile& h, const std::string& path) {
   if (!in) return false;
   char buffer[65536];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    if (std::fwrite(buffer, 1, n, h.file) != n) fail(h, h.path);
-  }
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) put(h, buffer, n);
   std::fclose(in);
   return !h.failed;
 }
 
 bool hashclose(hashfile& h) {
-  if (!h.file) return !h.failed;
-  if (std::fclose(h.file) != 0) fail(h, h.path);
-  h.file = nullptr;
-  return !h.failed;
+  if (!h.open) return !h.failed;
+  h.open = false;
+  if (!flush(h)) {
+    wholefileabort(h.file);
+    return false;
+  }
+  if (!wholefileclose(h.file)) return fail(h);
+  return true;
+}
+
+void hashabort(hashfile& h) {
+  if (h.open) wholefileabort(h.file);
+  h.open = false;
+  h.used = 0;
 }

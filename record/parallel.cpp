@@ -25,6 +25,7 @@
 #include "record/capture.h"
 #include "record/jobplan.h"
 #include "record/framehash.h"
+#include "record/outputs.h"
 #include "record/outscale.h"
 #include "host/workers.h"
 #include "record/process.h"
@@ -39,6 +40,7 @@ struct child {
   int fd = -1;
   std::string pending;
   int32_t status = -1;
+  int32_t signal = 0;  // the signal that ended it, if one did
   bool ended = false;
   // Video parts: the span, the file, the frames done; the sound: the span it settled.
   int64_t first = 0, last = 0;
@@ -137,8 +139,10 @@ bool pump(std::vector<child*>& running, bool echofirst) {
       if (n < 0 && errno == EINTR) continue;
       close(c->fd);
       c->fd = -1;
-      c->status = waitprogram(c->pid);
+      c->status = waitprogram(c->pid, &c->signal);
       c->ended = true;
+      // What a process killed on its own leaves behind (its unfinished files) goes with it.
+      if (!c->file.empty()) removegonewriters(c->file);
       continue;
     }
     c->pending.append(buffer, size_t(n));
@@ -215,12 +219,25 @@ struct partqueue {
   bool failed = false;
 };
 
+// The line that says which part ended the recording, its span and how it ended.
+void saypartended(const child& c, const std::vector<child>& parts) {
+  const size_t k = size_t(&c - parts.data());
+  char how[64];
+  if (c.signal != 0) std::snprintf(how, sizeof how, "was killed by signal %i (%s)", c.signal, strsignal(c.signal));
+  else std::snprintf(how, sizeof how, "ended with status %i", c.status);
+  std::fprintf(stderr, "nordlys: part %zu of %zu (frames %lld to %lld) %s: the recording stops\n", k + 1, parts.size(),
+               static_cast<long long>(c.first), static_cast<long long>(c.last - 1), how);
+}
+
 // Starts parts from the queue up to its limit; false once it failed.
 bool startqueued(partqueue& queue, std::vector<child>& parts, child& sound, std::vector<child*>& running) {
   int32_t active = 0;
-  for (const child& c : parts) {
+  for (child& c : parts) {
     if (c.pid > 0 && !c.ended) active++;
-    if (c.ended && c.status != 0 && !interrupted) queue.failed = true;
+    if (c.ended && c.status != 0 && !interrupted && !queue.failed) {
+      queue.failed = true;
+      saypartended(c, parts);
+    }
     // A part that ended short met the show's end: the spans after it would record nothing.
     if (c.ended && c.done && c.frames < uint64_t(c.last - c.first)) queue.next = parts.size();
   }
@@ -324,7 +341,16 @@ bool join(const recordoptions& o, const std::string& list, const std::string& wa
 
 int32_t runparallel(const demooptions& demo, const recordoptions& options) {
   const recordoptions& o = options;
-  if (!capturepossible(o)) return 1;
+  // The parts are joined through a list of their names, one a line.
+  if (o.capture.find_first_of("\n\r") != std::string::npos) {
+    std::fprintf(stderr, "nordlys: a video whose name holds a line break is recorded in one process: add --jobs 1\n");
+    return 2;
+  }
+  if (!capturepossible(o)) return 2;
+  removerecordleftovers(o.capture);
+  // The hashes' file is opened before the show: one that cannot be written stops it from starting.
+  static hashfile h;
+  if (!o.hashes.empty() && !hashopen(h, o.hashes)) return 2;
   const int32_t jobs = recordjobs(o.jobs);
   const std::string stem = o.capture + "." + std::to_string(getpid());
   const std::string wav = stem + ".sound.wav", list = stem + ".parts.txt", aac = stem + ".sound.m4a";
@@ -342,6 +368,7 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
   view.start = std::chrono::steady_clock::now();
 
   child sound;
+  sound.file = wav;
   std::vector<std::string> soundargs = commonargs(demo, o);
   for (const std::string& a : {std::string("--sound-only"), wav, std::string("--from"), number(o.from)}) soundargs.push_back(a);
   if (o.to >= 0) {
@@ -414,11 +441,16 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
 
   const bool cut = interrupted != 0;
   bool failed = !ok || (!cut && (sound.status != 0 || !sound.done));
+  if (!cut && sound.ended && sound.signal != 0) {
+    std::fprintf(stderr, "nordlys: the sound's process was killed by signal %i (%s): the recording stops\n", sound.signal,
+                 strsignal(sound.signal));
+  }
   // Parts never started lie past a part that met the show's end (or a cut or failed recording).
   for (const child& c : parts) failed = failed || (!cut && c.pid > 0 && (c.status != 0 || !c.done));
   if (!failed && !cut && sound.last <= sound.first) {
     std::fprintf(stderr, "nordlys: no frame to record: the show ends before --from\n");
     removeall(temporary);
+    hashabort(h);
     return 1;
   }
   // The parts in order up to the first that is short: with --to beyond the show's end, parts past
@@ -438,22 +470,24 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
                  static_cast<long long>(sound.last - sound.first));
     failed = true;
   }
+  // Stopped before the sound's process wrote its file: there is nothing to join the parts with.
+  if (cut && !std::filesystem::exists(wav)) files.clear();
   if (failed || files.empty()) {
     std::fprintf(stderr, cut ? "nordlys: interrupted: nothing was recorded\n" : "nordlys: the recording failed (an earlier file stays as it was)\n");
     removeall(temporary);
+    hashabort(h);
     return cut ? 130 : 1;
   }
   // A sound cut by Ctrl-C, or one its encoder failed on, is encoded in the join.
   const bool encoded = !cut && encoder.started && encoder.run.ended && encoder.run.status == 0;
   ok = writelist(list, files, partframes, o.fps) && join(o, list, wav, encoded ? aac : std::string(), cut);
   if (ok && !o.hashes.empty() && !cut) {
-    hashfile h;
-    ok = hashopen(h, o.hashes);
     // The joined parts' frames: the parts after them recorded none.
     for (size_t k = 0; k < files.size(); k++) ok = ok && hashappend(h, parts[k].hashes);
     ok = ok && hashsound(h, wav);
-    ok = hashclose(h) && ok;
+    ok = ok ? hashclose(h) : (hashabort(h), false);
   }
+  hashabort(h);
   removeall(temporary);
   if (!ok) {
     std::fprintf(stderr, "nordlys: the recording failed (an earlier file stays as it was)\n");
@@ -462,7 +496,9 @@ int32_t runparallel(const demooptions& demo, const recordoptions& options) {
   if (cut) std::fprintf(stderr, "nordlys: interrupted: the recording ends at frame %lld\n", static_cast<long long>(first + int64_t(frames)));
   outsize asked_size;
   if (!o.size.empty()) parseoutsize(o.size.c_str(), asked_size);
-  const outsize size = chooseoutsize(sound.width, sound.height, asked_size, demo.host.noaspect);
+  // The size as the one-process recording chooses it (record/capture.cpp).
+  const outsize size = rendersized(demo.render) ? chooseframesize(sound.width, sound.height, asked_size)
+                                                : chooseoutsize(sound.width, sound.height, asked_size, demo.host.noaspect);
   std::fprintf(stderr, "nordlys: wrote %s: %llu frames at %i a second, %.2f s, %ix%i (%zu parts)\n", o.capture.c_str(),
                static_cast<unsigned long long>(frames), o.fps, double(frames) / o.fps, size.width, size.height,
                files.size());
@@ -477,8 +513,10 @@ int32_t paralleldemo(const demooptions& demo, const recordoptions& options) {
   using sighandler = void (*)(int);
   const sighandler oldint = std::signal(SIGINT, oninterrupt);
   const sighandler oldterm = std::signal(SIGTERM, oninterrupt);
+  const sighandler oldhup = std::signal(SIGHUP, oninterrupt);
   const int32_t status = runparallel(demo, options);
   std::signal(SIGINT, oldint);
   std::signal(SIGTERM, oldterm);
+  std::signal(SIGHUP, oldhup);
   return status;
 }

@@ -88,11 +88,13 @@ pid_t startprogram(const std::vector<std::string>& args, int stdinfd, int stdout
   return pid;
 }
 
-int32_t waitprogram(pid_t pid) {
+int32_t waitprogram(pid_t pid, int32_t* signal) {
   int status = 0;
+  if (signal) *signal = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
   }
+  if (signal && WIFSIGNALED(status)) *signal = WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -27,8 +27,9 @@ bool programexists(const std::string& name);
 // as its standard output. Returns the pid, or -1 with errno's reason in err.
 pid_t startprogram(const std::vector<std::string>& args, int stdinfd, int stdoutfd, int& err);
 
-// Waits for pid; its exit status, or -1 when it was ended by a signal.
-int32_t waitprogram(pid_t pid);
+// Waits for pid; its exit status, or -1 when it was ended by a signal (that signal in *signal,
+// else 0 there).
+int32_t waitprogram(pid_t pid, int32_t* signal = nullptr);
 
 // Runs args[0] (searched on the PATH) with the arguments args, waits for it and returns its exit
 // status; -1 when it could not be started or did not exit normally. When out is given, the

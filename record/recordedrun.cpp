@@ -2,6 +2,7 @@
 #include "record/recordedrun.h"
 
 #include <cstdio>
+#include <string>
 
 #include "demo/entry.h"
 #include "demo/rendermode.h"
@@ -10,7 +11,14 @@
 #include "host/host.h"
 #include "host/hostaudio.h"
 #include "host/machine.h"
+#include "pc/console.h"
 #include "pc/pcexit.h"
+
+namespace {
+std::string reason;
+}  // namespace
+
+const std::string& recordedrunreason() { return reason; }
 
 int32_t beginrecordedrun(const demooptions& demo, rendersetting& render) {
   render = {};
@@ -29,6 +37,7 @@ bool runrecordeddemo(const rendersetting& render, int32_t& status) {
   // No key comes in a recorded run but the recording's own: a scene that never ends ends it.
   keyexpected = false;
   setpcexithook(pcexitthrow);
+  pcteestdout(true);
   bool finished = true;
   try {
     status = rundemo(render);
@@ -36,6 +45,9 @@ bool runrecordeddemo(const rendersetting& render, int32_t& status) {
     status = call.status;
     finished = false;
   }
+  reason = pclastline();
+  pcteestdout(false);
+  if (reason.empty()) reason = "its reason is above";
   setpcexithook(nullptr);
   keyexpected = true;
   std::fflush(stdout);

@@ -16,6 +16,7 @@
 // whatever status the demo itself would have ended with.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "demo/options.h"
 
@@ -29,6 +30,10 @@ int32_t beginrecordedrun(const demooptions& demo, rendersetting& render);
 // never ends is for the recording's hook to end); returns true when it ran to its end, false (the
 // demo's message already printed) when it ended early, with that exit status in status.
 bool runrecordeddemo(const rendersetting& render, int32_t& status);
+
+// The last line the show printed in the run (the reason of a fatal error, which the show prints
+// on standard output; the recording repeats it on standard error).
+const std::string& recordedrunreason();
 
 // Closes the offscreen display.
 void endrecordedrun();

@@ -51,7 +51,16 @@ maxlen() {
     vmodecfg) echo 64 ;;
     frame3d) echo 8192 ;;
     module) echo 16384 ;;
+    renderset) echo 131072 ;;
     *) echo 4096 ;;
+  esac
+}
+
+# Targets whose code under test reports refusals on standard error, a line a run: their standard
+# error is closed (libFuzzer and the sanitizers keep theirs).
+extraflags() {
+  case $1 in
+    renderset | cmdline) echo -close_fd_mask=2 ;;
   esac
 }
 
@@ -68,7 +77,7 @@ launch() {
   local inputs=("$corpus" "$fuzzdir/seeds/$target")
   [ -d "$root/tests/fuzz/regressions/$target" ] && inputs+=("$root/tests/fuzz/regressions/$target")
   "$fuzzdir/fuzz_$target" -max_total_time="$seconds" -runs="$runs" -max_len="$(maxlen "$target")" \
-    -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 -reload=5 -seed=$((worker + 1)) \
+    -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 -reload=5 -seed=$((worker + 1)) $(extraflags "$target") \
     -artifact_prefix="$findings/" "${inputs[@]}" >"$fuzzdir/logs/$target.$worker.log" 2>&1 &
   pids+=($!)
 }

@@ -11,7 +11,7 @@ shift || true
 # The compiler and build tools, the libraries the programs link, and the font the forge sets the
 # pictures' type in. (scripts/test.sh adds what the tests and benchmarks need.)
 packages=(cmake g++ ninja-build pkg-config libsdl2-dev libxmp-dev libfreetype-dev libpng-dev
-          libzstd-dev libcli11-dev fonts-dejavu-core)
+          libzstd-dev libcli11-dev fonts-dejavu-core libsdl2-ttf-dev)
 
 if command -v dpkg-query >/dev/null; then
   . "$root/scripts/needpackages.sh"

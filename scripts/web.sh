@@ -40,11 +40,12 @@ needpackages emscripten dpkg-dev cmake ninja-build g++ pkg-config
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 mkdir -p "$web"
 
-# The asset set, made by the native forge.
+# The asset set, made by the native forge, and the native program, whose bench run times the
+# scenes for the page's chapters.
 if [ ! -f "$native/build.ninja" ]; then
   "$root/scripts/setup.sh" "$native"
 fi
-cmake --build "$native" --target nordlys-data
+cmake --build "$native" --target nordlys-data nordlys
 
 # libxmp for WebAssembly: the source of the natively installed version, through a private apt
 # configuration in build-web/apt (the machine's own sources stay as they are), built once.
@@ -80,9 +81,9 @@ if [ ! -f "$xmp/lib/libxmp.a" ]; then
 fi
 
 # The program and the page.
-if [ ! -f "$web/build/build.ninja" ]; then
+if [ ! -f "$web/build/build.ninja" ] || ! grep -q '^NORDLYS_NATIVE:FILEPATH=.' "$web/build/CMakeCache.txt"; then
   emcmake cmake -S "$root" -B "$web/build" -G Ninja -DNORDLYS_XMP_ROOT="$xmp" -DNORDLYS_DATA="$native/data" \
-    -DNORDLYS_SITE="$web/site" >/dev/null
+    -DNORDLYS_SITE="$web/site" -DNORDLYS_NATIVE="$native/nordlys" >/dev/null
 fi
 cmake --build "$web/build"
 if [ "$serve" = 0 ]; then

@@ -1,8 +1,10 @@
 // The page around the show: loads the asset set with a progress bar, starts the show on a click
 // (or at once with ?autoplay where sound may start unasked, or ?still for one frame), lays the
 // canvas out at 4:3, plays the sound through an AudioWorklet and keeps window.nordlys up to date.
-// The program (nordlys.wasm, host/hostweb.cpp) calls the methods of Module.page; constants.js,
-// loaded first, has the numbers both sides use (hostaudiorate, the command kinds).
+// The page watches (pause, seeks and a control bar with the scenes as chapters); ?design keeps the show's own rule that
+// any key ends it. The program (nordlys.wasm, host/hostweb.cpp) calls the methods of Module.page;
+// constants.js and scenes.js, made by the build and loaded first, have the numbers both sides use
+// (the sound's rate, the command kinds, the clock, the scene titles and starts).
 'use strict';
 
 const nordlys = {
@@ -13,6 +15,12 @@ const nordlys = {
   shown: 0,
   underruns: 0,
   audio: 'none',     // the AudioContext's state
+  paused: false,
+  position: 0,       // show seconds of the picture on the canvas
+  seeks: 0,
+  lastseekms: 0,     // from the last seek to its first picture
+  volume: 1,
+  muted: false,
 };
 window.nordlys = nordlys;
 
@@ -22,6 +30,8 @@ window.nordlys = nordlys;
   const query = new URLSearchParams(location.search);
   const still = query.has('still');
   const autoplay = query.has('autoplay');
+  // Watching: keys and clicks are controls. With ?design any key ends the show, as in the program.
+  const watch = !still && !query.has('design');
   const canvas = document.getElementById('screen');
   const paint = canvas.getContext('2d', { alpha: false });
   const line = document.getElementById('line');
@@ -37,6 +47,28 @@ window.nordlys = nordlys;
     const m = /(?:^#|&)t=([^&]*)/.exec(location.hash);
     const s = m ? parseFloat(decodeURIComponent(m[1])) : 0;
     return s > 0 ? s : 0;
+  }
+
+  // --- frames: a moment lands on the frame a recording with --from writes first, 70 a second ---
+  const fps = pcrefreshrate;
+  function frameof(seconds) {
+    return Math.max(0, Math.ceil(seconds * fps - 1e-6));
+  }
+  // The show seconds of a frame's start, as the program's clock has it (whole ticks).
+  function secondsof(frame) {
+    return Math.ceil(frame * pcclockrate / fps) / pcclockrate;
+  }
+  // The shortest text for the hash that lands on the frame: hundredths of a second, rounded down
+  // (a frame is 14 ms long, so one of them always falls inside it).
+  function hashtext(frame) {
+    return (Math.floor(frame * 100 / fps) / 100).toFixed(2);
+  }
+  function clocktext(seconds) {
+    const s = Math.max(0, Math.floor(seconds));
+    return Math.floor(s / 60) + ':' + String(s % 60).padStart(2, '0');
+  }
+  function sethash(frame) {
+    history.replaceState(null, '', location.pathname + location.search + '#t=' + hashtext(frame));
   }
 
   // --- layout: 4:3 at the largest whole factor that fits, else scaled down to fit ---
@@ -80,6 +112,7 @@ window.nordlys = nordlys;
   // --- commands to the program ---
   let command = null;
   let key = false;
+  let seeking = null;    // the seek on its way: { at (performance.now()), frame, taken }
   function ask(kind, seconds) {
     command = { kind, seconds };
   }
@@ -92,6 +125,9 @@ window.nordlys = nordlys;
   let report = null;     // the worklet's last { played, time }
   let startwall = 0;     // performance.now() at the start, for the clock without sound
   let sounding = false;
+  let held = -1;         // paused: the frames heard at the pause, which the worklet went back to
+  let floor = 0;         // resumed: what is heard never goes back behind the held moment
+  let gain = null;       // the volume, after the worklet
 
   // Made in a click (or on an autoplay page) so the browser lets it run.
   function makecontext() {
@@ -110,7 +146,10 @@ window.nordlys = nordlys;
         report = e.data;
         nordlys.underruns = e.data.underruns;
       };
-      node.connect(context.destination);
+      gain = context.createGain();
+      node.connect(gain).connect(context.destination);
+      setgain();
+      if (nordlys.paused) node.port.postMessage({ pause: true, at: Math.max(0, held) });
     }).catch(() => { nordlys.audio = 'unavailable'; });
     context.resume().catch(() => {});
     return ready;
@@ -135,12 +174,16 @@ window.nordlys = nordlys;
     ask(hostwebplay, moment());
   });
 
-  // Every key but F11 and the modifiers alone is the key, while the show plays.
+  // With ?design every key but F11 and the modifiers alone is the key, while the show plays.
   const notkeys = new Set(['F11', 'Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'Fn']);
   window.addEventListener('keydown', (e) => {
     if (e.key === 'F11') {
       e.preventDefault();
       togglefullscreen();
+      return;
+    }
+    if (watch) {
+      if (watchkey(e)) e.preventDefault();
       return;
     }
     if (notkeys.has(e.key)) return;
@@ -152,8 +195,278 @@ window.nordlys = nordlys;
 
   window.addEventListener('hashchange', () => {
     if (still) ask(hostwebstill, moment());
+    else if (watch && running()) seek(frameof(moment()));
     else if (nordlys.state === 'playing') ask(hostwebplay, moment());
   });
+
+  // --- watching: pause, seeks, the volume and the control bar ---
+  const controls = document.getElementById('controls');
+  const scrub = document.getElementById('scrub');
+  const thumb = document.getElementById('thumb');
+  const tip = document.getElementById('tip');
+  const clock = document.getElementById('clock');
+  const volumetext = document.getElementById('volume');
+  const seekingtext = document.getElementById('seeking');
+  const playicon = document.getElementById('playicon');
+  const length = showframes / fps;
+  const chapters = [];   // the scrubber's ten parts, each with its played fill
+
+  function running() {
+    return nordlys.state === 'playing' || nordlys.state === 'still' || nordlys.state === 'ended';
+  }
+  // The frame the page stands at: the one a seek is on its way to, else the one on the canvas.
+  function here() {
+    if (seeking) return seeking.frame;
+    return Math.round(nordlys.position * fps);
+  }
+
+  // Paused, a seek draws the frame of its moment and holds; playing, it plays from there.
+  function seek(frame) {
+    frame = Math.max(0, Math.min(showframes, Math.round(frame)));
+    ask(nordlys.paused ? hostwebstill : hostwebplay, secondsof(frame));
+    command.seek = true;
+    seeking = { at: performance.now(), frame, taken: false };
+    nordlys.seeks++;
+    sethash(frame);
+    seekingtext.hidden = false;
+    wake();
+    showbar();
+  }
+
+  // Paused, what is heard holds at the frame heard now, and the worklet goes back to that frame;
+  // resumed, both go on from it (the wall clock too).
+  function sendpause(paused) {
+    if (paused) {
+      held = heardframes();
+      if (node) node.port.postMessage({ pause: true, at: held });
+      return;
+    }
+    if (held >= 0) {
+      floor = held;
+      startwall = performance.now() - held * 1000 / rate;
+      held = -1;
+    }
+    if (node) node.port.postMessage({ pause: false });
+  }
+
+  // Frames heard since the start: the worklet's count moved on by the context's clock, less the
+  // output latency; the wall clock while the context does not run; the held frame while paused.
+  function heardframes() {
+    if (!sounding) return 0;
+    if (held >= 0) return held;
+    let h = floor;
+    if (!context || context.state !== 'running') {
+      h = (performance.now() - startwall) * rate / 1000;
+    } else if (report) {
+      const latency = context.outputLatency || context.baseLatency || 0;
+      h = report.played + (context.currentTime - report.time - latency) * rate;
+      if (report.paused) h = Math.min(h, report.played);  // the worklet holds: nothing more is heard
+    }
+    return Math.max(floor, Math.min(h, sent));
+  }
+
+  // Paused, the picture holds and the sound fades out; a seek on its way lands as a still.
+  function pause() {
+    if (nordlys.paused || !running()) return;
+    nordlys.paused = true;
+    if (command && command.kind === hostwebplay) command.kind = hostwebstill;
+    sendpause(true);
+    sethash(here());
+    showbar();
+  }
+
+  // Resumed, picture and sound go on together from the held moment: the worklet takes frames again,
+  // or after a still the program plays from its moment (the same run goes on).
+  function resume() {
+    if (!nordlys.paused) return;
+    nordlys.paused = false;
+    if (context) context.resume().catch(() => {});
+    sendpause(false);
+    if (command && command.kind === hostwebstill) command.kind = hostwebplay;
+    else if (nordlys.state === 'still' || nordlys.state === 'ended') ask(hostwebplay, secondsof(here()));
+    showbar();
+  }
+
+  function togglepause() {
+    if (nordlys.state === 'waiting') start();
+    else if (nordlys.paused) resume();
+    else pause();
+  }
+
+  function setgain() {
+    if (!gain) return;
+    const v = nordlys.muted ? 0 : nordlys.volume * nordlys.volume;
+    gain.gain.setTargetAtTime(v, context.currentTime, 0.005);
+  }
+  function volume(step) {
+    if (step === 0) nordlys.muted = !nordlys.muted;
+    else {
+      nordlys.volume = Math.round(Math.max(0, Math.min(1, nordlys.volume + step)) * 10) / 10;
+      nordlys.muted = false;
+    }
+    setgain();
+    volumetext.textContent = nordlys.muted ? 'muted' : 'volume ' + Math.round(nordlys.volume * 100) + '%';
+  }
+
+  // The chapter a frame lies in, 0 for scene 1.
+  function chapterof(frame) {
+    let c = 0;
+    while (c + 1 < scenestarts.length && scenestarts[c + 1] <= frame) c++;
+    return c;
+  }
+
+  // The keys of the program's watching mode; true for a key the page took.
+  function watchkey(e) {
+    if (e.ctrlKey || e.altKey || e.metaKey) return false;
+    wake();
+    const k = e.key;
+    if (k === ' ' || k === 'k' || k === 'K') {
+      togglepause();
+      return true;
+    }
+    if (!running()) return false;
+    const s = 5 * fps;
+    const steps = { ArrowLeft: -s, j: -s, J: -s, ArrowRight: s, l: s, L: s, ArrowDown: -6 * s, ArrowUp: 6 * s };
+    if (k in steps) seek(here() + steps[k]);
+    else if (k === 'PageUp') {
+      // Half a second into a scene, its own start; else the one before.
+      const f = here() - fps / 2;
+      let c = scenestarts.length - 1;
+      while (c > 0 && scenestarts[c] > f) c--;
+      seek(scenestarts[c] <= f ? scenestarts[c] : 0);
+    } else if (k === 'PageDown') {
+      const f = here();
+      const next = scenestarts.find((start) => start > f);
+      if (next !== undefined) seek(next);
+    } else if (k === 'Home') seek(0);
+    else if (k === 'End') seek(scenestarts[scenestarts.length - 1]);
+    else if (k.length === 1 && k >= '0' && k <= '9') seek(scenestarts[(Number(k) + 9) % 10]);
+    else if ((k === ',' || k === '<') && nordlys.paused) seek(here() - 1);
+    else if ((k === '.' || k === '>') && nordlys.paused) seek(here() + 1);
+    else if (k === 'm' || k === 'M') volume(0);
+    else if (k === '-' || k === '_') volume(-0.1);
+    else if (k === '+' || k === '=') volume(0.1);
+    else return false;
+    return true;
+  }
+
+  // The bar: shown on any key or mouse movement, faded 2 s after (held while paused, hovered or
+  // dragged).
+  let fadetimer = 0;
+  let hovered = false;
+  let dragging = false;
+  function wake() {
+    if (!watch) return;
+    controls.classList.add('shown');
+    clearTimeout(fadetimer);
+    fadetimer = setTimeout(() => {
+      if (!nordlys.paused && !hovered && !dragging) controls.classList.remove('shown');
+    }, 2000);
+  }
+
+  function showbar() {
+    if (!watch) return;
+    const frame = Math.min(here(), showframes);
+    const c = chapterof(frame);
+    for (let i = 0; i < chapters.length; i++) {
+      const start = scenestarts[i];
+      const end = i + 1 < scenestarts.length ? scenestarts[i + 1] : showframes;
+      const part = i < c ? 1 : i > c ? 0 : (frame - start) / Math.max(1, end - start);
+      chapters[i].firstElementChild.style.width = Math.max(0, Math.min(1, part)) * 100 + '%';
+    }
+    thumb.style.left = 100 * frame / showframes + '%';
+    clock.textContent = clocktext(frame / fps) + ' / ' + clocktext(length);
+    playicon.setAttribute('d', nordlys.paused ? 'M3 2l11 6-11 6z' : 'M3 2h3.5v12H3zM9.5 2H13v12H9.5z');
+    seekingtext.hidden = !seeking;
+  }
+
+  // The frame under a point of the scrubber.
+  function scrubframe(x) {
+    const r = scrub.getBoundingClientRect();
+    return Math.round(Math.max(0, Math.min(1, (x - r.left) / r.width)) * showframes);
+  }
+
+  function tiptext(frame) {
+    const c = chapterof(frame);
+    return (c + 1) + ' \u00b7 ' + scenetitles[c + 1] + ' \u00b7 ' + clocktext(frame / fps);
+  }
+
+  if (watch) {
+    document.getElementById('full').title = 'full screen (F11)';
+    controls.appendChild(document.getElementById('full'));
+    controls.hidden = false;
+    scenestarts.forEach((start, i) => {
+      const end = i + 1 < scenestarts.length ? scenestarts[i + 1] : showframes;
+      const part = document.createElement('div');
+      part.className = 'chapter';
+      // The parts are the scenes, with a gap at each one's start: the chapter marks.
+      part.style.left = 'calc(' + 100 * start / showframes + '% + ' + (i ? 1 : 0) + 'px)';
+      part.style.width = 'calc(' + 100 * (end - start) / showframes + '% - ' + (i ? 2 : 0) + 'px)';
+      part.appendChild(document.createElement('div'));
+      scrub.insertBefore(part, thumb);
+      chapters.push(part);
+    });
+    document.getElementById('play').addEventListener('click', (e) => {
+      e.stopPropagation();
+      togglepause();
+    });
+    controls.addEventListener('click', (e) => e.stopPropagation());
+    controls.addEventListener('dblclick', (e) => e.stopPropagation());
+    controls.addEventListener('pointerenter', () => { hovered = true; });
+    controls.addEventListener('pointerleave', () => { hovered = false; wake(); });
+    // A click or a drag on the scrubber seeks where it is let go; the thumb follows the pointer.
+    scrub.addEventListener('pointerdown', (e) => {
+      if (!running()) return;
+      dragging = true;
+      scrub.setPointerCapture(e.pointerId);
+      thumb.style.left = 100 * scrubframe(e.clientX) / showframes + '%';
+    });
+    scrub.addEventListener('pointermove', (e) => {
+      const frame = scrubframe(e.clientX);
+      tip.hidden = false;
+      tip.textContent = tiptext(frame);
+      tip.style.left = 100 * frame / showframes + '%';
+      if (dragging) thumb.style.left = 100 * frame / showframes + '%';
+    });
+    scrub.addEventListener('pointerleave', () => { tip.hidden = true; });
+    scrub.addEventListener('pointerup', (e) => {
+      if (!dragging) return;
+      dragging = false;
+      seek(scrubframe(e.clientX));
+      if (e.pointerType !== 'mouse') tip.hidden = true;
+    });
+    scrub.addEventListener('pointercancel', () => { dragging = false; showbar(); });
+    // A click or a tap on the picture pauses or resumes.
+    document.getElementById('stage').addEventListener('click', () => {
+      wake();
+      if (running()) togglepause();
+    });
+    window.addEventListener('pointermove', wake);
+    window.addEventListener('pointerdown', wake);
+    showbar();
+  }
+
+  // While playing, the link follows the position about once a second.
+  let lasthash = 0;
+  function onposition() {
+    if (seeking && seeking.taken) {
+      nordlys.lastseekms = performance.now() - seeking.at;
+      seeking = null;
+    }
+    const now = performance.now();
+    if (nordlys.paused || now - lasthash >= 1000) {
+      lasthash = now;
+      if (!seeking && (nordlys.paused || nordlys.state === 'playing')) sethash(here());
+    }
+    if (watch && !barqueued) {
+      barqueued = true;
+      requestAnimationFrame(() => {
+        barqueued = false;
+        showbar();
+      });
+    }
+  }
+  let barqueued = false;
 
   // A turn of the browser without setTimeout's clamping to 4 ms: a message to ourselves.
   const channel = new MessageChannel();
@@ -175,6 +488,7 @@ window.nordlys = nordlys;
       takecommand() {
         const c = command;
         command = null;
+        if (c && c.seek && seeking) seeking.taken = true;
         return c;
       },
       commandpending: () => command !== null,
@@ -221,29 +535,23 @@ window.nordlys = nordlys;
         report = null;
         sounding = true;
         startwall = performance.now();
+        floor = 0;
+        held = nordlys.paused ? 0 : -1;
         if (node) node.port.postMessage({ start: true });
       },
       soundstop() {
         sounding = false;
         if (node) node.port.postMessage({ stop: true });
       },
-      // Frames heard since the start: the worklet's count moved on by the context's clock, less
-      // the output latency; the wall clock while the context does not run.
-      heard() {
-        if (!sounding) return 0;
-        if (!context || context.state !== 'running' || !report) {
-          if (context && context.state === 'running') return 0;  // the first frames are on their way
-          return (performance.now() - startwall) * rate / 1000;
-        }
-        const latency = context.outputLatency || context.baseLatency || 0;
-        const h = report.played + (context.currentTime - report.time - latency) * rate;
-        return Math.max(0, Math.min(h, sent));
-      },
+      heard: heardframes,
       set(field, value) {
         nordlys[field] = value;
+        if (field === 'position') onposition();
       },
       setstate(state) {
         nordlys.state = state;
+        // A still the page no longer holds paused for (resumed while it was on its way) plays on.
+        if (state === 'still' && watch && !nordlys.paused && !command) ask(hostwebplay, secondsof(here()));
         if (state === 'playing' || state === 'still') hide();
         if (state === 'ended') {
           show(message.textContent ? 'The show ended early.' : 'The show has ended.', { button: true });
@@ -251,9 +559,10 @@ window.nordlys = nordlys;
       },
       setscene(scene, name) {
         nordlys.scene = scene;
-        const text = scene >= 1 && scene <= 10 ? 'scene ' + scene + ' \u00b7 ' + name : '';
+        const title = scenetitles[scene] || '';
+        const text = title ? 'scene ' + scene + ' \u00b7 ' + title : '';
         line.textContent = text;
-        document.title = text ? 'Nordlys \u2014 ' + name : 'Nordlys';
+        document.title = text ? 'Nordlys \u2014 ' + title : 'Nordlys';
       },
       message(text) {
         message.textContent = lastline ? text + ': ' + lastline : text;
@@ -318,6 +627,7 @@ window.nordlys = nordlys;
       return;
     }
     nordlys.state = 'waiting';
+    wake();
     if (autoplay) {
       makecontext();
       if (context && context.state === 'running') {

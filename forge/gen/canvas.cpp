@@ -1,10 +1,20 @@
 // canvas: float RGB surfaces, colour ramps, blur, the BMP writer and the PNG files (image/png.h).
 #include "forge/gen/canvas.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
 #include "image/png.h"
+
+namespace {
+std::atomic<bool> stopasked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+}  // namespace
+
+void drawstop() { stopasked.store(true, std::memory_order_relaxed); }
+bool drawstopped() { return stopasked.load(std::memory_order_relaxed); }
+void drawstopreset() { stopasked.store(false, std::memory_order_relaxed); }
 
 canvas makecanvas(int w, int h, rgb fill) {
   canvas c;

@@ -46,17 +46,26 @@ canvas makecanvas(int w, int h, rgb fill = {0.0f, 0.0f, 0.0f});
 // Small pictures (the exact set's, made several at a time already) run on the calling thread, as
 // does everything inside a job of the pool. Every row must depend on nothing but its own bands'
 // inputs: the picture is the same however the rows are shared out.
+// A stop asked for while a set is drawn (drawstop, safe in a signal handler): the bands not yet
+// begun are left out, so a stop ends a picture within one band's time. What such a picture holds
+// is not kept (forge/gen/renderset.h).
+void drawstop();
+bool drawstopped();
+void drawstopreset();
+
 template <typename bandfn>
 void eachrowband(int rows, int rowwidth, bandfn band) {
   const int32_t threads = workerthreads();
-  if (static_cast<long>(rows) * rowwidth < (1L << 17) || threads == 1) {
+  if (static_cast<long>(rows) * rowwidth < (1L << 17)) {
     band(0, rows);
     return;
   }
   // More bands than threads: rows differ in cost (sky against ridges), so threads that finish
-  // early take the next band.
-  const int32_t bands = std::min(rows, threads * 8);
+  // early take the next band. On one thread the bands still come one after the other, so that a
+  // stop is seen between them.
+  const int32_t bands = std::min(rows, threads == 1 ? 16 : threads * 8);
   runworkers(bands, [&](int32_t b) {
+    if (drawstopped()) return;
     int32_t y0 = 0, y1 = 0;
     bandrange(b, bands, rows, y0, y1);
     band(y0, y1);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "forge/gen/canvas.h"
 #include "forge/gen/finer.h"
 #include "forge/gen/genversion.h"
 #include "forge/gen/objsets.h"
@@ -21,6 +23,7 @@
 #include "forge/gen/pictures.h"
 #include "forge/gen/rawmaps.h"
 #include "forge/gen/text.h"
+#include "host/workers.h"
 #include "image/renderpic.h"
 #include "video/rendersize.h"
 
@@ -125,8 +128,8 @@ void removeotherversions(const std::filesystem::path& root, const std::string& k
   for (const auto& p : old) std::filesystem::remove_all(p, err);
 }
 
-bool fail(const std::string& what) {
-  std::fprintf(stderr, "nordlys: %s\n", what.c_str());
+bool fail(const char* program, const std::string& what) {
+  std::fprintf(stderr, "%s: %s\n", program, what.c_str());
   return false;
 }
 
@@ -173,6 +176,12 @@ std::string renderobjectpath(const std::string& setdir, int32_t set) {
   return setdir + "/" + showobjsets[set].objfile;
 }
 
+std::string renderlevelpath(const std::string& setdir, int32_t set, int32_t level) {
+  return level == 0 ? renderobjectpath(setdir, set) : renderobjectpath(setdir, set) + "." + std::to_string(level);
+}
+
+std::string renderpickpath(const std::string& setdir, int32_t set) { return renderobjectpath(setdir, set) + ".lod"; }
+
 std::string renderitempath(const std::string& setdir, const renderitem& item) {
   return (std::filesystem::path(setdir) / (std::string(item.name) + ".nrz")).string();
 }
@@ -202,9 +211,44 @@ void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phase
   m->map(framespace(w, h), phases);
 }
 
-bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress) {
+namespace {
+
+// Ctrl-C, SIGTERM or a hang-up while a set is drawn: the drawing stops within a band (the
+// generators look between bands) and the half-made set goes; the signal then reaches the handler
+// that was there before, so the run ends as it would have.
+volatile std::sig_atomic_t caughtsignal = 0;
+bool laststopped = false;  // the last makerenderset ended by a stop
+void onstop(int sig) {
+  caughtsignal = sig;
+  drawstop();
+}
+
+struct stopcatcher {
+  static constexpr int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction before[3];
+  stopcatcher() {
+    caughtsignal = 0;
+    laststopped = false;
+    drawstopreset();
+    struct sigaction now {};
+    now.sa_handler = onstop;
+    sigemptyset(&now.sa_mask);
+    for (int i = 0; i < 3; i++) sigaction(signals[i], &now, &before[i]);
+  }
+  ~stopcatcher() {
+    for (int i = 0; i < 3; i++) sigaction(signals[i], &before[i], nullptr);
+    drawstopreset();
+    if (caughtsignal != 0) raise(caughtsignal);
+  }
+};
+
+}  // namespace
+
+bool rendersetinterrupted() { return laststopped; }
+
+bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress, const char* program) {
   if (!rendersizeok(w, h))
-    return fail("cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
+    return fail(program, "cannot render at " + sizename(w, h) + ": W and H must be even, H from 200 to 4320, W from 4/3 x H to 21/9 x H");
   if (rendersetmade(datadir, w, h)) return true;
   if (!openfonts()) return false;
   namespace fs = std::filesystem;
@@ -212,30 +256,42 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   const fs::path final = rendersetdir(datadir, w, h);
   std::error_code err;
   fs::create_directories(root, err);
-  if (err) return fail("cannot create " + root.string() + ": " + err.message());
+  if (err) return fail(program, "cannot create " + root.string() + ": " + err.message());
   removestalefolders(root);
   const fs::path making = root / ("." + final.filename().string() + ".making-" + std::to_string(getpid()));
   fs::remove_all(making, err);
   fs::create_directory(making, err);
-  if (err) return fail("cannot create " + making.string() + ": " + err.message());
+  if (err) return fail(program, "cannot create " + making.string() + ": " + err.message());
 
+  const stopcatcher catcher;
   const bool terminal = progress && isatty(fileno(progress));
   const auto start = std::chrono::steady_clock::now();
   // On a terminal the line counts the items in place; elsewhere (a log) it is written once.
   auto report = [&](size_t done) {
     if (!progress) return;
     if (terminal)
-      std::fprintf(progress, "\rnordlys: drawing the pictures for %s once: %zu of %zu", sizename(w, h).c_str(), done, numitems);
+      std::fprintf(progress, "\r%s: drawing the pictures for %s once: %zu of %zu", program, sizename(w, h).c_str(), done, numitems);
     else if (done == 0)
-      std::fprintf(progress, "nordlys: drawing the pictures for %s once (%zu of them)", sizename(w, h).c_str(), numitems);
+      std::fprintf(progress, "%s: drawing the pictures for %s once (%zu of them)", program, sizename(w, h).c_str(), numitems);
     std::fflush(progress);
   };
   report(0);
+  // A stop ends the progress line, and nothing half-made stays.
+  auto stopped = [&] {
+    laststopped = true;
+    if (progress) {
+      std::fputs(terminal ? "\n" : " ... stopped\n", progress);
+      std::fflush(progress);
+    }
+    fs::remove_all(making, err);
+    return fail(program, "interrupted while the pictures for " + sizename(w, h) + " were drawn: nothing of them was kept");
+  };
   // One item at a time, each over the worker pool: the memory held is one item's, whatever the size.
   std::vector<uint32_t> pixels;
   std::vector<uint16_t> phases;
-  const int32_t threads = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  const int32_t threads = workerthreads();
   for (size_t i = 0; i < numitems; ++i) {
+    if (drawstopped()) return stopped();
     const renderitem& item = items[i];
     int32_t iw, ih;
     renderitemsize(item, w, h, iw, ih);
@@ -255,20 +311,34 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     if (!ok) {
       if (terminal) std::fputc('\n', progress);
       fs::remove_all(making, err);
-      return fail("cannot write " + path + ": " + why);
+      return fail(program, "cannot write " + path + ": " + why);
     }
     report(i + 1);
   }
-  // The object sets, tessellated for the size (their tracks are the exact set's).
-  for (const objectset& set : objectsets()) {
-    sceneset scene = set.make();
-    finerset(scene, set.show, w, h);
-    const std::string path = (making / set.show.objfile).string();
-    if (!savebytes(path.c_str(), writesetbytes(scene).objbytes)) {
+  if (drawstopped()) return stopped();
+  // The object sets in their levels for the size, and the level each camera frame draws (their
+  // tracks are the exact set's).
+  for (int32_t k = 0; k < numobjectsets; k++) {
+    const objectset& set = objectsets()[static_cast<size_t>(k)];
+    const sceneset design = set.make();
+    const levelset levels = levelsfor(design, set.show, w, h);
+    sceneset scene = design;
+    for (int32_t level = 0; level < levels.levels; level++) {
+      scene.objects = levels.meshes[static_cast<size_t>(level)];
+      const std::string path = renderlevelpath(making.string(), k, level);
+      if (!savebytes(path.c_str(), writesetbytes(scene).objbytes)) {
+        if (terminal) std::fputc('\n', progress);
+        fs::remove_all(making, err);
+        return fail(program, "cannot write " + path);
+      }
+    }
+    const std::string path = renderpickpath(making.string(), k);
+    if (!savebytes(path.c_str(), levelbytes(levels))) {
       if (terminal) std::fputc('\n', progress);
       fs::remove_all(making, err);
-      return fail("cannot write " + path);
+      return fail(program, "cannot write " + path);
     }
+    if (drawstopped()) return stopped();
   }
   if (progress) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -280,7 +350,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   if (err) {
     fs::remove_all(making, err);
     if (rendersetmade(datadir, w, h)) return true;
-    return fail("cannot move the render set into " + final.string());
+    return fail(program, "cannot move the render set into " + final.string());
   }
   removeotherversions(root, final.filename().string(), sizename(w, h));
   return true;

@@ -96,6 +96,10 @@ std::string renderitempath(const std::string& setdir, const renderitem& item);
 // setdir/bally.32d and the others (engine/showsetup.h's sets 0 .. 3): the object sets tessellated
 // for the size (forge/gen/finer.h), as object files; their tracks are the exact set's.
 std::string renderobjectpath(const std::string& setdir, int32_t set);
+// The same set at a coarser level (bally.32d.1 ...; level 0 is renderobjectpath's, the finest), and
+// its pick table (bally.32d.lod: forge/gen/finer.h's levelbytes): which level each frame draws.
+std::string renderlevelpath(const std::string& setdir, int32_t set, int32_t level);
+std::string renderpickpath(const std::string& setdir, int32_t set);
 // True when the set for w x h of this version is made (its folder exists).
 bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 
@@ -103,10 +107,18 @@ bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 // first run at a size writes one progress line to progress (updated in place on a terminal;
 // nullptr: silent). Uses the worker pool. False, after one line on stderr, for a size rendersizeok
 // refuses or a folder or file that cannot be written; nothing half-made is left behind as a set.
-bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress);
+// Its lines begin with program's name (the demo's, or nordlys-forge's). SIGINT, SIGTERM or SIGHUP
+// while it draws stops it within a band's time: the half-made set is removed, it returns false
+// (rendersetinterrupted() then says why) and the signal is raised again for the handler that was
+// there before.
+bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* progress,
+                   const char* program = "nordlys");
 
 // Draws one item at render size w x h (renderitemsize values, top row first) over the worker pool.
 // Frames and textures into pixels; maps into phases. The wrong kind of call, or a size
 // rendersizeok refuses, draws nothing.
 void drawrenderitem(const renderitem& item, int32_t w, int32_t h, uint32_t* pixels);
 void drawrendermap(const renderitem& item, int32_t w, int32_t h, uint16_t* phases);
+
+// True when the last makerenderset was stopped by a signal.
+bool rendersetinterrupted();

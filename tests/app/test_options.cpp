@@ -116,11 +116,11 @@ TEST(options, secondsOutsideTheRangeAndEmptyNamesAreRefused) {
     std::vector<std::string> args;
     std::string message;  // empty: accepted
   } cases[] = {
-      {{"--bench", "--final-seconds", "NaN"}, "--final-seconds: Value NaN not in range 0 to 86400"},
-      {{"--frames", "f", "--from", "262", "--final-seconds", "nan"}, "--final-seconds: Value nan not in range 0 to 86400"},
-      {{"--capture", "a.mp4", "--to", "NaN"}, "--to: Value NaN not in range 0 to 86400"},
-      {{"--capture", "a.mp4", "--from", "inf"}, "--from: Value inf not in range 0 to 86400"},
-      {{"--capture", "a.mp4", "--to", "-inf"}, "--to: Value -inf not in range 0 to 86400"},
+      {{"--bench", "--final-seconds", "NaN"}, "--final-seconds: wants a decimal number, not NaN"},
+      {{"--frames", "f", "--from", "262", "--final-seconds", "nan"}, "--final-seconds: wants a decimal number, not nan"},
+      {{"--capture", "a.mp4", "--to", "NaN"}, "--to: wants a decimal number, not NaN"},
+      {{"--capture", "a.mp4", "--from", "inf"}, "--from: wants a decimal number, not inf"},
+      {{"--capture", "a.mp4", "--to", "-inf"}, "--to: wants a decimal number, not -inf"},
       {{"--capture", "a.mp4", "--to", "1e400"}, "--to: Value 1e400 not in range 0 to 86400"},
       {{"--capture", "a.mp4", "--to", "86401"}, "--to: Value 86401 not in range 0 to 86400"},
       {{"--capture", "a.mp4", "--from", "1.5", "--to", "86400"}, ""},
@@ -241,3 +241,65 @@ TEST(options, aMistypedOptionGetsTheNearestLongOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole command line as main parses it: the status (-1 to go on), the options, what it said.
+struct parsed {
+  int32_t status = -1;
+  demooptions demo;
+  recordoptions record;
+  std::string err;
+};
+
+parsed parseline(const std::vector<std::string>& args) {
+  parsed p;
+  CLI::App app{"test"};
+  adddemooptions(app, p.demo);
+  addrecordoptions(app, p.record);
+  std::vector<const char*> argv{"nordlys"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  const capturedrun r = runcapturing([&] { p.status = parsecommandline(app, int(argv.size()), const_cast<char**>(argv.data())); });
+  p.err = r.err;
+  return p;
+}
+
+}  // namespace
+
+// The window's options mean nothing to a run without a window: refused, each with its line, where
+// they were dropped before. --no-aspect shapes the video, not the frames or the bench.
+TEST(options, theWindowsOptionsAreRefusedWhereThereIsNoWindow) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;  // "" = accepted
+  } cases[] = {
+      {{"--capture", "a.mp4", "--fullscreen"}, "--fullscreen is for the window, which --capture does not open"},
+      {{"--frames", "f", "--scale", "2"}, "--scale is for the window, which --frames does not open"},
+      {{"--bench", "--fps-limit", "30"}, "--fps-limit is for the window, which --bench does not open"},
+      {{"--frames", "f", "--no-aspect"}, "--no-aspect goes with the window or --capture"},
+      {{"--bench", "--no-aspect"}, "--no-aspect goes with the window or --capture"},
+      {{"--capture", "a.mp4", "--no-aspect"}, ""},
+      {{"--fullscreen", "--scale", "2", "--fps-limit", "30", "--no-aspect"}, ""},
+  };
+  for (const auto& c : cases) {
+    const parsed p = parseline(c.args);
+    EXPECT_EQ(p.status, *c.says ? 2 : -1) << c.args.back() << ": " << p.err;
+    if (*c.says) EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+  }
+}
+
+// Numbers are decimal: a leading zero is no octal, 0x no hex (the parser alone reads both).
+TEST(options, numbersAreDecimalOnly) {
+  const parsed zeros = parseline({"--threads", "010", "--scale", "007", "--fps", "030", "--to", "010.5"});
+  EXPECT_EQ(zeros.status, -1) << zeros.err;
+  EXPECT_EQ(zeros.demo.threads, 10);
+  EXPECT_EQ(zeros.demo.host.scale, 7);
+  EXPECT_EQ(zeros.record.fps, 30);
+  EXPECT_DOUBLE_EQ(zeros.record.to, 10.5);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--to", "0x10"}, {"--threads", "0x8"}, {"--jobs", "0b11"}, {"--fps", "1e2"}, {"--from", "1,5"}}) {
+    const parsed p = parseline(args);
+    EXPECT_EQ(p.status, 2) << args[0] << " " << args[1];
+    EXPECT_NE(p.err.find("wants a decimal number, not " + args[1]), std::string::npos) << p.err;
+  }
+}

@@ -105,7 +105,7 @@ TEST_F(program, twoRecordingsToOneNameSideBySideBothMakeAWholeVideo) {
   EXPECT_EQ(names(folder), (std::vector<std::string>{"one.txt", "same.mp4", "two.txt"}));
 }
 
-// What the user may not write is refused before the show, one line and status 1, and stays as
+// What the user may not write is refused before the show, one line and status 2, and stays as
 // it was: a write-protected earlier recording, a folder the user may not write in (run as
 // "nobody": root may write anything), a folder given as the file.
 TEST_F(program, anOutputThatCannotBeWrittenIsRefusedBeforeTheShow) {
@@ -127,7 +127,7 @@ TEST_F(program, anOutputThatCannotBeWrittenIsRefusedBeforeTheShow) {
   };
   for (const auto& c : cases) {
     const runresult r = runshell(folder, c.command);
-    EXPECT_EQ(r.status, 1) << c.command << "\n" << r.out;
+    EXPECT_EQ(r.status, 2) << c.command << "\n" << r.out;
     EXPECT_TRUE(r.out.ends_with("nordlys: " + c.says)) << c.command << "\n" << r.out;
     EXPECT_EQ(r.out.find("Hei"), std::string::npos) << "the show did not start";
   }
@@ -153,10 +153,61 @@ TEST_F(program, aFullDiskKeepsTheEarlierFiles) {
   EXPECT_NE(frames.out.find("cannot write " + folder + "/fr/audio.wav (File too large)"), std::string::npos)
       << frames.out;
   EXPECT_FALSE(fs::exists(folder + "/fr/audio.wav")) << "--overwrite removed it; no cut-off file replaced it";
+  // What the disk took is marked as no whole recording, and a rerun is told so.
+  EXPECT_NE(contents(folder + "/fr/INCOMPLETE.txt").find("failed: frame "), std::string::npos);
+  const runresult rerun = runshell(folder, "$N --data $D --frames fr --to 3");
+  EXPECT_EQ(rerun.status, 2) << rerun.out;
+  EXPECT_NE(rerun.out.find("already holds an incomplete recording"), std::string::npos) << rerun.out;
   EXPECT_EQ(names(folder), (std::vector<std::string>{"fr", "old.mp4"}));
   for (const auto& entry : fs::directory_iterator(folder + "/fr")) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
   }
+}
+
+// A closed terminal (SIGHUP) ends a recording in parallel in order, as Ctrl-C does: every process
+// ends and nothing of the parts stays. A part killed on its own ends the recording with a line
+// that names it, its span and the signal, and its files go too.
+TEST_F(program, aHangUpOrAKilledPartEndsAParallelRecordingInOrder) {
+  if (!ffmpeg()) GTEST_SKIP() << "no ffmpeg";
+  const std::string start = "$N --data $D --capture long.mp4 --to 600 --jobs 2 >log.txt 2>&1 & P=$!; ";
+  // Waits until the parts run (a part's temporary file is there), then acts.
+  const std::string parts = "for i in $(seq 200); do ls -a | grep -q 'part0.mp4' && break; sleep 0.05; done; sleep 0.3; ";
+  const struct {
+    const char* name;
+    std::string act;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"hang-up", "kill -HUP $P", 130, "interrupted"},
+      {"killed part", "pkill -KILL -P $P -f -- '--part 0:' || kill -KILL $(pgrep -P $P | head -n 1)", 1,
+       "(frames 0 to "},
+  };
+  for (const auto& c : cases) {
+    const runresult r = runshell(folder, start + parts + c.act + "; wait $P; echo status $?; cat log.txt");
+    EXPECT_NE(r.out.find("status " + std::to_string(c.status)), std::string::npos) << c.name << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.name << "\n" << r.out;
+    for (int i = 0; i < 100 && names(folder).size() > 2; i++) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::string> left = names(folder);
+    left.erase(std::remove(left.begin(), left.end(), "long.mp4"), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{"log.txt"}) << c.name;
+    fs::remove(folder + "/long.mp4");
+  }
+}
+
+// The refusals and warnings of numbers that cannot do what they ask: a bad --data once, not once
+// per process; --threads beyond the machine's with a warning; a bench past the show's end.
+TEST_F(program, farFetchedNumbersAreSaidOnce) {
+  const runresult data = runshell(folder, "$N --data nowhere --capture a.mp4 --jobs 3");
+  EXPECT_EQ(data.status, 1);
+  size_t said = 0;
+  for (size_t at = 0; (at = data.out.find("cannot open the data directory", at)) != std::string::npos; at++) said++;
+  EXPECT_EQ(said, 1u) << data.out;
+  const runresult threads = runshell(folder, "$N --data $D --threads 256 --window-check");
+  EXPECT_NE(threads.out.find("nordlys: --threads 256 is more than the "), std::string::npos) << threads.out;
+  const runresult bench = runshell(folder, "$N --data $D --bench --from 280 --final-seconds 0.2");
+  EXPECT_EQ(bench.status, 1) << bench.out;
+  EXPECT_NE(bench.out.find("nothing to measure: the show ends before --from"), std::string::npos) << bench.out;
+  EXPECT_EQ(bench.out.find("total "), std::string::npos) << bench.out;
 }
 
 // Killed outright, the recording takes its ffmpeg with it (it would run on for seconds).

@@ -1,20 +1,26 @@
 // makeseeds: writes the seed corpus of every fuzz target with the forge's writers.
 //
 //   fuzz-seeds DIR      # DIR/bmp, DIR/objfile, DIR/tjafile, DIR/trkfile, DIR/vmodecfg,
-//                       # DIR/module, DIR/frame3d, a handful of small valid files each
+//                       # DIR/module, DIR/frame3d, DIR/renderset, DIR/cmdline, a handful of
+//                       # small valid files each
 // The seeds are small on purpose (a few hundred bytes to a few kilobytes): the fuzzer mutates the
 // structure, and the readers' rules do not depend on the size of a picture or a mesh.
 // Exit status 0 when every file was written, 1 otherwise.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "forge/gen/renderset.h"
 #include "forge/lib/objwriter.h"
 #include "forge/lib/trackwriter.h"
 #include "forge/lib/xmwriter.h"
+#include "host/workers.h"
+#include "image/renderpic.h"
 
 namespace {
 
@@ -269,6 +275,88 @@ void frame3dseeds() {
   }
 }
 
+bool loadbytes(const std::string& path, forgebytes& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return in.good() || in.eof();
+}
+
+// Files of a render set of the smallest size (one of each kind the show reads: a picture, a
+// colour-keyed overlay, a mask, a texture, a map) and one written whole twice over.
+void rendersetseeds() {
+  const std::string scratch = (root / ".renderset-scratch").string();
+  std::error_code error;
+  std::filesystem::remove_all(scratch, error);
+  if (!makerenderset(scratch, 268, 200, nullptr, "fuzz-seeds")) {
+    allwritten = false;
+    return;
+  }
+  const std::string dir = rendersetdir(scratch, 268, 200);
+  for (const char* name : {"sos4", "love1", "voxlh", "metal1", "heimap"}) {
+    forgebytes bytes;
+    if (!loadbytes(renderitempath(dir, *findrenderitem(name)), bytes) && !bytes.empty()) {
+      std::fprintf(stderr, "fuzz-seeds: cannot read the render set's %s\n", name);
+      allwritten = false;
+      continue;
+    }
+    save("renderset", std::string(name) + ".nrz", bytes);
+    if (name[0] == 's') save("renderset", "twice.nrz", concat({&bytes, &bytes}));
+  }
+  std::filesystem::remove_all(scratch, error);
+  // Written whole by the writer: nearly flat values (a few bytes compressed) of each kind, and a
+  // picture of more values than the reader decodes in one chunk.
+  struct flat {
+    const char* name;
+    int32_t w, h, bytesper;
+  };
+  std::filesystem::create_directories(root / "renderset", error);
+  for (const flat& f : {flat{"flatframe", 268, 200, 4}, flat{"flattexture", 256, 256, 4}, flat{"flatmap", 268, 200, 2},
+                        flat{"chunked", 640, 480, 4}}) {
+    std::vector<uint8_t> values(size_t(f.w) * f.h * f.bytesper);
+    for (size_t i = 0; i < values.size(); i += 997) values[i] = uint8_t(i >> 4 | 1);
+    std::string why;
+    if (!writerenderfile((root / "renderset" / (std::string(f.name) + ".nrz")).c_str(), values.data(), f.w, f.h,
+                         f.bytesper, 1, why)) {
+      std::fprintf(stderr, "fuzz-seeds: cannot write %s.nrz: %s\n", f.name, why.c_str());
+      allwritten = false;
+    }
+  }
+}
+
+// The command lines the user's guides show, the arguments NUL-separated.
+void cmdlineseeds() {
+  const char* lines[] = {
+      "",
+      "--fullscreen --render auto",
+      "--render 3840x2160 --fullscreen",
+      "--scale 3 --no-aspect",
+      "--capture show.mp4",
+      "--capture 4k.mp4 --render 3840x2160 --fps 60",
+      "--frames out/ --from 60 --to 65",
+      "--bench",
+      "--bench --json",
+      "--bench --threads 1",
+      "--bench --from 100 --to 130",
+      "--bench --json --render 1920x1080",
+      "--render-cache list",
+      "--stats",
+      "--watch",
+      "--help",
+      "--capture part.mp4 --from 60 --to 90 --fps 60 --size 1920x1440",
+      "--frames out/ --render 2520x1080 --from 60 --to 61",
+      "--frames old --overwrite --hashes old/audio.wav",
+      "--capture file --hashes link --jobs 4",
+      "--window-check",
+      "--data data --fulscreen",
+  };
+  int n = 0;
+  for (const char* line : lines) {
+    forgebytes bytes;
+    for (const char* at = line; *at; at++) bytes.push_back(uint8_t(*at == ' ' ? 0 : *at));
+    save("cmdline", "line" + std::to_string(n++), bytes);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,5 +373,8 @@ int main(int argc, char** argv) {
   moduleseeds();
   frame3dseeds();
   extremeseeds();
+  cmdlineseeds();
+  startworkers(machinethreads());
+  rendersetseeds();
   return allwritten ? 0 : 1;
 }

@@ -108,6 +108,13 @@ TEST(wholefile, devicesAndPipesAreWrittenThroughNeverReplaced) {
   EXPECT_EQ(read(reader, got, sizeof got), 5);
   close(reader);
   EXPECT_TRUE(fs::is_fifo(fifo));
+  // An anonymous pipe named through /proc (as /dev/stdout names standard output) is written through.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  EXPECT_TRUE(savewholefile("/proc/self/fd/" + std::to_string(ends[1]), "piped", 5));
+  EXPECT_EQ(read(ends[0], got, sizeof got), 5);
+  close(ends[0]);
+  close(ends[1]);
   fs::remove_all(folder);
 }
 

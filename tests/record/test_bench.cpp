@@ -197,7 +197,8 @@ TEST_F(benchrunning, hashesTheSpansPicturesAsARecordingOfItsFramesDoes) {
 
   o.hashes = path("nofolder/bench.hashes");
   const recordresult refused = record(o);
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(hostpresentcount(), 0u) << "refused before the show";
   EXPECT_NE(refused.err.find("nofolder/bench.hashes"), std::string::npos) << refused.err;
 }
 
@@ -226,7 +227,8 @@ TEST_F(benchrunning, aShowThatEndsEarlyGivesNoBench) {
   const recordresult r = bench(true);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.err.find("raw file not found") != std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("the show ended early on the error above: no bench"), std::string::npos) << r.err;
+  // The reason, which the show prints on standard output, is repeated on standard error.
+  EXPECT_NE(r.err.find("the show ended early (raw file not found): no bench"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("scenes"), std::string::npos) << r.out;
 }
 

@@ -209,11 +209,12 @@ TEST_P(refusedoptions, areRefusedBeforeAnythingRuns) {
   recordoptions options;
   c.set(options);
   const recordresult r = record(options);
-  // The command line's refusals are status 2; an output that cannot be written is the run's, 1.
-  const bool output = std::string(c.name).rfind("video", 0) == 0 || std::string(c.name).rfind("frames", 0) == 0;
-  EXPECT_EQ(r.status, output ? 1 : 2) << c.says;
+  // Every refusal before the show is status 2, the outputs' as the options'.
+  EXPECT_EQ(r.status, 2) << c.says;
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(hostpresentcount(), 0u);
+  // Nothing was made: no frames folder, no video, no hashes.
+  EXPECT_FALSE(std::filesystem::exists(path("f")) || std::filesystem::exists(path("a.mp4"))) << c.says;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         refusalcase{"oddSize", [](recordoptions& o) { o.capture = "a.mp4", o.size = "1281x960"; }, "--size wants"},
         refusalcase{"toBeforeFrom", [](recordoptions& o) { o.frames = "f", o.from = 2, o.to = 1; },
                     "--to must come after --from"},
-        refusalcase{"benchWithASize", [](recordoptions& o) { o.bench = true, o.size = "640x480"; }, "--size goes with --capture or --frames"},
+        refusalcase{"benchWithASize", [](recordoptions& o) { o.bench = true, o.size = "640x480"; }, "--size goes with --capture"},
         refusalcase{"jobsWithoutAVideo", [](recordoptions& o) { o.frames = "f", o.jobs = 4; }, "--jobs goes with --capture"},
         refusalcase{"hashesAlone", [](recordoptions& o) { o.hashes = "h"; }, "--hashes goes with --capture, --frames or --bench"},
         refusalcase{"videoIntoAMissingFolder", [](recordoptions& o) { o.capture = "/nordlys-no-such-folder/a.mp4"; },
@@ -236,19 +237,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "--overwrite goes with --frames"},
         refusalcase{"windowCheckWithACapture", [](recordoptions& o) { o.windowcheck = true, o.capture = "a.mp4"; },
                     "--window-check only tries to open the window"},
+        // Two outputs that name one file: one of them would be lost.
+        refusalcase{"videoIsTheHashes", [](recordoptions& o) { o.capture = "a.mp4", o.hashes = "./a.mp4"; },
+                    "--capture and --hashes both name"},
+        refusalcase{"hashesIsTheFramesSound", [](recordoptions& o) { o.frames = "f", o.hashes = "f/audio.wav"; },
+                    "--hashes and --frames both name"},
+        refusalcase{"hashesIsAFrame", [](recordoptions& o) { o.frames = "f", o.hashes = "f/frame007003.png"; },
+                    "--hashes and --frames both name"},
+        refusalcase{"hashesIsTheFramesFolder", [](recordoptions& o) { o.frames = "f", o.hashes = "f"; },
+                    "--hashes and --frames both name"},
+        refusalcase{"videoAndFrames", [](recordoptions& o) { o.capture = "a.mp4", o.frames = "f"; },
+                    "--capture and --frames are two recordings"},
+        refusalcase{"framesWithASize", [](recordoptions& o) { o.frames = "f", o.size = "640x480"; },
+                    "--size goes with --capture; --frames writes the display's own size"},
+        refusalcase{"videoToADevice", [](recordoptions& o) { o.capture = "/dev/null"; },
+                    "cannot write /dev/null: it is not a plain file"},
+        refusalcase{"videoHashesIntoAFolder", [](recordoptions& o) { o.capture = "a.mp4", o.hashes = "/tmp"; },
+                    "cannot write /tmp: it is a folder"},
+        refusalcase{"framesHashesIntoNoFolder", [](recordoptions& o) { o.frames = "f", o.hashes = "/nordlys-no-such-folder/h"; },
+                    "there is no folder /nordlys-no-such-folder"},
+        refusalcase{"benchHashesIntoAFolder", [](recordoptions& o) { o.bench = true, o.hashes = "/tmp"; },
+                    "cannot write /tmp"},
         refusalcase{"windowCheckWithTheBench", [](recordoptions& o) { o.windowcheck = true, o.bench = true; },
                     "it goes without --capture, --frames and --bench"}),
     [](const testing::TestParamInfo<refusalcase>& info) { return std::string(info.param.name); });
 
 class capturerun : public recordfixture {};
 
-TEST_F(capturerun, aMissingFfmpegIsOneLineAndStatus1BeforeTheShow) {
+TEST_F(capturerun, aMissingFfmpegIsOneLineAndStatus2BeforeTheShow) {
   files();
   recordoptions o;
   o.capture = path("show.mp4");
   o.ffmpeg = "nordlys-no-such-ffmpeg";
   const recordresult r = record(o);
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "nordlys: nordlys-no-such-ffmpeg not found: recording a video needs the ffmpeg program (Debian package ffmpeg)\n");
   EXPECT_EQ(r.out, "");  // the show never started
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
@@ -457,7 +479,7 @@ TEST_F(capturerun, aShowThatEndsEarlyIsAFailedRecording) {
   const recordresult r = record(o);
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(r.out.ends_with("COuLDn'T finD ThA FiLeZ\n")) << r.out;
-  EXPECT_NE(r.err.find("the show ended early on the error above: no recording was made"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the show ended early (COuLDn'T finD ThA FiLeZ): no recording was made"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
   EXPECT_EQ(leftnames(folder), std::vector<std::string>{}) << "no part file stays behind";
 }
@@ -504,9 +526,9 @@ TEST_F(capturerun, aFramesFolderWithAnEarlierRecordingIsRefusedUnlessOverwritten
   ASSERT_TRUE(writefilebytes(path("fr/frame.png"), "not a frame name"));
   const size_t first = leftnames(path("fr")).size();
   const recordresult refused = record(frames("fr", 0, 0.1));
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("already holds a recording (" + std::to_string(first - 2) +
-                             " frame*.png and audio.wav files); --overwrite replaces it"),
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("already holds a recording (" + std::to_string(first - 3) +
+                             " frames and audio.wav); --overwrite replaces it"),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(leftnames(path("fr")).size(), first);
@@ -556,15 +578,39 @@ namespace {
 TEST_F(capturerun, aSpanAfterTheShowsEndRecordsNothingAndSaysSo) {
   files();
   recordoptions o;
-  o.capture = path("show.mp4");
-  o.frames = path("f");
   o.from = 5;
   o.finalseconds = 0.2;
-  const recordresult r = record(o);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("no frame to record"), std::string::npos) << r.err;
+  for (const bool video : {true, false}) {
+    (video ? o.capture : o.frames) = path(video ? "show.mp4" : "f");
+    (video ? o.frames : o.capture).clear();
+    const recordresult r = record(o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no frame to record"), std::string::npos) << r.err;
+  }
   EXPECT_FALSE(std::filesystem::exists(path("show.mp4")));
-  EXPECT_FALSE(std::filesystem::exists(path("f/audio.wav")));
+  EXPECT_TRUE(std::filesystem::is_empty(path("f")));
+}
+
+// A recording that fails keeps the earlier hashes whole; a frames folder whose --hashes is refused
+// is not made at all, so that a rerun is not refused as if it held a recording.
+TEST_F(capturerun, aFailedRecordingKeepsTheEarlierHashesAndARefusedOneMakesNoFolder) {
+  files();
+  ASSERT_TRUE(writefilebytes(path("run.hashes"), "the earlier hashes\n"));
+  std::filesystem::remove(path("data/jen3.bmp"));
+  recordoptions o = frames("fr", 0, 0.3);
+  o.hashes = path("run.hashes");
+  const recordresult failed = record(o);
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_EQ(readfile(path("run.hashes")), "the earlier hashes\n");
+  files();
+  o.hashes = path("nofolder/run.hashes");
+  EXPECT_EQ(record(o).status, 2);
+  EXPECT_FALSE(std::filesystem::exists(path("fr/audio.wav")));
+  o.hashes = path("run.hashes");
+  const recordresult rerun = record(o);
+  EXPECT_EQ(rerun.status, 0) << rerun.err;
+  EXPECT_TRUE(readfile(path("run.hashes")).starts_with("frame 0 "));
+  EXPECT_FALSE(std::filesystem::exists(path("fr/INCOMPLETE.txt"))) << "a whole recording has no marker";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Jumping to a moment of the show without drawing, and a video recorded in several processes: both
 // give the frames and the sound of one process that drew everything.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <filesystem>
@@ -206,6 +208,56 @@ TEST_F(parallelrecording, equalsTheOneProcessRecording) {
       EXPECT_EQ(entry.path().filename().string().find("part"), std::string::npos) << entry.path();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// In parallel as in one process: every output is checked before any process starts, a name the
+// parts' list cannot hold is refused, and the report gives the video's real size.
+TEST_F(parallelrecording, outputsAreCheckedFirstAndTheSizeReportedIsTheVideos) {
+  files();
+  ASSERT_TRUE(writefilebytes(path("show.mp4"), "the earlier video"));
+  // Leftovers of a recording whose process is gone go; a live process's and the user's stay.
+  const std::string gone = path("show.mp4.2147483646."), live = path("show.mp4." + std::to_string(getppid()) + ".");
+  for (const std::string& name : {gone + "part0.mp4", gone + "sound.wav", path(".show.mp4.2147483646.part1.mp4.77.abcdef"),
+                                  live + "part0.mp4", gone + "mine.txt"}) {
+    ASSERT_TRUE(writefilebytes(name, "left"));
+  }
+  recordoptions o;
+  o.capture = path("show.mp4");
+  o.to = 0.3;
+  o.jobs = 3;
+  o.program = nordlys();
+  const struct {
+    const char* name;
+    void (*set)(recordoptions&);
+    const char* says;
+  } refused[] = {
+      {"hashes", [](recordoptions& r) { r.hashes = r.capture + ".d/h"; }, "there is no folder"},
+      {"newline", [](recordoptions& r) { r.capture += "\nx.mp4"; }, "a line break is recorded in one process"},
+  };
+  for (const auto& c : refused) {
+    recordoptions r = o;
+    c.set(r);
+    const recordresult result = record(r);
+    EXPECT_EQ(result.status, 2) << c.name << ": " << result.err;
+    EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    EXPECT_EQ(readfile(path("show.mp4")), "the earlier video") << "the span was not recorded first";
+  }
+  const recordresult made = record(o, {640, 480, false});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_NE(made.err.find(", 640x480 (3 parts)"), std::string::npos) << made.err;
+  EXPECT_NE(streams(o.capture).find("video,"), std::string::npos);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().find("show.mp4.") != std::string::npos) left.push_back(entry.path().string());
+  }
+  std::vector<std::string> kept = {gone + "mine.txt", live + "part0.mp4"};
+  std::sort(left.begin(), left.end());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(left, kept);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // of it) drawn by drawframe3d in-process, and by build/nordlys-view to a PNG, which must hold the
 // same picture.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +215,10 @@ TEST_F(viewer, theViewerRefusesBadInputWithAMessage) {
   puttjafile(norecords, 2, {});
   const std::string emptytrack = fixturefile("view_empty.tja", norecords);
   const std::string wide = writebmp("view_wide.bmp", tex, 320, 200);
+  const std::string cut = testpath("view_cut.bmp");
+  std::ifstream wholefile(writebmp("view_whole.bmp", tex, 256, 256), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(wholefile)), std::istreambuf_iterator<char>());
+  writefilebytes(cut, whole.substr(0, whole.size() / 2));
   const struct {
     std::string arguments;
     int status;
@@ -235,11 +242,16 @@ TEST_F(viewer, theViewerRefusesBadInputWithAMessage) {
       {scene + " --threads 257 --png /dev/null", 105, "--threads"},
       {scene + " --scale -1 --png /dev/null", 2, "must be positive"},
       {files.object + " " + emptytrack + " --png /dev/null", 1, "has no frames"},
+      {scene + " --texture " + cut + " --png /dev/null", 1, "view_cut.bmp is cut short: "},
   };
   for (const auto& c : cases) {
-    const runresult r = runviewer(c.arguments);
+    // Every reason reaches standard error, naming the viewer (the engine's own lines stay on
+    // standard output as well).
+    const runresult r = runviewer(c.arguments, "", "2>&1 >/dev/null");
     EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.arguments << "\n" << r.out;
+    EXPECT_TRUE(r.out.empty() || r.out.find("nordlys-view: ") != std::string::npos || r.out.find("--") != std::string::npos)
+        << r.out;
   }
 }
 

@@ -69,6 +69,8 @@ TEST_F(vmodetool, writesWhatTheDemoPlaysAndRefusesTheRestWithTheReason) {
   } cases[] = {
       {"320x200x32", 0, cfgbytes(0x120, 320, 200, 32, 0), "vmode.cfg: mode 0x120, 320x200x32\n"},
       {"vga", 0, cfgbytes(0x13, 320, 200, 8, 0), "mode 0x13"},
+      {"VGA", 0, cfgbytes(0x13, 320, 200, 8, 0), "mode 0x13"},
+      {"320X200X32", 0, cfgbytes(0x120, 320, 200, 32, 0), "mode 0x120"},
       {"0x10E", 0, cfgbytes(0x10E, 320, 200, 16, 0), "320x200x16"},
       {"270", 0, cfgbytes(0x10E, 320, 200, 16, 0), "320x200x16"},
       {"640x400x16 --double", 0, cfgbytes(0x141, 640, 400, 16, 1), "doubled from 320x200"},

@@ -95,7 +95,9 @@ class Page:
 
     def key(self, key='a', code='KeyA'):
         for kind in ('keyDown', 'keyUp'):
-            self.call('Input.dispatchKeyEvent', type=kind, key=key, code=code, text=key if kind == 'keyDown' else '')
+            # Only a printable key has a text; Chromium refuses one for ArrowRight and the like.
+            text = key if kind == 'keyDown' and len(key) == 1 else ''
+            self.call('Input.dispatchKeyEvent', type=kind, key=key, code=code, text=text)
 
     def click(self, x, y, count=1):
         for kind in ('mousePressed', 'mouseReleased'):

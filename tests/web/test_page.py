@@ -8,10 +8,15 @@ SITE is the page's folder (build-web/site), NORDLYS the native program and DATA 
    hashes, each going on from the moment before) equals, byte for byte, the first frame that
    `NORDLYS --frames DIR --from S --to S+0.02` writes, and window.nordlys names that scene; a
    moment past the end shows the final picture, and a missing, negative or unreadable moment is 0.
-2. Ten seconds of ?autoplay: the state is playing, presents rise, the audio runs; a key ends the
-   show. The first second of sound handed to the worklet equals the audio.wav of
+2. Ten seconds of ?autoplay&design: the state is playing, presents rise, the audio runs; a key
+   ends the show. The first second of sound handed to the worklet equals the audio.wav of
    `NORDLYS --frames DIR --from 0 --to 1`, sample for sample. The rate of presents and the
    underruns are printed, not checked (a loaded machine may miss them).
+3. Watching (the default): Space pauses and holds the picture and the heard position, and the
+   picture is the native frame of the position; seeks by key (while paused: 5 s on, a frame on and
+   back, the next scene, a scene by number), by a click on the scrubber and by a changed hash (while
+   playing, then paused) each land on the native frame of their moment; resumed, a paused play goes
+   on from the held moment; the link follows.
 Pictures that differ are written to OUT (default: a folder beside SITE) as PNG files. Exit status 0
 when everything holds, 1 with a line for each fault.
 """
@@ -176,7 +181,7 @@ def play(page, url, wav):
     page.call('Page.enable')
     tap = page.call('Page.addScriptToEvaluateOnNewDocument', source=TAP)['identifier']
     opened = time.monotonic()
-    page.navigate(url + '?autoplay')
+    page.navigate(url + '?autoplay&design')
     if not page.waitfor('window.nordlys && window.nordlys.state === "playing" && window.nordlys.shown > 0', 60):
         fault('?autoplay did not start playing (window.nordlys: %s)' % page.evaluate('JSON.stringify(window.nordlys)'))
         return
@@ -205,6 +210,150 @@ def play(page, url, wav):
         print('autoplay: a key ended the show')
 
 
+def hashtext(frame):
+    """The page's hash for a frame: hundredths of a second, rounded down (a frame is 14 ms)."""
+    return '%.2f' % (frame * 100 // 70 / 100)
+
+
+class Native:
+    """The first frame `--frames --from S` writes for a frame's moment, recorded when first asked."""
+
+    def __init__(self, nordlys, data, folder):
+        self.nordlys, self.data, self.folder, self.frames = nordlys, data, folder, {}
+
+    def frame(self, frame):
+        if frame not in self.frames:
+            s = hashtext(frame)
+            out = os.path.join(self.folder, 'f%d' % frame)
+            run = subprocess.run([self.nordlys, '--data', self.data, '--frames', out, '--from', s, '--to',
+                                  '%.2f' % (float(s) + 0.02)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            pngs = sorted(f for f in os.listdir(out) if f.endswith('.png')) if os.path.isdir(out) else []
+            if run.returncode != 0 or not pngs:
+                fault('the native recording at %s s failed: %s' % (s, run.stderr.decode(errors='replace').strip()))
+                return None
+            self.frames[frame] = (pngs[0], devtools.readpng(os.path.join(out, pngs[0])))
+        return self.frames[frame]
+
+
+def state(page):
+    return page.evaluate('({...window.nordlys, hash: location.hash})')
+
+
+def atframe(page, native, what, outdir):
+    """The canvas against the native frame of the page's position; returns the frame."""
+    s = state(page)
+    frame = round(s['position'] * 70)
+    if s['hash'] != '#t=' + hashtext(frame):
+        fault('%s: the hash is %s at frame %d (%s s)' % (what, s['hash'], frame, s['position']))
+    n = native.frame(frame)
+    if n:
+        comparestill(page, '%s (frame %d)' % (what, frame), None, n, outdir)
+    return frame
+
+
+def seekdone(page, seeks, what, frame=None):
+    """Waits for seek number seeks to show its first picture, paused or playing."""
+    cond = 'window.nordlys.seeks === %d && window.nordlys.lastseekms > 0 && document.getElementById("seeking").hidden' % seeks
+    if frame is not None:
+        cond += ' && Math.round(window.nordlys.position * 70) === %d' % frame
+    if not page.waitfor(cond, 60):
+        fault('%s: the seek did not land (window.nordlys: %s)' % (what, page.evaluate('JSON.stringify(window.nordlys)')))
+        return False
+    return True
+
+
+def resumed(page, what):
+    """Resumes a paused play: the heard position goes on from where it was held, with no jump and no
+    new seek, and the picture follows it."""
+    held = state(page)
+    started = time.monotonic()
+    page.key(' ', 'Space')
+    if not page.waitfor('!window.nordlys.paused && window.nordlys.time > %r' % held['time'], 10):
+        fault('%s: resumed, the heard position stayed at %s s' % (what, held['time']))
+        return
+    s = state(page)
+    if s['time'] - held['time'] > time.monotonic() - started + 0.05 or s['seeks'] != held['seeks']:
+        fault('%s: resumed, the show did not go on from the held moment: %s then %s' % (what, held, s))
+    if not page.waitfor('window.nordlys.position > %r' % (held['position'] + 0.2), 10):
+        fault('%s: resumed, the picture stayed at %s s' % (what, held['position']))
+
+
+def watch(page, url, native, outdir):
+    page.navigate('about:blank')
+    page.navigate(url + '?autoplay#t=40')
+    if not page.waitfor('window.nordlys && window.nordlys.state === "playing" && window.nordlys.position >= 40', 60):
+        fault('watching did not start at 40 s (window.nordlys: %s)' % page.evaluate('JSON.stringify(window.nordlys)'))
+        return
+    page.key(' ', 'Space')
+    if not page.waitfor('window.nordlys.paused', 5):
+        fault('Space did not pause')
+        return
+    time.sleep(0.5)
+    a = state(page)
+    time.sleep(1)
+    b = state(page)
+    if (a['position'], a['time'], a['shown']) != (b['position'], b['time'], b['shown']) or b['state'] != 'playing':
+        fault('paused, the show went on: %s then %s' % (a, b))
+    frame = atframe(page, native, 'paused', outdir)
+    starts = page.evaluate('scenestarts')
+    seeks = b['seeks']
+    # Seeks while paused, each a still of its frame; the frames they land on, from the one before.
+    keys = [('ArrowRight', 'ArrowRight', lambda f: f + 350), ('.', 'Period', lambda f: f + 1),
+            (',', 'Comma', lambda f: f - 1), ('PageDown', 'PageDown', lambda f: min(s for s in starts if s > f)),
+            ('3', 'Digit3', lambda f: starts[2]), ('.', 'Period', lambda f: f + 1)]
+    for key, code, to in keys:
+        frame = to(frame)
+        page.key(key, code)
+        seeks += 1
+        if not seekdone(page, seeks, 'key %s' % key, frame):
+            return
+        if page.evaluate('window.nordlys.state') != 'still':
+            fault('key %s while paused: the state is %s, not still' % (key, page.evaluate('window.nordlys.state')))
+        atframe(page, native, 'key %s' % key, outdir)
+    page.key(' ', 'Space')
+    if not page.waitfor('window.nordlys.state === "playing" && !window.nordlys.paused && '
+                        'window.nordlys.position > %f' % (frame / 70 + 0.5), 30):
+        fault('Space did not resume from frame %d (window.nordlys: %s)' % (frame, page.evaluate('JSON.stringify(window.nordlys)')))
+    else:
+        print('watch: paused, six seeks by key landed, resumed (the last seek %s ms)' % page.evaluate('window.nordlys.lastseekms'))
+    # A click on the scrubber at scene 5's start, and a changed hash, while playing; each paused
+    # a moment after and held against the native frame.
+    box = page.evaluate('(() => { const r = document.getElementById("scrub").getBoundingClientRect();'
+                        ' return [r.left, r.width, r.top + r.height / 2]; })()')
+    total = page.evaluate('showframes')
+    pixel = total / box[1]   # frames under one pixel of the scrubber
+    # What seeks, and the frames its first picture may be on: from its frame to half a second on
+    # (the position is read a moment after the seek lands, while it plays).
+    for what, act, low, high in [
+            ('scrubber', lambda: page.click(box[0] + box[1] * (starts[4] + 0.5) / total, box[2]),
+             starts[4] - pixel, starts[4] + pixel + 35),
+            ('hash', lambda: page.evaluate('location.hash = "#t=150.3"'), 10521, 10521 + 35)]:
+        act()
+        seeks += 1
+        if not seekdone(page, seeks, what):
+            return
+        s = state(page)
+        if s['paused'] or s['state'] != 'playing':
+            fault('%s: the seek while playing does not play (%s)' % (what, s))
+        if not low <= round(s['position'] * 70) <= high:
+            fault('%s: the seek landed on frame %d, not in %d..%d' % (what, round(s['position'] * 70), low, high))
+        if page.waitfor('window.nordlys.position > %f' % (s['position'] + 0.5), 10):
+            page.key('k', 'KeyK')
+            page.waitfor('window.nordlys.paused', 5)
+            time.sleep(0.5)
+            frame = atframe(page, native, what, outdir)
+            print('watch: the seek by %s played on to frame %d (%s ms)' % (what, frame, s['lastseekms']))
+        else:
+            fault('%s: the play after the seek did not go on' % what)
+        resumed(page, what)
+    # The link follows while playing.
+    before = state(page)['hash']
+    time.sleep(2.5)
+    after = state(page)['hash']
+    if before == after:
+        fault('playing, the hash stayed %s' % after)
+
+
 def main():
     if len(sys.argv) not in (4, 5):
         print(__doc__.strip().splitlines()[2].strip())
@@ -221,6 +370,7 @@ def main():
             page = browser.page()
             stills(page, server.url, frames, outdir)
             play(page, server.url, frames.get('sound'))
+            watch(page, server.url, Native(nordlys, data, folder), outdir)
             page.close()
     if faults:
         print('test_page: %d fault(s)' % len(faults))

@@ -35,6 +35,7 @@
 #include "image/png.h"
 #include "host/workers.h"
 #include "pc/console.h"
+#include "pc/pcexit.h"
 #include "tools/view/viewio.h"
 #include "video/rendersize.h"
 #include "video/vmode.h"
@@ -253,6 +254,15 @@ int main(int argc, char** argv) {
   app.add_option("--threads", o.threads, "threads that draw, the main thread counted (default: the machine's)")
       ->check(CLI::Range(1, maxworkerthreads));
   CLI11_PARSE(app, argc, argv);
+  // The engine's loaders print their fatal lines on standard output, as the show does; the
+  // viewer says the same on standard error, naming itself.
+  pcteestdout(true);
+  setpcexithook([](int status) {
+    const std::string line = pclastline();
+    pcteestdout(false);
+    if (status != 0 && !line.empty()) std::fprintf(stderr, "nordlys-view: %s\n", line.c_str());
+    std::exit(status);
+  });
   startworkers(o.threads);
 
   if (!viewsizeok(o.size, o.width, o.height)) {

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -54,6 +56,14 @@ bool checktexture(const char* path) {
   if (width != 256 || (height != 256 && height != -256) || depth != 24) {
     std::fprintf(stderr, "nordlys-view: %s is %dx%d at %d bits; the engine draws 256x256 24-bit textures\n", path,
                  width, height < 0 ? -height : height, depth);
+    return false;
+  }
+  // The pixels start where the header says and take 256 rows of 768 bytes.
+  struct stat st{};
+  const int64_t need = int64_t(uint32_t(int32at(10))) + 256 * 256 * 3;
+  if (stat(path, &st) != 0 || int64_t(st.st_size) < need) {
+    std::fprintf(stderr, "nordlys-view: %s is cut short: %lld of its %lld bytes are there\n", path,
+                 static_cast<long long>(st.st_size), static_cast<long long>(need));
     return false;
   }
   return true;

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,7 +59,10 @@ void listmodes() {
 }
 
 // "vga", "WxHxD" or a mode number ("0x111", "273"); false after a line saying what is wrong.
-bool parsemode(const std::string& name, cfgmode& out) {
+bool parsemode(const std::string& given, cfgmode& out) {
+  // Names are taken in either case, as the numbers' 0x and 0X are: "VGA", "320X200X32".
+  std::string name = given;
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (name == "vga" || name == "0x13" || name == "19") {
     out = {0x13, 320, 200, 8};
     return true;
