@@ -245,6 +245,7 @@ int32_t readobjset(const char* objectfile, const char* trackfile) {
 }
 
 int32_t readshowset(int32_t set) {
+  if (renderactive()) readrenderlevels(set);
   const std::string objects = renderactive() ? renderobjectfile(set) : std::string(showobjsets[set].objfile);
   return readobjset(objects.c_str(), showobjsets[set].trackfile);
 }

@@ -178,8 +178,11 @@ void drawobjects(const scenepass& pass) {
   lenstex1 = pic(renderflare32);
   lenstex2 = pic(renderflare);
   const int32_t n = supersampling.times;
+  // Each object at the level this camera frame needs, the store's own again afterwards.
+  uselevels(pass.value);
   if (n == 1) {
     drawframe3d(target, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear);
+    usefinest();
     return;
   }
   // Drawn at n times the size over the frame spread n x n (or cleared), then filtered back.
@@ -190,6 +193,7 @@ void drawobjects(const scenepass& pass) {
   yres = h * n;
   projxscale = static_cast<float>(yres);
   drawframe3d(big, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear);
+  usefinest();
   xres = w;
   yres = h;
   projxscale = static_cast<float>(h);

@@ -50,8 +50,12 @@ std::vector<gridedge> gridedges(const mesh& m) {
 
 }  // namespace
 
-edgeoffsets silhouetteoffsets(const mesh& m, std::span<const trackframe> track, const viewrule& v, int32_t w,
-                              int32_t h) {
+namespace {
+
+// The walk over the track: the worst offsets by direction, and each frame's worst into perframe
+// when it is given (track-sized).
+edgeoffsets walkoffsets(const mesh& m, std::span<const trackframe> track, const viewrule& v, int32_t w, int32_t h,
+                        float* perframe) {
   if (!m.surface || m.cols <= 0 || m.rows <= 0 || track.empty()) return {0, 0, 0};
   const std::vector<gridedge> edges = gridedges(m);
   std::vector<vec3> normal(m.faces.size()), corner(m.faces.size());
@@ -67,6 +71,7 @@ edgeoffsets silhouetteoffsets(const mesh& m, std::span<const trackframe> track, 
     std::vector<uint8_t> facing(m.faces.size());
     edgeoffsets& mine = worst[static_cast<size_t>(t)];
     for (size_t k = static_cast<size_t>(t); k < track.size(); k += static_cast<size_t>(threads)) {
+      float frameworst = 0.0f;
       const trackframe& tf = track[k];
       const vec3 cam{tf.camx, tf.camy, tf.camz};
       const vec3 fwd = normalize(vec3{tf.targetx, tf.targety, tf.targetz} - cam);
@@ -93,7 +98,9 @@ edgeoffsets silhouetteoffsets(const mesh& m, std::span<const trackframe> track, 
         const float off = std::hypot(xm - xs, ym - ys);
         float& slot = e.dir == alongu ? mine.u : e.dir == alongv ? mine.v : mine.diagonal;
         slot = std::max(slot, off);
+        frameworst = std::max(frameworst, off);
       }
+      if (perframe) perframe[k] = frameworst;
     }
   };
   {
@@ -104,6 +111,20 @@ edgeoffsets silhouetteoffsets(const mesh& m, std::span<const trackframe> track, 
   edgeoffsets all{0, 0, 0};
   for (const edgeoffsets& o : worst) all = {std::max(all.u, o.u), std::max(all.v, o.v), std::max(all.diagonal, o.diagonal)};
   return all;
+}
+
+}  // namespace
+
+edgeoffsets silhouetteoffsets(const mesh& m, std::span<const trackframe> track, const viewrule& v, int32_t w,
+                              int32_t h) {
+  return walkoffsets(m, track, v, w, h, nullptr);
+}
+
+std::vector<float> frameoffsets(const mesh& m, std::span<const trackframe> track, const viewrule& v, int32_t w,
+                                int32_t h) {
+  std::vector<float> perframe(track.size(), 0.0f);
+  walkoffsets(m, track, v, w, h, perframe.data());
+  return perframe;
 }
 
 mesh finermesh(const mesh& m, std::span<const trackframe> track, const viewrule& v, int32_t w, int32_t h) {
@@ -134,4 +155,51 @@ mesh finermesh(const mesh& m, std::span<const trackframe> track, const viewrule&
 void finerset(sceneset& s, const showobjset& show, int32_t w, int32_t h) {
   const viewrule v = viewrulefor(show, w, h);
   for (mesh& m : s.objects) m = finermesh(m, s.track, v, w, h);
+}
+
+levelset levelsfor(const sceneset& design, const showobjset& show, int32_t w, int32_t h) {
+  const viewrule v = viewrulefor(show, w, h);
+  levelset l;
+  l.frames = static_cast<int32_t>(design.track.size());
+  l.objects = static_cast<int32_t>(design.objects.size());
+  // Each object's own tessellations, finest first.
+  std::vector<std::vector<mesh>> own(design.objects.size());
+  for (size_t i = 0; i < design.objects.size(); ++i) {
+    const mesh& d = design.objects[i];
+    own[i].push_back(finermesh(d, design.track, v, w, h));
+    if (!d.refine) continue;
+    for (int k = 1; k < maxlevels; ++k) {
+      const mesh& last = own[i].back();
+      const int cols = std::max(d.cols, (last.cols + 1) / 2), rows = std::max(d.rows, (last.rows + 1) / 2);
+      if (cols >= last.cols && rows >= last.rows) break;
+      own[i].push_back(cols == d.cols && rows == d.rows ? d : d.refine(cols, rows));
+    }
+    l.levels = std::max(l.levels, static_cast<int>(own[i].size()));
+  }
+  l.meshes.assign(static_cast<size_t>(l.levels), {});
+  for (int k = 0; k < l.levels; ++k)
+    for (const std::vector<mesh>& o : own) l.meshes[static_cast<size_t>(k)].push_back(o[std::min<size_t>(static_cast<size_t>(k), o.size() - 1)]);
+  // The coarsest level within the bound on each frame, walking from the finest down; a coarser
+  // level is taken with a little room, so that a measure in another order of arithmetic agrees.
+  l.pick.assign(static_cast<size_t>(l.frames) * static_cast<size_t>(l.objects), 0);
+  for (size_t i = 0; i < own.size(); ++i) {
+    for (size_t k = 1; k < own[i].size(); ++k) {
+      const std::vector<float> off = frameoffsets(own[i][k], design.track, v, w, h);
+      for (size_t f = 0; f < off.size(); ++f) {
+        uint8_t& p = l.pick[f * own.size() + i];
+        if (p == k - 1 && off[f] <= 0.97f * silhouettepixels) p = static_cast<uint8_t>(k);
+      }
+    }
+  }
+  return l;
+}
+
+std::vector<uint8_t> levelbytes(const levelset& l) {
+  std::vector<uint8_t> b = {'L', 'O', 'D', 'S'};
+  for (int s = 0; s < 32; s += 8) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(l.frames) >> s));
+  b.push_back(static_cast<uint8_t>(l.objects));
+  b.push_back(static_cast<uint8_t>(l.objects >> 8));
+  b.push_back(static_cast<uint8_t>(l.levels));
+  b.insert(b.end(), l.pick.begin(), l.pick.end());
+  return b;
 }

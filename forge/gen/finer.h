@@ -17,6 +17,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/showsetup.h"
 #include "forge/gen/objsets.h"
@@ -45,3 +46,24 @@ edgeoffsets silhouetteoffsets(const mesh& m, std::span<const trackframe> track, 
 mesh finermesh(const mesh& m, std::span<const trackframe> track, const viewrule& v, int32_t w, int32_t h);
 
 void finerset(sceneset& s, const showobjset& show, int32_t w, int32_t h);
+
+// The worst silhouette offset of m on each frame of the track, in frame pixels (0 where none shows).
+std::vector<float> frameoffsets(const mesh& m, std::span<const trackframe> track, const viewrule& v, int32_t w,
+                                int32_t h);
+
+// Levels of detail: a set's objects as up to maxlevels tessellations of the same definition, the
+// finest (finerset's) first and each next one with half the cells each way (never fewer than the
+// design's), and for every camera frame the coarsest level of each object that keeps the
+// silhouette within silhouettepixels on that frame (the finest where none does). Every level
+// holds every object: an object with fewer tessellations repeats its coarsest.
+inline constexpr int maxlevels = 4;
+struct levelset {
+  int levels = 1;
+  std::vector<std::vector<mesh>> meshes;  // [level][object]
+  int32_t frames = 0, objects = 0;
+  std::vector<uint8_t> pick;              // [frame * objects + object]
+};
+levelset levelsfor(const sceneset& design, const showobjset& show, int32_t w, int32_t h);
+
+// The pick table as bytes: "LODS", frames (u32 LE), objects (u16 LE), levels (u8), the picks.
+std::vector<uint8_t> levelbytes(const levelset& l);

@@ -40,8 +40,9 @@ std::vector<edge> edgesof(const mesh& m) {
 }
 
 // The farthest, in frame pixels, that a silhouette edge's midpoint stands off the surface under it,
-// over every frame of the track.
-float worstsilhouette(const mesh& m, const std::vector<trackframe>& track, const viewrule& v) {
+// over the frames of the track that drawn marks (every frame when it is empty).
+float worstsilhouette(const mesh& m, const std::vector<trackframe>& track, const viewrule& v,
+                      const std::vector<char>& drawn = {}) {
   const std::vector<edge> edges = edgesof(m);
   const int cols = m.cols, rows = m.rows;
   auto params = [&](int p, float& fu, float& fv) {
@@ -68,6 +69,7 @@ float worstsilhouette(const mesh& m, const std::vector<trackframe>& track, const
   auto walk = [&](int t) {
     std::vector<char> facing(m.faces.size());
     for (size_t k = static_cast<size_t>(t); k < track.size(); k += static_cast<size_t>(threads)) {
+      if (!drawn.empty() && !drawn[k]) continue;
       const trackframe& tf = track[k];
       const vec3 cam{tf.camx, tf.camy, tf.camz};
       const vec3 fwd = normalize(vec3{tf.targetx, tf.targety, tf.targetz} - cam);
@@ -106,19 +108,31 @@ float worstsilhouette(const mesh& m, const std::vector<trackframe>& track, const
 
 class roundnesstest : public testing::TestWithParam<int> {};
 
+// Each frame draws each object at the level the render set picks for it: that level keeps the bound.
 TEST_P(roundnesstest, everySilhouetteWithinHalfAPixelOverTheFlight) {
   const objectset& set = objectsets()[static_cast<size_t>(GetParam())];
-  sceneset s = set.make();
-  finerset(s, set.show, testwidth, testheight);
+  const sceneset s = set.make();
+  const levelset l = levelsfor(s, set.show, testwidth, testheight);
   const viewrule v = viewrulefor(set.show, testwidth, testheight);
-  size_t faces = 0;
-  for (const mesh& m : s.objects) {
-    ASSERT_TRUE(m.surface) << m.name << " is not a grid";
-    faces += m.faces.size();
-    EXPECT_LE(worstsilhouette(m, s.track, v), silhouettepixels) << set.show.objfile << " " << m.name << " " << m.cols
-                                                                << " x " << m.rows;
+  ASSERT_EQ(l.frames, static_cast<int32_t>(s.track.size()));
+  ASSERT_EQ(l.objects, static_cast<int32_t>(s.objects.size()));
+  std::vector<size_t> faces(static_cast<size_t>(l.levels));
+  for (int32_t i = 0; i < l.objects; ++i) {
+    for (int k = 0; k < l.levels; ++k) {
+      const mesh& m = l.meshes[static_cast<size_t>(k)][static_cast<size_t>(i)];
+      ASSERT_TRUE(m.surface) << m.name << " is not a grid";
+      faces[static_cast<size_t>(k)] += m.faces.size();
+      std::vector<char> drawn(s.track.size());
+      bool any = false;
+      for (size_t f = 0; f < drawn.size(); ++f) any |= drawn[f] = l.pick[f * static_cast<size_t>(l.objects) + static_cast<size_t>(i)] == k;
+      if (!any) continue;
+      EXPECT_LE(worstsilhouette(m, s.track, v, drawn), silhouettepixels)
+          << set.show.objfile << " " << m.name << " level " << k << ": " << m.cols << " x " << m.rows;
+    }
   }
-  std::printf("%s: %zu objects, %zu faces at %dx%d\n", set.show.objfile, s.objects.size(), faces, testwidth, testheight);
+  std::printf("%s: %d objects, faces by level at %dx%d:", set.show.objfile, l.objects, testwidth, testheight);
+  for (size_t n : faces) std::printf(" %zu", n);
+  std::printf("\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(sets, roundnesstest, testing::Range(0, numobjectsets));
