@@ -192,8 +192,12 @@ void drawobjects(const scenepass& pass) {
   xres = w * n;
   yres = h * n;
   projxscale = static_cast<float>(yres);
+  // Sample (i, j) of a block stands at its place in the pixel: the blocks centre on the pixels.
+  projshiftx = 0.5f * static_cast<float>(n - 1);
+  projshifty = -projshiftx;
   drawframe3d(big, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear);
   usefinest();
+  projshiftx = projshifty = 0.0f;
   xres = w;
   yres = h;
   projxscale = static_cast<float>(h);

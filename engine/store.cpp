@@ -20,6 +20,7 @@ float nearz = 100.0f;
 float focal = 1.0f;
 float zoffset = 900.0f;
 float zfactor = 1.0f;
+float projshiftx = 0.0f, projshifty = 0.0f;
 uint8_t drawfront = 1;
 uint8_t drawback = 0;
 float lightrange = 10000.0f;
@@ -309,6 +310,7 @@ void resetstore3d() {
   focal = 1.0f;
   zoffset = 900.0f;
   zfactor = 1.0f;
+  projshiftx = projshifty = 0.0f;
   drawfront = 1;
   drawback = 0;
   lightrange = 10000.0f;

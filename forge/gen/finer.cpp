@@ -170,7 +170,10 @@ levelset levelsfor(const sceneset& design, const showobjset& show, int32_t w, in
     if (!d.refine) continue;
     for (int k = 1; k < maxlevels; ++k) {
       const mesh& last = own[i].back();
-      const int cols = std::max(d.cols, (last.cols + 1) / 2), rows = std::max(d.rows, (last.rows + 1) / 2);
+      // About half the faces a step: an offset grows with the square of the cell size, so each
+      // step doubles it, and a frame a little farther off than the nearest one already takes it.
+      const int cols = std::max(d.cols, static_cast<int>(std::ceil(0.71f * static_cast<float>(last.cols))));
+      const int rows = std::max(d.rows, static_cast<int>(std::ceil(0.71f * static_cast<float>(last.rows))));
       if (cols >= last.cols && rows >= last.rows) break;
       own[i].push_back(cols == d.cols && rows == d.rows ? d : d.refine(cols, rows));
     }

@@ -52,11 +52,11 @@ std::vector<float> frameoffsets(const mesh& m, std::span<const trackframe> track
                                 int32_t h);
 
 // Levels of detail: a set's objects as up to maxlevels tessellations of the same definition, the
-// finest (finerset's) first and each next one with half the cells each way (never fewer than the
+// finest (finerset's) first and each next one with about 0.7 of the cells each way (half the faces) (never fewer than the
 // design's), and for every camera frame the coarsest level of each object that keeps the
 // silhouette within silhouettepixels on that frame (the finest where none does). Every level
 // holds every object: an object with fewer tessellations repeats its coarsest.
-inline constexpr int maxlevels = 4;
+inline constexpr int maxlevels = 6;
 struct levelset {
   int levels = 1;
   std::vector<std::vector<mesh>> meshes;  // [level][object]
