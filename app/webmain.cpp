@@ -14,11 +14,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "demo/entry.h"
 #include "demo/fastforward.h"
 #include "demo/options.h"
+#include "demo/rendermode.h"
 #include "demo/script.h"
 #include "music/music.h"
 #include "pc/clock.h"
@@ -26,6 +28,7 @@
 #include "host/hostaudio.h"
 #include "host/hostweb.h"
 #include "host/keyboard.h"
+#include "host/workers.h"
 #include "record/progress.h"
 #include "record/recordedrun.h"
 
@@ -50,6 +53,7 @@ struct webrun {
   int32_t scene = -1;
   uint64_t finalstart = 0;    // clock time of the first present of the final scene
   uint64_t finalpresents = 0; // presents made before the final scene
+  bool cachekept = false;     // the render set made or read for this run is in the page's storage
 };
 
 // The last two pictures presented, so that a command for a moment just behind the run can still
@@ -174,10 +178,13 @@ void playhook(uint64_t now) {
 // A command for a moment the run can reach from here without starting afresh: the present under
 // way is drawn (so a fast-forward from it starts from a drawn frame, scene 2's log drawn out), a
 // play's mix has not been taken past the moment, and the moment's picture is this one, a later one
-// or one kept (the kept ones are the presents just before this one, none left out).
+// or one kept (the kept ones are the presents just before this one, none left out). Another size
+// or thread count starts afresh.
 bool goeson(const hostwebcommand& c, const uint32_t* rgb, uint64_t now) {
   const uint64_t target = momenttick(c.seconds);
   if (!rgb) return false;
+  const hostwebcommand& was = run.command;
+  if (c.width != was.width || c.height != was.height || c.threads != was.threads) return false;
   if (c.kind == hostwebplay && run.takenat > target) return false;
   if (target < now && keptat(target) == nullptr) return false;
   run.command = c;
@@ -193,6 +200,11 @@ bool goeson(const hostwebcommand& c, const uint32_t* rgb, uint64_t now) {
 void webhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
   if (run.stopping) return;
   const uint64_t now = pcclocknow();
+  // The render mode's first present comes after its set was made or checked: kept for the next visit.
+  if (!run.cachekept && renderactive()) {
+    run.cachekept = true;
+    hostwebkeepcache();
+  }
   if (demoscene != run.scene) {
     run.scene = demoscene;
     hostwebscene(demoscene, scenename(demoscene));
@@ -230,6 +242,19 @@ hostwebcommand runshow(const hostwebcommand& command) {
   run.target = momenttick(command.seconds);
   demooptions demo;
   demo.data = "/data";
+  if (command.width > 0 || command.height > 0) {
+    if (!rendersizeok(command.width, command.height)) {
+      char line[96];
+      std::snprintf(line, sizeof line, "the render size %dx%d is not one the show can draw", int(command.width),
+                    int(command.height));
+      hostwebmessage(line);
+      return {};
+    }
+    demo.render = {command.width, command.height, false};
+  }
+#if defined(__EMSCRIPTEN_PTHREADS__)
+  startworkers(command.threads > 0 ? command.threads : machinethreads());
+#endif
   rendersetting render;
   if (beginrecordedrun(demo, render) != 0) {
     hostwebmessage("the asset set is missing");
@@ -257,6 +282,9 @@ hostwebcommand runshow(const hostwebcommand& command) {
 }  // namespace
 
 int main() {
+  // The render sets are kept in /cache (demo/rendercache.h), which the page fills from the
+  // browser's storage before the program starts.
+  setenv("XDG_CACHE_HOME", "/cache", 1);
   for (;;) {
     hostwebcommand command = hostwebwaitcommand();
     while (command.kind != hostwebnone) command = runshow(command);

@@ -38,10 +38,5 @@ set(text "// Made by the build from a bench run of the program (cmake/scenestart
 const scenestarts = [${starts}];  // scenes 1 to 10: the frame of each one's first picture
 const showframes = ${length};  // the show's length in frames (70 a second)
 ")
-set(old "")
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-endif()
-if(NOT old STREQUAL text)
-  file(WRITE ${OUT} "${text}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/writechanged.cmake)
+nordlys_writechanged(${OUT} "${text}")

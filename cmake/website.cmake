@@ -1,7 +1,9 @@
-# Lays out the web page's folder: cmake -DSOURCE=web -DDATA=build/data -DSITE=build-web/site -P this.
-# The page's own files go to SITE, the assets to SITE/data with SITE/data/files.txt ("name size"
-# per line), each copied only when it changed.
-file(GLOB pagefiles ${SOURCE}/*)
+# Lays out the web page's folder: cmake -DSOURCE=<project root> -DDATA=build/data
+# -DSITE=build-web/site -P this. The page's own files (web/) go to SITE, the assets to SITE/data
+# and the DejaVu fonts the generators set type in (the ones forge/gen/text.cpp names, with their
+# licence) to SITE/fonts, each folder with a files.txt ("name size" per line), each file copied
+# only when it changed.
+file(GLOB pagefiles ${SOURCE}/web/*)
 file(COPY ${pagefiles} DESTINATION ${SITE})
 file(GLOB assets LIST_DIRECTORIES false ${DATA}/*)
 list(FILTER assets EXCLUDE REGEX "/forge\\.stamp$")
@@ -9,17 +11,30 @@ if(NOT assets)
   message(FATAL_ERROR "no asset set in ${DATA}")
 endif()
 file(COPY ${assets} DESTINATION ${SITE}/data)
-set(listing "")
-foreach(asset ${assets})
-  get_filename_component(name ${asset} NAME)
-  file(SIZE ${asset} size)
-  string(APPEND listing "${name} ${size}\n")
+include(${CMAKE_CURRENT_LIST_DIR}/writechanged.cmake)
+# Writes folder/files.txt, the page loader's listing of the files.
+function(listfiles folder files)
+  set(listing "")
+  foreach(file ${files})
+    get_filename_component(name ${file} NAME)
+    file(SIZE ${file} size)
+    string(APPEND listing "${name} ${size}\n")
+  endforeach()
+  nordlys_writechanged(${folder}/files.txt "${listing}")
+endfunction()
+listfiles(${SITE}/data "${assets}")
+
+set(fontdir /usr/share/fonts/truetype/dejavu)
+file(READ ${SOURCE}/forge/gen/text.cpp text)
+string(REGEX MATCHALL "DejaVu[A-Za-z-]*\\.ttf" fontnames "${text}")
+list(REMOVE_DUPLICATES fontnames)
+set(fonts)
+foreach(name ${fontnames})
+  if(NOT EXISTS ${fontdir}/${name})
+    message(FATAL_ERROR "${fontdir}/${name} is missing (install fonts-dejavu-core)")
+  endif()
+  list(APPEND fonts ${fontdir}/${name})
 endforeach()
-set(listfile ${SITE}/data/files.txt)
-set(old "")
-if(EXISTS ${listfile})
-  file(READ ${listfile} old)
-endif()
-if(NOT old STREQUAL listing)
-  file(WRITE ${listfile} "${listing}")
-endif()
+file(COPY ${fonts} DESTINATION ${SITE}/fonts)
+configure_file(/usr/share/doc/fonts-dejavu-core/copyright ${SITE}/fonts/LICENSE.txt COPYONLY)
+listfiles(${SITE}/fonts "${fonts}")

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include <string>
 
@@ -157,6 +160,26 @@ const rescalerow rescalerows[] = {
     {&jen2pic, &jen2frame, 320, 240},
 };
 
+// What a process that runs the show again and again keeps (assetskeep). The n-th picture a run
+// reads is the n-th of every run, from the same file into a bmpbuffer in the same state (a file
+// leaves the buffer's bytes past its own as they were), so the picture and the buffer after it are
+// the same each time. The nine rescaled frames follow from the pictures and the frame size.
+struct keptpicture {
+  std::string name;
+  int32_t w = 0, h = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> bmp;  // bmpbuffer after the read
+};
+constexpr size_t maxkeptpictures = 64;
+struct keptassets {
+  bool on = false;
+  std::vector<keptpicture> pictures;
+  bool bmpbehind = false;  // bmpbuffer does not hold what the last picture read left in it
+  int32_t framex = 0, framey = 0;
+  std::vector<std::vector<uint32_t>> frames;  // one a rescale row, xres x yres
+};
+keptassets kept;
+
 void loadrows(const picturerow* rows, size_t count) {
   for (size_t i = 0; i < count; i++) loadpic(rows[i].file, *rows[i].into, rows[i].w, rows[i].h);
 }
@@ -165,7 +188,12 @@ void loadrows(const picturerow* rows, size_t count) {
 
 void failassetallocation(int32_t n) { failcountdown = n > 0 ? n : 0; }
 
-void resetassets() { picturesread = 0; }
+void resetassets() {
+  picturesread = 0;
+  kept.bmpbehind = false;
+}
+
+void assetskeep(bool on) { kept = keptassets{on, {}, false, 0, 0, {}}; }
 
 void createmapbuffers() {
   createbuffer(heimap, rawmapsize, "heimap");
@@ -226,6 +254,24 @@ void freeassets() {
 }
 
 void loadpic(const char* name, uint32_t* dst, int32_t w, int32_t h) {
+  const size_t n = size_t(picturesread);
+  const size_t pixels = size_t(w > 0 ? w : 0) * size_t(h > 0 ? h : 0);
+  if (kept.on && n < kept.pictures.size()) {
+    keptpicture& k = kept.pictures[n];
+    if (k.name == name && k.w == w && k.h == h) {
+      picturesread++;
+      std::memcpy(dst, k.pixels.data(), pixels * 4);
+      kept.bmpbehind = true;
+      return;
+    }
+    kept.pictures.resize(n);  // another order from here on: read again
+    kept.frames.clear();
+  }
+  if (kept.bmpbehind) {
+    // The buffer as the last picture read left it.
+    if (n > 0) std::memcpy(bmpbuffer, kept.pictures[n - 1].bmp.data(), bmpbuffersize);
+    kept.bmpbehind = false;
+  }
   if (readbmp(name, bmpbuffer, bmpbuffersize) != 0) {
     const int err = errno;
     std::printf("COuLDn'T finD ThA FiLeZ\n");
@@ -235,6 +281,10 @@ void loadpic(const char* name, uint32_t* dst, int32_t w, int32_t h) {
   }
   picturesread++;
   bmptopic(bmpbuffer, dst, w, h);
+  if (kept.on && n == kept.pictures.size() && n < maxkeptpictures) {
+    kept.pictures.push_back({name, w, h, std::vector<uint32_t>(dst, dst + pixels),
+                             std::vector<uint8_t>(bmpbuffer, bmpbuffer + bmpbuffersize)});
+  }
 }
 
 int32_t readobjset(const char* objectfile, const char* trackfile) {
@@ -291,5 +341,17 @@ void loadpictures() {
 }
 
 void rescalepictures() {
+  const size_t pixels = size_t(xres > 0 ? xres : 0) * size_t(yres > 0 ? yres : 0);
+  const bool same = kept.on && kept.framex == xres && kept.framey == yres && !kept.frames.empty() &&
+                    size_t(picturesread) <= kept.pictures.size();
+  if (same) {
+    for (size_t i = 0; i < std::size(rescalerows); i++) std::memcpy(*rescalerows[i].frame, kept.frames[i].data(), pixels * 4);
+    return;
+  }
   for (const rescalerow& row : rescalerows) rescalepic(*row.picture, *row.frame, row.w, row.h, xres, yres);
+  if (!kept.on) return;
+  kept.framex = xres;
+  kept.framey = yres;
+  kept.frames.clear();
+  for (const rescalerow& row : rescalerows) kept.frames.emplace_back(*row.frame, *row.frame + pixels);
 }

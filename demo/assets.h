@@ -22,6 +22,9 @@
 // Limits: the frames and the scene script are laid out for a render size of 320 x 200 (the entry
 // refuses any other before the display is set); every buffer is created once and never resized;
 // nothing here is thread-safe.
+// A process that runs the show again and again (the watching mode's seeks) keeps what start-up
+// reads: assetskeep(true) keeps each picture read and the rescaled frames, so that later runs copy
+// them instead of reading and decoding the files again; assetskeep(false) drops them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -110,3 +113,5 @@ void resetassets();
 
 // Test hook: the n-th buffer created from now is refused as if the heap were full; 0 = off.
 void failassetallocation(int32_t n);
+
+void assetskeep(bool on);

@@ -12,27 +12,13 @@
 
 namespace {
 
-// Per-object drawing modes of scene 2, rebuilt every frame from the objects' altmode.
-uint8_t ballmodes[maxobjs];
-
 int32_t framepixels() { return xres * yres; }
 
 void drawobjects(const scenepass& pass, uint32_t* target) {
   if (pass.clear) fillframe(target, xres, yres, xres, 0);
   texture3d textures[3] = {};
-  size_t count = 0;
-  while (count < 3 && pass.textures[count] != nopicture) {
-    textures[count] = exactpicture(pass.textures[count]);
-    count++;
-  }
-  const uint8_t single[1] = {pass.mode};
-  std::span<const uint8_t> modes = single;
-  if (pass.mode == ballmode) {
-    for (int32_t i = 0; i < numobjs && i < maxobjs; i++) {
-      ballmodes[i] = objtab[i].altmode ? drawmodeglass : drawmodeshade;
-    }
-    modes = std::span(ballmodes, numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0);
-  }
+  const size_t count = passtextures(pass, exactpicture, textures);
+  const std::span<const uint8_t> modes = passmodes(pass);
   drawframe3d(target, pass.value, modes, std::span(textures, count), lightflaretex);
 }
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "demo/renderset.h"
+#include "engine/store.h"
+
+#include <span>
 
 // No picture: a pass input left out.
 constexpr renderpicture nopicture = renderpicturecount;
@@ -69,3 +72,9 @@ constexpr scenepass overlaypass(renderpicture picture, renderpicture target, int
   return {.kind = overlaykind, .target = target, .a = picture, .value = offset};
 }
 
+
+// A 3D pass's textures, pass.textures through the run's picture lookup, into textures; their count.
+size_t passtextures(const scenepass& pass, uint32_t* (*picture)(renderpicture), texture3d (&textures)[3]);
+// A 3D pass's drawing modes: its one mode, or for ballmode mode 10 for the objects with altmode set
+// and 5 for the others (rebuilt at each call from the loaded objects).
+std::span<const uint8_t> passmodes(const scenepass& pass);

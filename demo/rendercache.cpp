@@ -16,10 +16,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "forge/gen/renderset.h"
+#include "host/workers.h"
 #include "image/renderpic.h"
 
 namespace fs = std::filesystem;
@@ -99,25 +99,17 @@ std::vector<keptset> keptsets(const fs::path& root) {
   return sets;
 }
 
-// Decodes every file of the set, on every core; the first problem's text (without the program's
-// name) in why.
+// Decodes every file of the set, one file a job over the worker pool; the first problem's text
+// (without the program's name) in why.
 bool checkset(const std::string& dir, int32_t w, int32_t h, std::string& why) {
   const auto items = renderitems();
-  std::atomic<size_t> next{0};
   std::vector<std::string> problems(items.size());
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < items.size();) {
-      int32_t iw = 0, ih = 0;
-      renderitemsize(items[i], w, h, iw, ih);
-      checkrenderfile(renderitempath(dir, items[i]).c_str(), iw, ih, renderitembytes(items[i]), &problems[i]);
-    }
-  };
-  {
-    const size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), items.size());
-    std::vector<std::jthread> pool;
-    for (size_t t = 1; t < threads; t++) pool.emplace_back(work);
-    work();
-  }
+  runworkers(int32_t(items.size()), [&](int32_t i) {
+    int32_t iw = 0, ih = 0;
+    renderitemsize(items[size_t(i)], w, h, iw, ih);
+    checkrenderfile(renderitempath(dir, items[size_t(i)]).c_str(), iw, ih, renderitembytes(items[size_t(i)]),
+                    &problems[size_t(i)]);
+  });
   for (std::string& p : problems) {
     if (p.empty()) continue;
     if (p.rfind("nordlys: ", 0) == 0) p.erase(0, 9);

@@ -56,7 +56,6 @@ supersampled supersampling;
 
 uint8_t masktable[65536];
 int32_t masktablesteps = -1;
-uint8_t ballmodes[maxobjs];
 
 uint32_t* pic(renderpicture which) { return which == nopicture ? nullptr : renderpic(which); }
 
@@ -162,26 +161,17 @@ void drawobjects(const scenepass& pass) {
   // The lights' marks and the textures' fourth bytes land in the frame.
   if (pass.target == renderwork) forgetworkfourth();
   texture3d textures[3] = {};
-  size_t count = 0;
-  while (count < 3 && pass.textures[count] != nopicture) {
-    textures[count] = pic(pass.textures[count]);
-    count++;
-  }
-  const uint8_t single[1] = {pass.mode};
-  std::span<const uint8_t> modes = single;
-  if (pass.mode == ballmode) {
-    for (int32_t i = 0; i < numobjs && i < maxobjs; i++) {
-      ballmodes[i] = objtab[i].altmode ? drawmodeglass : drawmodeshade;
-    }
-    modes = std::span(ballmodes, numobjs > 0 ? size_t(numobjs < maxobjs ? numobjs : maxobjs) : 0);
-  }
+  const size_t count = passtextures(pass, pic, textures);
+  const std::span<const uint8_t> modes = passmodes(pass);
   lenstex1 = pic(renderflare32);
   lenstex2 = pic(renderflare);
   const int32_t n = supersampling.times;
-  // Each object at the level this camera frame needs, the store's own again afterwards.
+  // Each object at the level this camera frame needs, the store's own again afterwards. The
+  // render mode's frames are the page's too: a roll every C library computes alike.
   uselevels(pass.value);
   if (n == 1) {
-    drawframe3d(target, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear);
+    drawframe3d(target, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear,
+                cameraroll::portable);
     usefinest();
     return;
   }
@@ -195,7 +185,8 @@ void drawobjects(const scenepass& pass) {
   // Sample (i, j) of a block stands at its place in the pixel: the blocks centre on the pixels.
   projshiftx = 0.5f * static_cast<float>(n - 1);
   projshifty = -projshiftx;
-  drawframe3d(big, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear);
+  drawframe3d(big, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear,
+              cameraroll::portable);
   usefinest();
   projshiftx = projshifty = 0.0f;
   xres = w;

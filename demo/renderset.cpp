@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -110,12 +112,17 @@ struct renderstate {
 renderstate state;
 
 // The next scene's items, made on their own thread while the current scene plays. Only the
-// thread touches ahead.items until it is joined; the thread is the last member, so that a
-// process ending during a fetch waits for it before the rest goes.
+// thread touches ahead.items until it is joined; a process ending during a fetch stops it and
+// waits for it before the rest goes.
 struct fetch {
   int32_t scene = -1;  // the scene fetched; -1: none
   itemset items;
-  std::jthread thread;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+  ~fetch() {
+    stop.store(true);
+    if (thread.joinable()) thread.join();
+  }
 };
 fetch ahead;
 
@@ -142,11 +149,72 @@ void drop(T*& block) {
 // A mask is held by its bytes alone.
 bool holds(const itemset& set, int32_t i) { return set.pictures[i] || set.derived[i]; }
 
+// What a process that runs the show again and again keeps (renderkeep): each item a run lets go,
+// for a later run at the same size to take instead of reading, deriving or allocating it again.
+// Pictures, masks, runs and maps are only read by the show; a working frame is zeroed again.
+struct keptitems {
+  std::mutex lock;
+  bool on = false;
+  int32_t width = 0, height = 0, texels = 0;
+  texlayout3d layout = texlayout3d::rowmajor;
+  itemset items;
+};
+keptitems kept;
+
+// Lets item i of set go: into the kept items when they have none (and the set was made whole).
+void release(itemset& set, int32_t i) {
+  {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.on && !set.problem.any() && !holds(kept.items, i)) {
+      std::swap(kept.items.pictures[i], set.pictures[i]);
+      std::swap(kept.items.derived[i], set.derived[i]);
+    }
+  }
+  drop(set.pictures[i]);
+  drop(set.derived[i]);
+}
+
+void releasemap(itemset& set, int32_t m) {
+  {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.on && !set.problem.any() && !kept.items.maps[m]) std::swap(kept.items.maps[m], set.maps[m]);
+  }
+  drop(set.maps[m]);
+}
+
+// Item i (or map m) from the kept items into set; false when none is kept.
+bool takekept(itemset& set, int32_t i) {
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (!kept.on || !holds(kept.items, i)) return false;
+  std::swap(kept.items.pictures[i], set.pictures[i]);
+  std::swap(kept.items.derived[i], set.derived[i]);
+  return true;
+}
+
+bool takekeptmap(itemset& set, int32_t m) {
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (!kept.on || !kept.items.maps[m]) return false;
+  std::swap(kept.items.maps[m], set.maps[m]);
+  return true;
+}
+
 void dropall(itemset& set) {
-  for (uint32_t*& p : set.pictures) drop(p);
-  for (void*& d : set.derived) drop(d);
-  for (uint16_t*& m : set.maps) drop(m);
+  for (int32_t i = 0; i < renderpicturecount; i++) release(set, i);
+  for (int32_t m = 0; m < 2; m++) releasemap(set, m);
   set.problem = {};
+}
+
+// The kept items go unless they were made for this size and layout.
+void matchkept(int32_t width, int32_t height, int32_t texels, texlayout3d layout) {
+  std::lock_guard<std::mutex> hold(kept.lock);
+  if (kept.width == width && kept.height == height && kept.texels == texels && kept.layout == layout) return;
+  for (uint32_t*& p : kept.items.pictures) drop(p);
+  for (void*& d : kept.items.derived) drop(d);
+  for (uint16_t*& m : kept.items.maps) drop(m);
+  kept.width = width;
+  kept.height = height;
+  kept.texels = texels;
+  kept.layout = layout;
 }
 
 // Zeroed memory for a buffer: from one 2 MB page up in whole 2 MB pages the kernel is asked to
@@ -221,13 +289,18 @@ bool readmap(const char* name, uint16_t* out, std::string& why) {
 
 // Makes into into what scene holds and have does not: working frames touched, pictures and maps
 // read. Stops at the first problem, which it notes in into, or between two items when asked to.
-void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchframes, std::stop_token stop = {}) {
+void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchframes,
+                 const std::atomic<bool>* stop = nullptr) {
   const uint16_t bit = scenebit(scene);
   for (int32_t i = 0; i < renderpicturecount; i++) {
     const renderrow& row = rows[i];
     if (!(row.scenes & bit) || holds(have, i) || holds(into, i)) continue;
-    if (stop.stop_requested()) return;
+    if (stop && stop->load()) return;
     const size_t bytes = slotbytes(row.kind);
+    if (takekept(into, i)) {
+      if (row.kind == workframe) std::memset(into.pictures[i], 0, bytes);
+      continue;
+    }
     uint32_t* block = static_cast<uint32_t*>(take(into, bytes, row.name));
     if (!block) return;
     into.pictures[i] = block;
@@ -269,7 +342,8 @@ void makemissing(int32_t scene, const itemset& have, itemset& into, bool touchfr
   }
   for (int32_t m = 0; m < 2 && scene == flowscene; m++) {
     if (have.maps[m] || into.maps[m]) continue;
-    if (stop.stop_requested()) return;
+    if (stop && stop->load()) return;
+    if (takekeptmap(into, m)) continue;
     into.maps[m] = static_cast<uint16_t*>(take(into, mapbytes(), mapnames[m]));
     if (!into.maps[m] || !readmap(mapnames[m], into.maps[m], into.problem.unreadable)) return;
   }
@@ -292,7 +366,7 @@ void adopt(itemset& to, itemset& from) {
 // Waits for the fetch in flight, if any, and gives its items to the caller: all of them, or what
 // it had made when told to stop (of a fetch whose items will not be used).
 int32_t finishfetch(itemset& into, bool stop) {
-  if (stop) ahead.thread.request_stop();
+  if (stop) ahead.stop.store(true);
   if (ahead.thread.joinable()) ahead.thread.join();
   const int32_t scene = ahead.scene;
   into = ahead.items;
@@ -304,9 +378,15 @@ int32_t finishfetch(itemset& into, bool stop) {
 // Starts making what scene holds beyond what is held now. The held set does not change until the
 // next renderprepare, which joins the thread first.
 void startfetch(int32_t scene) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The web page's build without threads reads the next scene's items at its start instead.
+  (void)scene;
+  return;
+#endif
   ahead.scene = scene;
   ahead.items = {};
-  ahead.thread = std::jthread([scene](std::stop_token stop) { makemissing(scene, state.held, ahead.items, true, stop); });
+  ahead.stop.store(false);
+  ahead.thread = std::thread([scene] { makemissing(scene, state.held, ahead.items, true, &ahead.stop); });
 }
 
 }  // namespace
@@ -433,6 +513,7 @@ void renderbegin(int32_t width, int32_t height) {
   state.height = height;
   state.texels = rendertexturesize(height);
   state.layout = texturelayout3d;
+  matchkept(state.width, state.height, state.texels, state.layout);
   // Made once per size and generator version into the user's cache; a set already made is
   // checked whole and held for the run.
   const std::string cache = usercachefolder();
@@ -473,10 +554,10 @@ void renderprepare(int32_t scene) {
   }
   // Drop what this scene does not hold, then take over what the fetch made.
   for (int32_t i = 0; i < renderpicturecount; i++) {
-    if (!(rows[i].scenes & bit)) drop(state.held.pictures[i]), drop(state.held.derived[i]);
+    if (!(rows[i].scenes & bit)) release(state.held, i);
   }
   if (scene != flowscene) {
-    for (uint16_t*& m : state.held.maps) drop(m);
+    for (int32_t m = 0; m < 2; m++) releasemap(state.held, m);
   }
   adopt(state.held, fetched);
   // Whatever the fetch did not make is made here, on the scene's own time.
@@ -486,6 +567,14 @@ void renderprepare(int32_t scene) {
   adopt(state.held, now);
   if (problem.any()) endfor(problem);
   if (scene >= 1 && scene < 10) startfetch(scene + 1);
+}
+
+void renderkeep(bool on) {
+  {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.on = on;
+  }
+  if (!on) matchkept(0, 0, 0, texlayout3d::rowmajor);  // nothing kept matches size 0
 }
 
 void renderend() {

@@ -46,6 +46,11 @@ enum renderpicture : uint8_t {
 };
 
 void renderbegin(int32_t width, int32_t height);
+// A process that runs the show again and again (the watching mode's seeks): on, every item a run
+// lets go is kept for a later run at the same size, which takes it instead of reading it (a
+// working frame zeroed again); off frees them. Holds at most one of each item: about the whole
+// set (250 MB at 1920 x 1080).
+void renderkeep(bool on);
 void renderprepare(int32_t scene);
 void renderend();
 

@@ -23,7 +23,7 @@ static bool normalize3d(vec3& v) {
   return true;
 }
 
-void setcamera(int slot, int frame) {
+void setcamera(int slot, int frame, cameraroll roll) {
   if (slot < 0 || slot >= maxtracks || frame < 0 || frame >= tracktab[slot].nentries) {
     return;  // no such frame: keep the matrix rather than read outside the channels
   }
@@ -39,8 +39,9 @@ void setcamera(int slot, int frame) {
   if (!normalize3d(right) || !normalize3d(up) || !normalize3d(forward)) {
     return;
   }
-  const float c = std::cos(theta);
-  const float s = std::sin(theta);
+  const bool portable = roll == cameraroll::portable;
+  const float c = portable ? static_cast<float>(std::cos(static_cast<double>(theta))) : std::cos(theta);
+  const float s = portable ? static_cast<float>(std::sin(static_cast<double>(theta))) : std::sin(theta);
   if (!std::isfinite(c) || !std::isfinite(s)) {
     return;
   }

@@ -34,10 +34,10 @@ void cameraposition3d(int frame, float& x, float& y, float& z) {
 }
 
 void drawframe3d(uint32_t* target, int frame, std::span<const uint8_t> modes,
-                 std::span<const texture3d> textures, texture3d glowtex, bool cleartarget) {
+                 std::span<const texture3d> textures, texture3d glowtex, bool cleartarget, cameraroll roll) {
   clearlist3d();
   const int f = trackframe(frame);
-  if (f >= 0) setcamera(0, f);
+  if (f >= 0) setcamera(0, f, roll);
   float cx, cy, cz;
   cameraposition3d(frame, cx, cy, cz);
   for (int i = 0; i < numobjs; i++) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -369,7 +370,14 @@ void hostpresent() {
   if (!pcclockisvirtual()) playstatspresent(pcclocknow());
   ++hostshared.presents;
   hostshared.presentedsincekeytest = true;
-  pumpevents();
+  // A present whose picture is skipped (a fast-forward, tens of thousands of them a second) looks
+  // at the window's events every few milliseconds only: each look asks the display server.
+  static std::chrono::steady_clock::time_point lastlook{};
+  const auto now = std::chrono::steady_clock::now();
+  if (wanted || now - lastlook >= std::chrono::milliseconds(5)) {
+    lastlook = now;
+    pumpevents();
+  }
 }
 
 void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height) {
@@ -462,3 +470,4 @@ void hostdrawpicture(const uint32_t* rgb, int32_t width, int32_t height) {
   SDL_RenderCopy(host.renderer, host.texture, nullptr, &dst);
 }
 void hostpumpkeys() { pumpevents(); }
+void hostprogress(const char*, int32_t, int32_t) {}

@@ -29,6 +29,12 @@ uint64_t hostpresentcount();
 void hostidleslot();
 void hostreset();
 
+// A long piece of work before the show (the render set's pictures being drawn): done of total
+// steps, what names it ("the pictures for 1280x720"); done == total when it is over. Each side's
+// own: the desktop shows nothing here (the caller writes its own line); the page shows it on its
+// bar and lets the browser paint.
+void hostprogress(const char* what, int32_t done, int32_t total);
+
 // Fast-forward on the virtual clock: every present (and idle slot) that lands before tick `until`
 // skips its picture: the video layer leaves display memory as it was, the display is not read, and
 // the present hook gets nullptr. 0 (the default, and after hostreset) skips nothing; the real clock

@@ -415,6 +415,14 @@ void hostwatchsoundhold() {
   sound.held = true;
 }
 
+void hostwatchsoundfade() {
+  if (!sound.opened) {
+    hostwatchsoundhold();
+    return;
+  }
+  sound.holding = true;
+}
+
 void hostwatchsoundrestart() {
   if (sound.opened) SDL_LockAudioDevice(sound.device);
   audioringreset(sound.ring);

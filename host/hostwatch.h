@@ -74,6 +74,8 @@ void hostwatchsoundclose();
 audioring& hostwatchring();
 // Fades out (5 ms), stops taking from the ring and waits for that; the heard count then stands.
 void hostwatchsoundhold();
+// Starts the same fade and returns at once (a seek computes while it fades; its hold waits).
+void hostwatchsoundfade();
 // Empties the ring and starts counting heard frames from 0 (after a hold).
 void hostwatchsoundrestart();
 // Takes from the ring again, fading in.

@@ -3,6 +3,9 @@
 #include "host/hostweb.h"
 
 #include <emscripten.h>
+#if defined(__EMSCRIPTEN_PTHREADS__)
+#include <emscripten/threading.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -14,11 +17,55 @@
 #include "host/hostaudio.h"
 #include "host/hostshared.h"
 
+// The page lives on the browser's main thread. The threaded build runs the program on a worker
+// (PROXY_TO_PTHREAD), so every call into the page is run there (MAIN_THREAD_EM_ASM), on the one
+// shared heap, and its waits block the worker; without threads the calls are the page's own
+// functions and the program waits in the browser's turns (ASYNCIFY).
 // clang-format off
-EM_JS(int, pagetakecommand, (double* seconds), {
+#if defined(__EMSCRIPTEN_PTHREADS__)
+int pagetakecommand(double* numbers) {
+  return MAIN_THREAD_EM_ASM_INT({
+    const c = Module.page.takecommand();
+    if (!c) return 0;
+    HEAPF64[$0 >> 3] = c.seconds;
+    HEAPF64[($0 >> 3) + 1] = c.width || 0;
+    HEAPF64[($0 >> 3) + 2] = c.height || 0;
+    HEAPF64[($0 >> 3) + 3] = c.threads || 0;
+    return c.kind;
+  }, numbers);
+}
+int pagecommandpending() { return MAIN_THREAD_EM_ASM_INT({ return Module.page.commandpending() ? 1 : 0; }); }
+int pagetakekey() { return MAIN_THREAD_EM_ASM_INT({ return Module.page.takekey() ? 1 : 0; }); }
+void pagedraw(const uint8_t* rgba, int width, int height) {
+  MAIN_THREAD_EM_ASM({ Module.page.draw(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2); }, rgba, width, height);
+}
+void pagesound(const int16_t* stereo, int frames) {
+  MAIN_THREAD_EM_ASM({ Module.page.sound(HEAP16.slice($0 >> 1, ($0 >> 1) + $1 * 2)); }, stereo, frames);
+}
+void pagesoundstart() { MAIN_THREAD_EM_ASM({ Module.page.soundstart(); }); }
+void pagesoundstop() { MAIN_THREAD_EM_ASM({ Module.page.soundstop(); }); }
+double pageheard() { return MAIN_THREAD_EM_ASM_DOUBLE({ return Module.page.heard(); }); }
+void pageset(const char* field, double value) { MAIN_THREAD_EM_ASM({ Module.page.set(UTF8ToString($0), $1); }, field, value); }
+void pagestate(const char* state) { MAIN_THREAD_EM_ASM({ Module.page.setstate(UTF8ToString($0)); }, state); }
+void pagescene(int scene, const char* name) { MAIN_THREAD_EM_ASM({ Module.page.setscene($0, UTF8ToString($1)); }, scene, name); }
+void pagemessage(const char* text) { MAIN_THREAD_EM_ASM({ Module.page.message(UTF8ToString($0)); }, text); }
+void pagekeepcache() { MAIN_THREAD_EM_ASM({ Module.page.keepcache(); }); }
+void pageprogress(const char* what, int done, int total) {
+  MAIN_THREAD_EM_ASM({ Module.page.progress(UTF8ToString($0), $1, $2); }, what, done, total);
+}
+// On the worker: a frame's wait is a few milliseconds of sleep (the page's animation frames and
+// the worklet's reports arrive on the main thread meanwhile), a turn is none.
+void pagewait(int frame) {
+  if (frame) emscripten_thread_sleep(2);
+}
+#else
+EM_JS(int, pagetakecommand, (double* numbers), {
   const c = Module.page.takecommand();
   if (!c) return 0;
-  HEAPF64[seconds >> 3] = c.seconds;
+  HEAPF64[numbers >> 3] = c.seconds;
+  HEAPF64[(numbers >> 3) + 1] = c.width || 0;
+  HEAPF64[(numbers >> 3) + 2] = c.height || 0;
+  HEAPF64[(numbers >> 3) + 3] = c.threads || 0;
   return c.kind;
 });
 EM_JS(int, pagecommandpending, (), { return Module.page.commandpending() ? 1 : 0; });
@@ -37,6 +84,11 @@ EM_JS(void, pageset, (const char* field, double value), { Module.page.set(UTF8To
 EM_JS(void, pagestate, (const char* state), { Module.page.setstate(UTF8ToString(state)); });
 EM_JS(void, pagescene, (int scene, const char* name), { Module.page.setscene(scene, UTF8ToString(name)); });
 EM_JS(void, pagemessage, (const char* text), { Module.page.message(UTF8ToString(text)); });
+EM_JS(void, pagekeepcache, (), { Module.page.keepcache(); });
+EM_JS(void, pageprogress, (const char* what, int done, int total), {
+  Module.page.progress(UTF8ToString(what), done, total);
+});
+#endif
 // clang-format on
 
 namespace {
@@ -66,6 +118,7 @@ struct webhost {
   uint64_t firstframe = 0;
   bool sounding = false;
   uint64_t heard = 0;
+  uint64_t missed = 0;  // presents made when their moment had been heard already
   // The scene being built, and the one named on the page.
   int32_t scene = 0, namedscene = -1;
   const char* name = "";
@@ -209,14 +262,29 @@ void afterslot() {
 
 void nextslot() { pcclockwaituntil(pcrefreshstart(pcrefreshslot(pcclocknow()) + 1)); }
 
+// Paced: a present whose moment the ear has passed already came too late to be seen in its slot.
+void countmissed() {
+  if (!host.paced) return;
+  updateheard();
+  if (pcclocknow() >= host.heard) return;
+  ++host.missed;
+  pageset("missed", double(host.missed));
+}
+
 }  // namespace
 
 bool hostwebtakecommand(hostwebcommand& command) {
-  double seconds = 0;
-  const int kind = pagetakecommand(&seconds);
+  double numbers[4] = {};
+  const int kind = pagetakecommand(numbers);
   if (kind != hostwebplay && kind != hostwebstill) return false;
   command.kind = hostwebcommandkind(kind);
-  command.seconds = seconds > 0 ? seconds : 0;  // NaN compares false: 0
+  command.seconds = numbers[0] > 0 ? numbers[0] : 0;  // NaN compares false: 0
+  // Sizes and counts out of any sane range are 0 (the exact mode, the default threads); the
+  // program checks the size itself.
+  const auto whole = [](double v) { return v >= 1 && v <= 65536 ? int32_t(v) : 0; };
+  command.width = whole(numbers[1]);
+  command.height = whole(numbers[2]);
+  command.threads = whole(numbers[3]);
   return true;
 }
 
@@ -254,6 +322,7 @@ void hostwebsoundstart(uint64_t firstframe, uint64_t start) {
   audioringreset(host.ring);
   host.firstframe = firstframe;
   host.heard = std::max(frametime(firstframe), start);
+  host.missed = 0;
   host.sounding = true;
   pagesoundstart();
 }
@@ -272,6 +341,7 @@ void hostwebscene(int32_t scene, const char* name) {
 }
 void hostwebtime(double seconds) { pageset("time", seconds); }
 void hostwebmessage(const char* text) { pagemessage(text); }
+void hostwebkeepcache() { pagekeepcache(); }
 
 // The display: the page's canvas is the window, so there is never a window in SDL's sense.
 bool hostopen(const hostoptions&) { return false; }
@@ -283,6 +353,7 @@ void hostpresent() {
   showslot(pcrefreshslot(pcclocknow()), wanted);
   ++hostshared.presents;
   hostshared.presentedsincekeytest = true;
+  countmissed();
   afterslot();
 }
 
@@ -293,6 +364,7 @@ void hostpresentframe(const uint32_t* rgb, int32_t width, int32_t height) {
   if (host.paced) queuepicture(rgb, width, height, pcclocknow(), host.scene, host.name);
   ++hostshared.presents;
   hostshared.presentedsincekeytest = true;
+  countmissed();
   afterslot();
 }
 
@@ -312,4 +384,11 @@ void hostidleslot() {
 uint64_t hostslotat(uint64_t ticks) { return pcrefreshslot(ticks); }
 uint64_t hostslotstart(uint64_t slot) { return pcrefreshstart(slot); }
 void hostpumpkeys() { pumpkeys(); }
+// Without threads the work holds the browser: a turn after each step lets it paint the bar.
+void hostprogress(const char* what, int32_t done, int32_t total) {
+  pageprogress(what, done, total);
+#if !defined(__EMSCRIPTEN_PTHREADS__)
+  pagewait(0);
+#endif
+}
 void hostresetside() {}

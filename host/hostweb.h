@@ -51,6 +51,8 @@ enum hostwebcommandkind : uint8_t { hostwebnone = 0, hostwebplay = 1, hostwebsti
 struct hostwebcommand {
   hostwebcommandkind kind = hostwebnone;
   double seconds = 0;  // the moment; never negative or NaN (the page makes those 0)
+  int32_t width = 0, height = 0;  // the render size; 0 x 0: the exact mode
+  int32_t threads = 0;            // threads to draw on, the program's own counted; 0: every core
 };
 
 // Takes the page's pending command, if any (a click to start, play again, a changed hash).
@@ -87,3 +89,6 @@ void hostwebscene(int32_t scene, const char* name);
 void hostwebtime(double seconds);
 // One line of the program's own to show on the page with the end message (a fatal error).
 void hostwebmessage(const char* text);
+// The page copies its /cache folder (the render sets, demo/rendercache.h) into the browser's
+// storage, so that the next visit finds them; it drops there what /cache no longer holds.
+void hostwebkeepcache();

@@ -62,12 +62,15 @@ int32_t pngwrite(const char* path, const uint32_t* rgb, int32_t width, int32_t h
     wholefileabort(whole);
     return err != 0 ? err : pngfailed;
   }
+  errno = 0;
   bool ok = pngrows(file, rgb, width, height, level, row.data());
+  const int writeerr = errno;  // a failed write's reason (a full disk), kept past the close
   errno = 0;
   const bool closed = std::fclose(file) == 0;
   const int err = errno;
   if (!ok || !closed) {
     wholefileabort(whole);
+    if (!ok && writeerr != 0) return writeerr;
     return closed || err == 0 ? pngfailed : err;
   }
   if (!wholefileclose(whole)) return errno != 0 ? errno : pngfailed;

@@ -3,15 +3,19 @@
 
 #include <xmp.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include "music/premix.h"
+#include "music/tickmix.h"
 #include "music/xmcheck.h"
 #include "pc/clock.h"
 #include "host/hostaudio.h"
@@ -25,6 +29,7 @@ struct musicmodule {
   bool used = false;
   xmp_context xmp = nullptr;  // null for a module with more than 64 channels (libxmp refuses it)
   uint16_t channels = 0;
+  std::vector<uint8_t> bytes;  // the file, for a track mixed ahead (music/premix.h)
 };
 
 namespace {
@@ -56,11 +61,11 @@ struct playback {
   uint64_t startframe = 0;
   uint64_t devicebase = 0;      // absolute frame of the device's first frame since it started
   uint64_t mixed = 0;           // stream frames mixed
-  // The exact length of what was mixed, 2.5 / tempo s a tick: the ticks since the tempo last
-  // changed, counted from where that tempo began (so whole-frame times stay exact).
-  double segmentstart = 0.0;
-  uint64_t segmentticks = 0;
-  int32_t tempo = 125;
+  tickmixer mixer;              // the module's own mix
+  // The track mixed ahead that the stream reads instead, while there is one, and its ticks read:
+  // the module's own mix has not moved since playmodule.
+  premixtrack* track = nullptr;
+  uint64_t trackticks = 0;
   uint64_t ringend = 0;         // absolute frame up to which the ring holds frames
   uint64_t taken = 0;           // absolute frame the next take or fill starts at
   std::array<rowevent, maxevents> events{};
@@ -113,54 +118,40 @@ void queueevent(const rowevent& e) {
   play.eventcount++;
 }
 
-// Mixes one tick into the ring. libxmp reports the tick it has just mixed; tick 0 of a row is the
-// row's start, processed before it sounds.
-// libxmp cuts every tick to whole frames (470 for 470.59 at tempo 255), which would run the music
-// up to 0.13 % fast. Its tempo factor stretches the tick by a hair instead, so that the ticks
-// mixed so far always add up to their exact length rounded down: no drift at any tempo.
-double exactend(uint64_t ticks) {
-  return play.segmentstart +
-         double(ticks * uint64_t(play.output.rate) * 5) / double(2 * play.tempo);
+// From here on the module mixes on its own: its mix is brought to where the track's reading got.
+void mixlive() {
+  if (!play.track) return;
+  mixedtick skipped;
+  for (uint64_t i = 0; i < play.trackticks; ++i) tickmixone(play.mixer, skipped);
+  play.track = nullptr;
 }
 
+// Mixes one tick into the ring (or reads it from the track). Tick 0 of a row is the row's start,
+// processed before it sounds.
 void mixtick() {
-  static xmp_frame_info info;
-  const double exact = double(play.output.rate) * 2.5 / play.tempo;
-  const double want = std::floor(exactend(play.segmentticks + 1)) - double(play.mixed);
-  xmp_set_tempo_factor(play.module->xmp, (want + 0.5) / exact);
-  xmp_play_frame(play.module->xmp);
-  xmp_get_frame_info(play.module->xmp, &info);
-  // A tempo effect on this tick already timed it: the new tempo counts from this tick on.
-  if (info.bpm > 0 && info.bpm != play.tempo) {
-    play.segmentstart = exactend(play.segmentticks);
-    play.segmentticks = 0;
-    play.tempo = info.bpm;
+  mixedtick tick;
+  if (play.track && premixtick(play.track, play.trackticks, tick)) {
+    play.trackticks++;
+  } else {
+    mixlive();
+    tickmixone(play.mixer, tick);
   }
-  play.segmentticks++;
-  if (info.frame == 0) {
-    queueevent({play.startframe + play.mixed, uint16_t(info.pos), uint16_t(info.row + 1),
-                info.loop_count});
-  }
-  const auto* samples = static_cast<const int16_t*>(info.buffer);
-  const uint64_t frames = info.buffer_size > 0 ? uint64_t(info.buffer_size) / 4 : 0;
+  if (tick.rowstart) queueevent({play.startframe + play.mixed, tick.pos, tick.row, tick.loops});
   silenceto(play.startframe + play.mixed);
-  if (frames == 0 || !samples) {
-    // The mixer gave nothing (it has stopped): a tick of silence keeps time going.
-    play.mixed += uint64_t(play.output.rate) / 50;
+  if (!tick.samples) {
+    play.mixed += tick.frames;
     silenceto(play.startframe + play.mixed);
     return;
   }
-  for (uint64_t i = 0; i < frames; ++i) {
-    int16_t* p = ringat(play.startframe + play.mixed + i);
-    p[0] = samples[2 * i];
-    p[1] = samples[2 * i + 1];
-    for (int c = 0; c < 2; ++c) {
-      const int32_t v = samples[2 * i + c];
-      const int32_t magnitude = v < 0 ? -v : v;
-      if (magnitude > play.levels.peak) play.levels.peak = magnitude;
-      if (v >= 32767 || v <= -32768) play.levels.clipped++;
-    }
-  }
+  const uint64_t frames = tick.frames;
+  const uint64_t at = play.startframe + play.mixed;
+  // In at most two pieces: the ring wraps once at most (a tick is far shorter than the ring).
+  const uint64_t first = std::min<uint64_t>(frames, ringframes - (at & ringmask));
+  std::memcpy(ringat(at), tick.samples, size_t(first) * 4);
+  std::memcpy(ringat(at + first), tick.samples + 2 * first, size_t(frames - first) * 4);
+  const mixlevels levels = tick.measured ? tick.levels : tickmixlevels(tick.samples, frames);
+  play.levels.peak = std::max(play.levels.peak, levels.peak);
+  play.levels.clipped += levels.clipped;
   play.levels.samples += frames * 2;
   play.mixed += frames;
   play.ringend = play.startframe + play.mixed;
@@ -223,16 +214,36 @@ void devicefill(int16_t* stereo, int32_t frames) {
   play.taken = end;
 }
 
-void applyamplify(musicmodule* m) {
-  // libxmp at amplification 0 with full stereo separation adds an 8-bit value s at volume v to a
-  // side as s x v x volume / 100 (a channel at the centre gives half of that to each side). The
-  // player's scale is s x v x a / 250, so the master volume is a x 100 / 250.
-  xmp_set_player(m->xmp, XMP_PLAYER_AMP, 0);
-  xmp_set_player(m->xmp, XMP_PLAYER_MIX, 100);
-  xmp_set_player(m->xmp, XMP_PLAYER_VOLUME, amplify * 100 / 250);
+void applyamplify(musicmodule* m) { tickmixamplify(m->xmp, amplify); }
+
+// Loaded modules kept for a process that plays them again and again (musicrepeats): a later load
+// of the same bytes takes the kept context instead of loading the file into a new one.
+struct keptmodule {
+  std::vector<uint8_t> bytes;
+  xmp_context xmp = nullptr;
+  uint16_t channels = 0;
+};
+std::array<keptmodule, maxmodules> kept{};
+bool repeating = false;
+
+void freekept(keptmodule& k) {
+  if (k.xmp) {
+    xmp_release_module(k.xmp);
+    xmp_free_context(k.xmp);
+  }
+  k = keptmodule{};
 }
 
 void releasemodule(musicmodule* m) {
+  if (m->xmp && repeating) {
+    keptmodule* to = &kept[0];
+    for (keptmodule& k : kept) {
+      if (!k.xmp) to = &k;
+    }
+    freekept(*to);
+    *to = {std::move(m->bytes), m->xmp, m->channels};
+    m->xmp = nullptr;
+  }
   if (m->xmp) {
     xmp_release_module(m->xmp);
     xmp_free_context(m->xmp);
@@ -327,17 +338,24 @@ modulehandle loadmodule(const char* name) {
     musicerror = code;
     return nullptr;
   }
-  xmlayout layout;
-  if (int32_t code = xmcheckbytes(bytes.data(), bytes.size(), layout); code != musicnoerror) {
-    musicerror = code;
-    return nullptr;
-  }
   musicmodule* slot = nullptr;
   for (musicmodule& m : modules) {
     if (!m.used) {
       slot = &m;
       break;
     }
+  }
+  for (keptmodule& k : kept) {
+    if (slot && k.xmp && k.bytes == bytes) {
+      *slot = {true, k.xmp, k.channels, std::move(k.bytes)};
+      k = keptmodule{};
+      return slot;
+    }
+  }
+  xmlayout layout;
+  if (int32_t code = xmcheckbytes(bytes.data(), bytes.size(), layout); code != musicnoerror) {
+    musicerror = code;
+    return nullptr;
   }
   if (!slot) {
     musicerror = musicnostore;
@@ -354,6 +372,7 @@ modulehandle loadmodule(const char* name) {
     }
   }
   slot->used = true;
+  slot->bytes = std::move(bytes);
   return slot;
 }
 
@@ -364,7 +383,11 @@ void setamplify(int32_t amplification) {
   }
   std::lock_guard<std::mutex> hold(playerlock);
   amplify = amplification;
-  if (play.playing) applyamplify(play.module);
+  if (play.playing) {
+    // The track was mixed at the old level.
+    mixlive();
+    applyamplify(play.module);
+  }
 }
 
 void playmodule(modulehandle module) {
@@ -387,11 +410,9 @@ void playmodule(modulehandle module) {
     applyamplify(module);
     play.module = module;
     play.mixed = 0;
-    play.segmentstart = 0.0;
-    play.segmentticks = 0;
-    xmp_module_info info{};
-    xmp_get_module_info(module->xmp, &info);
-    play.tempo = info.mod && info.mod->bpm > 0 ? info.mod->bpm : 125;
+    tickmixstart(play.mixer, module->xmp, play.output.rate);
+    play.track = premixfind(module->bytes.data(), module->bytes.size(), play.output.rate, amplify);
+    play.trackticks = 0;
     play.eventcount = play.eventhead = 0;
     play.loops = 0;
     play.levels = musiclevels{};
@@ -436,6 +457,7 @@ void stopmodule() {
     play.eventcount = play.eventhead = 0;
     xmp_end_player(play.module->xmp);
     play.module = nullptr;
+    play.track = nullptr;
   }
   pctimerremove(publishtick);
 }
@@ -479,6 +501,14 @@ void printsounderror(int32_t code) {
   }
 }
 
+void musicrepeats(bool on) {
+  premixenable(on);
+  repeating = on;
+  if (!on) {
+    for (keptmodule& k : kept) freekept(k);
+  }
+}
+
 bool addtimer(void (*callback)(), uint32_t period) { return pctimeradd(callback, period); }
 
 bool removetimer(void (*callback)()) { return pctimerremove(callback); }
@@ -506,11 +536,9 @@ int32_t musictake(uint64_t when, int16_t* stereo, int32_t maxframes) {
   if (target <= play.taken) return 0;
   uint64_t count = target - play.taken;
   if (count > uint64_t(maxframes)) count = uint64_t(maxframes);
-  for (uint64_t i = 0; i < count; ++i) {
-    const int16_t* p = ringat(play.taken + i);
-    stereo[2 * i] = p[0];
-    stereo[2 * i + 1] = p[1];
-  }
+  const uint64_t first = std::min<uint64_t>(count, ringframes - (play.taken & ringmask));
+  std::memcpy(stereo, ringat(play.taken), size_t(first) * 4);
+  std::memcpy(stereo + 2 * first, ringat(play.taken + first), size_t(count - first) * 4);
   play.taken += count;
   return int32_t(count);
 }

@@ -73,6 +73,11 @@ void stopmodule();
 void freemodule(modulehandle module);       // stops it first when it is playing
 void printsounderror(int32_t code);         // one line on standard output
 
+// For a process that plays the show's modules from their start again and again (the watching
+// mode's seeks): on, a freed module's loaded context is kept for a later load of the same bytes, and
+// each module's soundtrack is mixed once, ahead (music/premix.h). Off frees what was kept.
+void musicrepeats(bool on);
+
 // Timer callbacks at 1193180 / period calls a second; false when no slot is free.
 bool addtimer(void (*callback)(), uint32_t period);
 bool removetimer(void (*callback)());      // the first registration of callback

@@ -7,13 +7,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "demo/assets.h"
 #include "demo/entry.h"
 #include "demo/fastforward.h"
 #include "demo/rendermode.h"
+#include "demo/renderset.h"
 #include "demo/script.h"
 #include "host/host.h"
 #include "host/hostaudio.h"
 #include "host/machine.h"
+#include "music/player.h"
 #include "pc/clock.h"
 #include "pc/pcexit.h"
 
@@ -65,6 +68,10 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
   if (const int32_t status = enterdatadir(demo); status != 0) return status;
   // The player mixes on the virtual clock; the watching run plays what it mixed on its own device.
   hostaudioallowdevice(false);
+  // Every run plays the same three modules from their starts: they are loaded and mixed once.
+  musicrepeats(true);
+  assetskeep(true);
+  renderkeep(true);
   pcclockinit(pcclockvirtual);
   pcreset();
   // The frames of the render mode come at a recording's 70 a second, so its moments are the same.
@@ -73,7 +80,12 @@ int32_t seekbegin(const demooptions& demo, hostoptions host, rendersetting& rend
   return 0;
 }
 
-void seekend() { hostclose(); }
+void seekend() {
+  hostclose();
+  musicrepeats(false);
+  assetskeep(false);
+  renderkeep(false);
+}
 
 namespace {
 

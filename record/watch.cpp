@@ -29,6 +29,9 @@ constexpr int32_t queued = 16;          // pictures waiting for their moment: th
 constexpr int32_t takeframes = 8192;
 constexpr int32_t maxseeks = 4096;      // seek times kept for --stats
 constexpr uint64_t drawnslots = 2 * ((pcclockrate + pcrefreshrate - 1) / pcrefreshrate);
+// A moment further ahead than this is reached sooner by a run from the start, whose start-up is
+// kept and whose fast-forward is the leaner one (the run that watches takes the sound on the way).
+constexpr uint64_t aheadticks = uint64_t(60) * pcclockrate;
 
 struct picture {
   std::vector<uint32_t> rgb;
@@ -140,19 +143,19 @@ void queuepicture(const uint32_t* rgb, int32_t width, int32_t height, uint64_t m
 }
 
 // Ends the run for a seek to `to` (clamped to the show), or goes on fast-forwarding when `to` lies
-// ahead of the run.
+// shortly ahead of the run.
 void seekto(int64_t to) {
   const uint64_t last = w.layout.lastframe;
   uint64_t target = to <= 0 ? 0 : seekframestart(seekframeat(uint64_t(to)));
   if (target > last) target = last;
   w.seekstart = steady::now();
-  hostwatchsoundhold();
+  hostwatchsoundfade();
   w.count = 0;
   w.target = target;
   w.landed = false;
   const uint64_t now = pcclocknow();
-  if (target > now + drawnslots) {
-    // Ahead of the run: the show goes on from here, the frames before the moment skipped.
+  if (target > now + drawnslots && target - now <= aheadticks) {
+    // Shortly ahead of the run: the show goes on from here, the frames before the moment skipped.
     w.heldstale = false;
     copypicture(w.held, w.shown.rgb.empty() ? nullptr : w.shown.rgb.data(), w.shown.width, w.shown.height, now);
     fastforwardto(target, drawnslots);
@@ -223,6 +226,7 @@ void land(const uint32_t* rgb, int32_t width, int32_t height, uint64_t now) {
   else std::swap(w.shown, w.held), w.shown.moment = w.target;
   w.shownmoment = w.target;
   takesound(w.target, false);
+  hostwatchsoundhold();  // the fade begun by the seek, done by now as a rule
   hostwatchsoundrestart();
   w.firstframe = musicframeat(w.target);
   noteseek();
@@ -236,7 +240,8 @@ void watchhook(const uint32_t* rgb, int32_t width, int32_t height, uint64_t) {
   const uint64_t now = pcclocknow();
   if (!w.landed) {
     if (now < w.target) {
-      takesound(now, false);
+      // The sound before the moment is not taken: the player keeps the last 1.4 s of it, of which
+      // the landing drops what lies before the moment.
       if (rgb) {
         copypicture(w.held, rgb, width, height, now);
         w.heldstale = false;
@@ -296,9 +301,11 @@ int32_t watchdemo(const demooptions& options) {
     return status;
   }
   workframeskeep(true);
-  // At the design's size the whole chain takes a fraction of a second; larger sizes keep their
-  // working frames as they are watched.
-  if (render.width == 0) status = seekrun(render, w.layout.scenestart[2], fillhook);
+  // Scene 2 drawn through once before the show starts, so that a seek into it draws at most a few
+  // frames of its chain from a kept working frame (without them, up to the whole chain since
+  // scene 1's end: seconds at 1920 x 1080). It takes under a second at the design's size and about
+  // one and a half at 1920 x 1080 on all cores.
+  status = seekrun(render, w.layout.scenestart[2], fillhook);
   if (status != 0) {
     seekend();
     return status;

@@ -23,6 +23,7 @@
 #include "forge/gen/pictures.h"
 #include "forge/gen/rawmaps.h"
 #include "forge/gen/text.h"
+#include "host/hostshared.h"
 #include "host/workers.h"
 #include "image/renderpic.h"
 #include "video/rendersize.h"
@@ -267,7 +268,9 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   const bool terminal = progress && isatty(fileno(progress));
   const auto start = std::chrono::steady_clock::now();
   // On a terminal the line counts the items in place; elsewhere (a log) it is written once.
+  const std::string what = "the pictures for " + sizename(w, h);
   auto report = [&](size_t done) {
+    hostprogress(what.c_str(), int32_t(done), int32_t(numitems));
     if (!progress) return;
     if (terminal)
       std::fprintf(progress, "\r%s: drawing the pictures for %s once: %zu of %zu", program, sizename(w, h).c_str(), done, numitems);

@@ -294,6 +294,9 @@ TEST_F(program, commandLineRefusalsAreStatus2WithTheirLine) {
       {"--bench --capture a.mp4", "--bench runs without --capture or --frames"},
       {"--render 1921x1080", "1921x1080"},
       {"--render-cache everything", "--render-cache"},
+      {"--watch --capture a.mp4", "--watch plays the show in the window"},
+      {"--watch --frames f", "--watch plays the show in the window"},
+      {"--watch --bench", "--watch plays the show in the window"},
   };
   for (const auto& c : cases) {
     const runresult r = runshell(folder, std::string("$N --data $D ") + c.options);

@@ -172,6 +172,35 @@ TEST_F(renderset, workingFramesCarryOverOrStartBlack) {
   ASSERT_FALSE(r.exited) << r.out << r.err;
 }
 
+// Runs one after another that keep what they let go: the items are still as read, and a working
+// frame a new run takes starts black, whatever the run before drew into it.
+TEST_F(renderset, keptItemsAreAsReadAndKeptWorkingFramesStartBlack) {
+  const size_t pixels = size_t(width) * size_t(height);
+  renderkeep(true);
+  for (int32_t run = 0; run < 3; run++) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const capturedrun r = runcapturing([&] {
+      renderend();
+      renderbegin(width, height);
+      for (int32_t scene = 1; scene <= 10; scene++) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        renderprepare(scene);
+        expectscene(scene);
+        if (scene == 1 || scene == 2) {
+          // New in this run: scene 1's working frame, scene 2's render buffer.
+          const uint32_t* fresh = renderpic(scene == 1 ? renderwork : renderrender);
+          EXPECT_TRUE(std::all_of(fresh, fresh + pixels, [](uint32_t p) { return p == 0; }));
+        }
+        for (renderpicture f : {renderwork, renderrender, renderscratch, renderflow}) {
+          if (uint32_t* frame = renderpic(f)) std::fill_n(frame, pixels, 0x00ABCDEFu);
+        }
+      }
+    });
+    ASSERT_FALSE(r.exited) << r.out << r.err;
+  }
+  renderkeep(false);
+}
+
 TEST_F(renderset, aFileThatCannotBeReadEndsTheRunAtTheSceneThatNeedsIt) {
   const struct {
     const char* file;

@@ -133,7 +133,9 @@ class Browser:
         if os.geteuid() == 0:
             args.append('--no-sandbox')  # Chromium's sandbox refuses to run as root
         args.append('about:blank')
-        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Chromium's own temporary folders go inside the profile, so they go with it.
+        env = dict(os.environ, TMPDIR=self.profile)
+        self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         portfile = os.path.join(self.profile, 'DevToolsActivePort')
         end = time.monotonic() + 30
         while not os.path.exists(portfile) or os.path.getsize(portfile) == 0:
@@ -160,15 +162,19 @@ class Browser:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        if self.profile:
+        # Its helper processes may still write into the profile for a moment after it ends.
+        for _ in range(20):
+            if not self.profile or not os.path.exists(self.profile):
+                break
             shutil.rmtree(self.profile, ignore_errors=True)
+            time.sleep(0.1)
 
 
 class Server:
     """The page's folder served on 127.0.0.1 from a thread, on a port of the system's choosing."""
 
-    def __init__(self, folder):
-        handler = functools.partial(Quiet, directory=folder)
+    def __init__(self, folder, isolated=False):
+        handler = functools.partial(Isolated if isolated else Quiet, directory=folder)
         self.httpd = socketserver.ThreadingTCPServer(('127.0.0.1', 0), handler)
         self.httpd.daemon_threads = True
         self.url = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
@@ -185,6 +191,15 @@ class Server:
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+
+class Isolated(Quiet):
+    """Sends the two headers that make the page cross-origin isolated (it may share memory)."""
+
+    def end_headers(self):
+        self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
+        self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
+        super().end_headers()
 
 
 def readpng(path):

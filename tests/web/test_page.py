@@ -4,19 +4,26 @@
     tests/web/test_page.py SITE NORDLYS DATA [OUT]
 
 SITE is the page's folder (build-web/site), NORDLYS the native program and DATA its asset set.
-1. For one moment of every scene, the canvas of ?still#t=S (the first page load, then changed
+1. Served without the cross-origin headers, with ?coi=0 (no service worker: the page runs the
+   build without threads): for one moment of every scene, the canvas of ?still&render=exact#t=S (the first page load, then changed
    hashes, each going on from the moment before) equals, byte for byte, the first frame that
    `NORDLYS --frames DIR --from S --to S+0.02` writes, and window.nordlys names that scene; a
    moment past the end shows the final picture, and a missing, negative or unreadable moment is 0.
-2. Ten seconds of ?autoplay&design: the state is playing, presents rise, the audio runs; a key
-   ends the show. The first second of sound handed to the worklet equals the audio.wav of
-   `NORDLYS --frames DIR --from 0 --to 1`, sample for sample. The rate of presents and the
-   underruns are printed, not checked (a loaded machine may miss them).
-3. Watching (the default): Space pauses and holds the picture and the heard position, and the
-   picture is the native frame of the position; seeks by key (while paused: 5 s on, a frame on and
-   back, the next scene, a scene by number), by a click on the scrubber and by a changed hash (while
-   playing, then paused) each land on the native frame of their moment; resumed, a paused play goes
-   on from the held moment; the link follows.
+2. Ten seconds of ?autoplay&design&render=exact there: the state is playing, presents rise, the
+   audio runs; a key ends the show. The first second of sound handed to the worklet equals the
+   audio.wav of `NORDLYS --frames DIR --from 0 --to 1`, sample for sample. The rate of presents and
+   the underruns are printed, not checked (a loaded machine may miss them).
+3. Watching (the default) there: Space pauses and holds the picture and the heard position, and
+   the picture is the native frame of the position; seeks by key (while paused: 5 s on, a frame on
+   and back, the next scene, a scene by number), by a click on the scrubber and by a changed hash
+   (while playing, then paused) each land on the native frame of their moment; resumed, a paused
+   play goes on from the held moment; the link follows.
+4. Served with the headers (the threaded build): the stills of ?still&render=WxH at 1280x720 and
+   1920x1080, one per scene, equal byte for byte the frames of `NORDLYS --render WxH --frames`, and
+   the page names the scene. Then ten seconds of ?autoplay&design&render=1280x720, as in 2, with
+   the missed presents.
+5. Served without the headers and without ?coi=0: the page's service worker isolates it, and a
+   1280x720 still is drawn on threads, equal to the native frame.
 Pictures that differ are written to OUT (default: a folder beside SITE) as PNG files. Exit status 0
 when everything holds, 1 with a line for each fault.
 """
@@ -33,12 +40,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
 
 # A moment inside each scene of the show (seconds), scenes 1 to 10; two of them between frames.
-MOMENTS = [15, 46.01, 77, 96, 119, 150.3, 169, 203, 246, 266]
+MOMENTS = [15, 46.01, 77, 96, 119, 150.3, 169, 186, 246, 266]
 PASTEND = 100000     # shows the final picture, the frame of the last moment above
 # Hashes whose moment is 0, each on a fresh page.
 ZEROS = ['', '#t=-5', '#t=abc']
 STILLSECONDS = 600   # for all the stills together: the page fast-forwards through the show once
+RENDERSIZES = ['1280x720', '1920x1080']
 PLAYSECONDS = 10
+# The pages served without the headers that are to stay so: the service worker left out.
+NOWORKER = '&coi=0'
 SOUNDFRAMES = 48000  # the first second of the page's sound, against the native recording's
 
 # Installed before the page's own scripts: keeps a copy of the first SOUNDFRAMES frames the program
@@ -77,17 +87,24 @@ def writepng(path, width, height, rgb):
                 chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
 
 
-def nativeframes(nordlys, data, folder):
-    """The first frame of each moment's recording, all recorded side by side."""
+def nativeframes(nordlys, data, folder, render=None):
+    """The first frame of each moment's recording, all recorded side by side (render: at WxH, the
+    sound left out; the set made first, once)."""
     runs = []
-    for s in [0] + MOMENTS:
-        out = os.path.join(folder, 't%d' % s)
+    extra = ['--render', render] if render else []
+    env = dict(os.environ, XDG_CACHE_HOME=os.path.join(folder, 'cache'))
+    if render:
+        subprocess.run([nordlys, '--data', data, '--frames', os.path.join(folder, 'set' + render), '--from', '0',
+                        '--to', '0.02'] + extra, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    for s in ([] if render else [0]) + MOMENTS:
+        out = os.path.join(folder, '%st%d' % (render or '', s))
         runs.append((s, out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', str(s),
-                                               '--to', str(s + 0.02)],
-                                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
+                                               '--to', str(s + 0.02)] + extra,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)))
     out = os.path.join(folder, 'sound')
-    runs.append(('sound', out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', '0', '--to', '1'],
-                                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
+    if not render:
+        runs.append(('sound', out, subprocess.Popen([nordlys, '--data', data, '--frames', out, '--from', '0',
+                                                     '--to', '1'], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)))
     frames = {}
     for s, out, run in runs:
         _, err = run.communicate()
@@ -131,18 +148,19 @@ def waitstill(page, s, shown, seconds):
     return False
 
 
-def stills(page, url, frames, outdir):
-    for h in ZEROS:
+def stills(page, url, frames, outdir, render=None, extra=''):
+    query = '?still&render=' + (render or 'exact') + extra
+    for h in ([] if render else ZEROS):
         page.navigate('about:blank')
-        page.navigate(url + '?still' + h)
+        page.navigate(url + query + h)
         if waitstill(page, 0, 0, 60) and 0 in frames:
-            comparestill(page, '?still' + h, None, frames[0], outdir)
+            comparestill(page, query + h, None, frames[0], outdir)
     started = time.monotonic()
     shown = 0
-    for i, s in enumerate(MOMENTS + [PASTEND]):
+    for i, s in enumerate(MOMENTS + ([] if render else [PASTEND])):
         if i == 0:
             page.navigate('about:blank')
-            page.navigate(url + '?still#t=%s' % s)
+            page.navigate(url + query + '#t=%s' % s)
         else:
             page.evaluate('location.hash = "#t=%s"' % s)
         if not waitstill(page, s, shown, STILLSECONDS - (time.monotonic() - started)):
@@ -150,8 +168,9 @@ def stills(page, url, frames, outdir):
         shown = page.evaluate('window.nordlys.shown')
         native = frames.get(MOMENTS[-1] if s == PASTEND else s)
         if native:
-            comparestill(page, s, min(i + 1, 10), native, outdir)
-    print('stills: %.1f s for the show\'s moments, one after the other' % (time.monotonic() - started))
+            comparestill(page, s, min(i + 1, 10), native, os.path.join(outdir, render or 'exact'))
+    print('stills %s (%d threads): %.1f s for the show\'s moments, one after the other' %
+          (render or 'exact', page.evaluate('window.nordlys.threads'), time.monotonic() - started))
 
 
 def comparesound(page, wav):
@@ -176,12 +195,12 @@ def comparesound(page, wav):
         print('autoplay: the first %d sound frames equal the native audio.wav (peak %d)' % (len(got) // 4, peak))
 
 
-def play(page, url, wav):
+def play(page, url, wav, render='exact', extra=''):
     page.navigate('about:blank')
     page.call('Page.enable')
     tap = page.call('Page.addScriptToEvaluateOnNewDocument', source=TAP)['identifier']
     opened = time.monotonic()
-    page.navigate(url + '?autoplay&design')
+    page.navigate(url + '?autoplay&design&render=' + render + extra)
     if not page.waitfor('window.nordlys && window.nordlys.state === "playing" && window.nordlys.shown > 0', 60):
         fault('?autoplay did not start playing (window.nordlys: %s)' % page.evaluate('JSON.stringify(window.nordlys)'))
         return
@@ -197,9 +216,15 @@ def play(page, url, wav):
         fault('presents did not rise in %d s of play (%s to %s)' % (PLAYSECONDS, first['presents'], last['presents']))
     if last['audio'] != 'running':
         fault('the audio is %s, not running' % last['audio'])
-    print('autoplay: %.1f presents/s, %.1f shown/s, %.2f s of show time in %.2f s, %d underruns, audio %s' %
-          ((last['presents'] - first['presents']) / seconds, (last['shown'] - first['shown']) / seconds,
-           last['time'] - first['time'], seconds, last['underruns'], last['audio']))
+    if extra == NOWORKER and page.evaluate('self.crossOriginIsolated'):
+        fault('served without the headers and with ?coi=0, the page is cross-origin isolated')
+    if last['render'] != render:
+        fault('the page plays at %s, not %s' % (last['render'], render))
+    print('autoplay %s (%d threads): %.1f presents/s, %.1f shown/s, %.2f s of show time in %.2f s, %d underruns, '
+          '%d missed, audio %s' %
+          (render, last['threads'], (last['presents'] - first['presents']) / seconds,
+           (last['shown'] - first['shown']) / seconds, last['time'] - first['time'], seconds, last['underruns'],
+           last['missed'], last['audio']))
     page.call('Page.removeScriptToEvaluateOnNewDocument', identifier=tap)
     if wav:
         comparesound(page, wav)
@@ -280,7 +305,7 @@ def resumed(page, what):
 
 def watch(page, url, native, outdir):
     page.navigate('about:blank')
-    page.navigate(url + '?autoplay#t=40')
+    page.navigate(url + '?autoplay&render=exact' + NOWORKER + '#t=40')
     if not page.waitfor('window.nordlys && window.nordlys.state === "playing" && window.nordlys.position >= 40', 60):
         fault('watching did not start at 40 s (window.nordlys: %s)' % page.evaluate('JSON.stringify(window.nordlys)'))
         return
@@ -354,13 +379,30 @@ def watch(page, url, native, outdir):
         fault('playing, the hash stayed %s' % after)
 
 
+def isolatedbyworker(page, url, frames, outdir):
+    """Without the headers and without ?coi=0, the page's service worker adds them: after its one
+    reload the page is isolated and draws a render still on threads."""
+    s = MOMENTS[0]
+    page.navigate(url + '?still&render=%s#t=%s' % (RENDERSIZES[0], s))
+    if not waitstill(page, s, 0, 120):
+        return
+    if not page.evaluate('self.crossOriginIsolated') or page.evaluate('window.nordlys.threads') < 2:
+        fault('served without the headers, the service worker did not make the page isolated (threads: %s)' %
+              page.evaluate('window.nordlys.threads'))
+        return
+    print('without the headers: isolated by the service worker, %d threads' % page.evaluate('window.nordlys.threads'))
+    if s in frames:
+        comparestill(page, 'worker %s' % s, 1, frames[s], os.path.join(outdir, 'worker'))
+
+
 def main():
     if len(sys.argv) not in (4, 5):
         print(__doc__.strip().splitlines()[2].strip())
         return 2
     site, nordlys, data = sys.argv[1:4]
     outdir = sys.argv[4] if len(sys.argv) == 5 else os.path.join(os.path.dirname(os.path.abspath(site)), 'test-out')
-    for path in (os.path.join(site, 'index.html'), os.path.join(site, 'nordlys.wasm'), nordlys):
+    for path in (os.path.join(site, 'index.html'), os.path.join(site, 'nordlys.wasm'),
+                 os.path.join(site, 'nordlys-mt.wasm'), nordlys):
         if not os.path.exists(path):
             print('test_page: %s is missing' % path)
             return 1
@@ -368,9 +410,20 @@ def main():
         frames = nativeframes(nordlys, data, folder)
         with devtools.Server(site) as server, devtools.Browser() as browser:
             page = browser.page()
-            stills(page, server.url, frames, outdir)
-            play(page, server.url, frames.get('sound'))
+            stills(page, server.url, frames, outdir, extra=NOWORKER)
+            play(page, server.url, frames.get('sound'), extra=NOWORKER)
             watch(page, server.url, Native(nordlys, data, folder), outdir)
+            page.close()
+        with devtools.Server(site, isolated=True) as server, devtools.Browser() as browser:
+            page = browser.page()
+            renderframes = {render: nativeframes(nordlys, data, folder, render) for render in RENDERSIZES}
+            for render in RENDERSIZES:
+                stills(page, server.url, renderframes[render], outdir, render)
+            play(page, server.url, None, '1280x720')
+            page.close()
+        with devtools.Server(site) as server, devtools.Browser() as browser:
+            page = browser.page()
+            isolatedbyworker(page, server.url, renderframes[RENDERSIZES[0]], outdir)
             page.close()
     if faults:
         print('test_page: %d fault(s)' % len(faults))

@@ -111,8 +111,9 @@ void renderframe(int f, uint8_t mode) {
 int runpng(const viewoptions& o) {
   const int f = o.frame < 0 ? 0 : o.frame;
   renderframe(f, static_cast<uint8_t>(o.mode));
-  if (pngwrite(o.pngfile.c_str(), frame.data(), o.width, o.height, pngdefaultlevel) != 0) {
-    std::fprintf(stderr, "nordlys-view: cannot write %s\n", o.pngfile.c_str());
+  if (const int32_t e = pngwrite(o.pngfile.c_str(), frame.data(), o.width, o.height, pngdefaultlevel); e != 0) {
+    std::fprintf(stderr, "nordlys-view: cannot write %s (%s)\n", o.pngfile.c_str(),
+                 e == pngfailed ? "the PNG writer failed" : std::strerror(e));
     return 1;
   }
   return 0;
