@@ -24,6 +24,7 @@
 #include "engine/objfile.h"
 #include "engine/showsetup.h"
 #include "engine/store.h"
+#include "forge/gen/finer.h"
 #include "forge/gen/renderset.h"
 #include "fx/anysize.h"
 #include "image/renderpic.h"
@@ -429,17 +430,6 @@ levelstore lod;
   pcexit(1);
 }
 
-std::vector<uint8_t> wholebytes(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) levelfault(path, std::strerror(errno));
-  uint8_t chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(f);
-  return bytes;
-}
-
 }  // namespace
 
 void droprenderlevels() {
@@ -456,18 +446,28 @@ void droprenderlevels() {
   lod.pick.clear();
 }
 
+namespace {
+
+// The level table of set, or the run ends with its line.
+std::vector<uint8_t> readtable(int32_t set, leveltable& table) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!readleveltable(state.dir, set, bytes, table, why)) {
+    std::fprintf(stderr, "nordlys: %s\n", why.c_str());
+    pcexit(1);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 void readrenderlevels(int32_t set) {
   droprenderlevels();
-  const std::string table = renderpickpath(state.dir, set);
-  std::vector<uint8_t> b = wholebytes(table);
-  if (b.size() < 11 || std::memcmp(b.data(), "LODS", 4) != 0) levelfault(table, "not a level table");
-  const int64_t frames = int64_t(b[4]) | int64_t(b[5]) << 8 | int64_t(b[6]) << 16 | int64_t(b[7]) << 24;
-  const int32_t objects = int32_t(b[8]) | int32_t(b[9]) << 8, levels = b[10];
-  if (frames < 1 || objects < 1 || objects > maxobjs || levels < 1 || levels > maxrenderlevels ||
-      int64_t(b.size()) != 11 + frames * objects)
-    levelfault(table, "a level table of the wrong size");
-  for (size_t k = 11; k < b.size(); k++) {
-    if (b[k] >= levels) levelfault(table, "a level past the set's levels");
+  leveltable table;
+  const std::vector<uint8_t> b = readtable(set, table);
+  const int32_t objects = table.objects, levels = table.levels;
+  if (objects > maxobjs || levels > maxrenderlevels) {
+    levelfault(renderpickpath(state.dir, set), "a level table of the wrong size");
   }
   // The coarser levels, each read whole and taken out of the store; the finest is read last.
   for (int32_t k = levels - 1; k >= 1; k--) {
@@ -484,10 +484,10 @@ void readrenderlevels(int32_t set) {
     }
   }
   freeobjs();
-  lod.pick.assign(b.begin() + 11, b.end());
+  lod.pick.assign(table.pick.begin(), table.pick.end());
   lod.levels = levels;
   lod.objects = objects;
-  lod.frames = int32_t(frames);
+  lod.frames = table.frames;
 }
 
 void uselevels(int32_t frame) {
@@ -524,15 +524,13 @@ void renderbegin(int32_t width, int32_t height) {
   state.dir = openrenderset(cache, width, height, stdout);
   // Stopped while it was drawn: the run ends as an interrupted one does.
   if (state.dir.empty()) pcexit(rendersetinterrupted() ? 130 : 1);
-  // Each set read once for its counts; the scenes read theirs again when they start.
+  // Sized for the largest frame any set draws, as its level table has it (the levels it picks).
   int64_t need = 0;
   for (int32_t s = 0; s < numshowobjsets; s++) {
-    readobjfile(renderobjectfile(s).c_str());
-    int64_t n = 2 * int64_t(numlights);
-    for (int32_t i = 0; i < numobjs; i++) n += int64_t(objtab[i].npoints) + 2 * int64_t(objtab[i].nfaces);
-    need = std::max(need, n);
+    leveltable table;
+    readtable(s, table);
+    need = std::max(need, table.listentries);
   }
-  freeobjs();
   const int32_t entries = int32_t(std::min<int64_t>(need, INT32_MAX / 8));
   state.list = {std::max(showmaxfaces, entries), std::max(showmaxpoints, entries), showmaxdraws};
 }

@@ -56,14 +56,54 @@ std::vector<float> frameoffsets(const mesh& m, std::span<const trackframe> track
 // design's), and for every camera frame the coarsest level of each object that keeps the
 // silhouette within silhouettepixels on that frame (the finest where none does). Every level
 // holds every object: an object with fewer tessellations repeats its coarsest.
+// An object with pieces (mesh::pieces) comes as that many objects in its place, one a piece, each
+// with levels and picks of its own.
 inline constexpr int maxlevels = 6;
 struct levelset {
   int levels = 1;
   std::vector<std::vector<mesh>> meshes;  // [level][object]
   int32_t frames = 0, objects = 0;
   std::vector<uint8_t> pick;              // [frame * objects + object]
+  // The render list's entries the largest frame needs: points + 2 x faces of the levels it draws,
+  // + 2 x lights (the engine's budget, so that every face clipped at once still fits).
+  int64_t listentries = 0;
 };
 levelset levelsfor(const sceneset& design, const showobjset& show, int32_t w, int32_t h);
 
-// The pick table as bytes: "LODS", frames (u32 LE), objects (u16 LE), levels (u8), the picks.
-std::vector<uint8_t> levelbytes(const levelset& l);
+// Pieces. A long grid object (a tube along u) cut across u into pieces of equal length, each its
+// own object with its own levels. Every piece samples the whole object's own surface. A piece's
+// two end rings always carry the finest side count (ends), its first and last segments fanning
+// from there to its own count, and every level's side count divides ends: two neighbouring pieces
+// at any two levels share their joint ring point for point (the same parameters into the same
+// surface), so they meet without a crack. An object closed along u (fu 1 where fu 0 is) has its
+// last ring sampled at 0, so the last piece meets the first one just as exactly.
+struct piecelevel {
+  int segs, sides;  // cells along u in a piece, and around
+};
+// The levels of a piece, finest first, for a whole object whose finest tessellation is cols x
+// rows: each next one with half the cells along or around (whichever is further above the
+// design's), never fewer than the design's and at least 2 along.
+std::vector<piecelevel> piecelevelsfor(const mesh& whole, int pieces, int cols, int rows);
+// Piece `piece` of `pieces` of whole at level l, with `ends` sides at its two end rings. Its
+// params hold each point's place on whole's surface.
+mesh piecemesh(const mesh& whole, int piece, int pieces, piecelevel l, int ends);
+
+// The pick table as bytes, with the size and sum (levelsum) of each level's object file as they
+// are written, so that a damaged file is found when the set is opened:
+//   "LODS", frames (u32 LE), objects (u16 LE), levels (u8), list entries (u32 LE),
+//   per level: its file's bytes (u32 LE) and levelsum (u64 LE),
+//   the picks (frames x objects bytes), then levelsum of every byte before it (u64 LE).
+std::vector<uint8_t> levelbytes(const levelset& l, std::span<const std::vector<uint8_t>> files);
+// FNV-1a, 64 bits.
+uint64_t levelsum(std::span<const uint8_t> bytes);
+
+// A pick table read back: false with the reason in why for one that is cut short, of the wrong
+// size, with a pick past its levels, or whose sum does not match.
+struct leveltable {
+  int32_t frames = 0, objects = 0, levels = 0;
+  int64_t listentries = 0;
+  uint32_t filebytes[maxlevels] = {};
+  uint64_t filesums[maxlevels] = {};
+  std::span<const uint8_t> pick;  // inside the bytes read
+};
+bool readlevelbytes(std::span<const uint8_t> bytes, leveltable& t, const char*& why);

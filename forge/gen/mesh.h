@@ -50,7 +50,24 @@ struct mesh {
   int cols = 0, rows = 0;
   surfacefn surface;
   refinefn refine;
+  // Where each point lies on surface, (fu, fv) a point, for a mesh that samples it other than as
+  // one grid (a piece of a longer object); empty for a grid mesh.
+  std::vector<float> params;
+  // The render sets cut the object along u into this many objects of their own, each with its own
+  // levels (forge/gen/finer.h's pieces); 0 keeps it whole.
+  int pieces = 0;
 };
+
+// The surface parameters of point p of m (the grid's, or params').
+inline void pointparams(const mesh& m, int p, float& fu, float& fv) {
+  if (!m.params.empty()) {
+    fu = m.params[2 * static_cast<size_t>(p)];
+    fv = m.params[2 * static_cast<size_t>(p) + 1];
+    return;
+  }
+  fu = static_cast<float>(p % (m.cols + 1)) / static_cast<float>(m.cols);
+  fv = static_cast<float>(p / (m.cols + 1)) / static_cast<float>(m.rows);
+}
 
 // A surface sample: position, the outward direction, texture coordinates in texels.
 struct surfacepoint {

@@ -1,7 +1,9 @@
 // renderset: the render set's items, their sizes and files, and the making of a set over the worker pool.
 #include "forge/gen/renderset.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -187,6 +189,63 @@ std::string renderitempath(const std::string& setdir, const renderitem& item) {
   return (std::filesystem::path(setdir) / (std::string(item.name) + ".nrz")).string();
 }
 
+bool readlevelfile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+  bytes.clear();
+  // Non-blocking, so that a FIFO in a file's place is refused rather than waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    why = path + ": not a plain file";
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (got != bytes.size()) {
+    why = path + ": cannot be read whole";
+    return false;
+  }
+  return true;
+}
+
+bool readleveltable(const std::string& setdir, int32_t set, std::vector<uint8_t>& bytes, leveltable& table,
+                      std::string& why) {
+  const std::string path = renderpickpath(setdir, set);
+  if (!readlevelfile(path, bytes, why)) return false;
+  const char* what = nullptr;
+  if (!readlevelbytes(bytes, table, what)) {
+    why = path + ": " + what;
+    return false;
+  }
+  return true;
+}
+
+bool checkrenderlevels(const std::string& setdir, int32_t set, std::string& why) {
+  std::vector<uint8_t> bytes, file;
+  leveltable table;
+  if (!readleveltable(setdir, set, bytes, table, why)) return false;
+  for (int32_t k = 0; k < table.levels; k++) {
+    const std::string path = renderlevelpath(setdir, set, k);
+    if (!readlevelfile(path, file, why)) return false;
+    if (file.size() != table.filebytes[k] || levelsum(file) != table.filesums[k]) {
+      why = path + ": not the file its level table was written with (damaged)";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool rendersetmade(const std::string& datadir, int32_t w, int32_t h) {
   std::error_code err;
   return std::filesystem::is_directory(rendersetdir(datadir, w, h), err);
@@ -326,17 +385,19 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     const sceneset design = set.make();
     const levelset levels = levelsfor(design, set.show, w, h);
     sceneset scene = design;
+    std::vector<std::vector<uint8_t>> files;
     for (int32_t level = 0; level < levels.levels; level++) {
       scene.objects = levels.meshes[static_cast<size_t>(level)];
+      files.push_back(writesetbytes(scene).objbytes);
       const std::string path = renderlevelpath(making.string(), k, level);
-      if (!savebytes(path.c_str(), writesetbytes(scene).objbytes)) {
+      if (!savebytes(path.c_str(), files.back())) {
         if (terminal) std::fputc('\n', progress);
         fs::remove_all(making, err);
         return fail(program, "cannot write " + path);
       }
     }
     const std::string path = renderpickpath(making.string(), k);
-    if (!savebytes(path.c_str(), levelbytes(levels))) {
+    if (!savebytes(path.c_str(), levelbytes(levels, files))) {
       if (terminal) std::fputc('\n', progress);
       fs::remove_all(making, err);
       return fail(program, "cannot write " + path);

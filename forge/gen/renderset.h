@@ -55,6 +55,9 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
+
+struct leveltable;  // forge/gen/finer.h
 
 enum renderkind : int32_t { renderframe, rendertexture, rendermap };
 
@@ -100,6 +103,15 @@ std::string renderobjectpath(const std::string& setdir, int32_t set);
 // its pick table (bally.32d.lod: forge/gen/finer.h's levelbytes): which level each frame draws.
 std::string renderlevelpath(const std::string& setdir, int32_t set, int32_t level);
 std::string renderpickpath(const std::string& setdir, int32_t set);
+// A file of a set read whole: false with "<path>: <reason>" in why.
+bool readlevelfile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why);
+// Set's level table read into bytes and table (forge/gen/finer.h's readlevelbytes): false with
+// "<path>: <what is wrong>" in why.
+bool readleveltable(const std::string& setdir, int32_t set, std::vector<uint8_t>& bytes, leveltable& table,
+                      std::string& why);
+// The level table and every level file it names: each file of the size and sum the table holds.
+// False with the first problem in why. The set's object files are checked so when it is opened.
+bool checkrenderlevels(const std::string& setdir, int32_t set, std::string& why);
 // True when the set for w x h of this version is made (its folder exists).
 bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 

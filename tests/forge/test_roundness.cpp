@@ -11,6 +11,7 @@
 
 #include "forge/gen/finer.h"
 #include "forge/gen/objsets.h"
+#include "host/workers.h"
 
 namespace {
 
@@ -44,18 +45,16 @@ std::vector<edge> edgesof(const mesh& m) {
 float worstsilhouette(const mesh& m, const std::vector<trackframe>& track, const viewrule& v,
                       const std::vector<char>& drawn = {}) {
   const std::vector<edge> edges = edgesof(m);
-  const int cols = m.cols, rows = m.rows;
-  auto params = [&](int p, float& fu, float& fv) {
-    fu = static_cast<float>(p % (cols + 1)) / static_cast<float>(cols);
-    fv = static_cast<float>(p / (cols + 1)) / static_cast<float>(rows);
-  };
-  // The true surface under each edge's midpoint, once.
+  // The true surface under each edge's midpoint, once; a piece's open edges around its end rings
+  // are where it meets the next piece, not a rim.
   std::vector<vec3> under(edges.size());
+  std::vector<char> joint(edges.size());
   for (size_t e = 0; e < edges.size(); ++e) {
     float u0, v0, u1, v1;
-    params(edges[e].a, u0, v0);
-    params(edges[e].b, u1, v1);
+    pointparams(m, edges[e].a, u0, v0);
+    pointparams(m, edges[e].b, u1, v1);
     under[e] = m.surface(0.5f * (u0 + u1), 0.5f * (v0 + v1));
+    joint[e] = !m.params.empty() && u0 == u1;
   }
   std::vector<vec3> normal(m.faces.size());
   for (size_t f = 0; f < m.faces.size(); ++f) {
@@ -79,7 +78,7 @@ float worstsilhouette(const mesh& m, const std::vector<trackframe>& track, const
       for (size_t f = 0; f < m.faces.size(); ++f) facing[f] = dot(normal[f], cam - at(m, m.faces[f].a)) > 0;
       for (size_t e = 0; e < edges.size(); ++e) {
         const edge& g = edges[e];
-        if (g.f1 >= 0 && facing[g.f0] == facing[g.f1]) continue;  // not on the silhouette
+        if (g.f1 >= 0 ? facing[g.f0] == facing[g.f1] : joint[e]) continue;  // not on the silhouette
         const vec3 a = (at(m, g.a) - cam) * v.loadscale, b = (at(m, g.b) - cam) * v.loadscale;
         const float za = dot(a, fwd), zb = dot(b, fwd);
         if (za < v.nearz || zb < v.nearz) continue;  // clipped at the near plane
@@ -112,10 +111,13 @@ class roundnesstest : public testing::TestWithParam<int> {};
 TEST_P(roundnesstest, everySilhouetteWithinHalfAPixelOverTheFlight) {
   const objectset& set = objectsets()[static_cast<size_t>(GetParam())];
   const sceneset s = set.make();
+  startworkers(machinethreads());
   const levelset l = levelsfor(s, set.show, testwidth, testheight);
   const viewrule v = viewrulefor(set.show, testwidth, testheight);
   ASSERT_EQ(l.frames, static_cast<int32_t>(s.track.size()));
-  ASSERT_EQ(l.objects, static_cast<int32_t>(s.objects.size()));
+  size_t objects = 0;
+  for (const mesh& m : s.objects) objects += m.pieces > 0 ? static_cast<size_t>(m.pieces) : 1;
+  ASSERT_EQ(l.objects, static_cast<int32_t>(objects));
   std::vector<size_t> faces(static_cast<size_t>(l.levels));
   for (int32_t i = 0; i < l.objects; ++i) {
     for (int k = 0; k < l.levels; ++k) {
