@@ -54,6 +54,10 @@ struct supersampled {
 };
 supersampled supersampling;
 
+// Each object's mode and texture as the object it stands for draws (render sets with pieces).
+uint8_t piecemodes[maxobjs];
+texture3d piecetextures[maxobjs];
+
 uint8_t masktable[65536];
 int32_t masktablesteps = -1;
 
@@ -162,7 +166,18 @@ void drawobjects(const scenepass& pass) {
   if (pass.target == renderwork) forgetworkfourth();
   texture3d textures[3] = {};
   const size_t count = passtextures(pass, pic, textures);
-  const std::span<const uint8_t> modes = passmodes(pass);
+  std::span<const uint8_t> modes = passmodes(pass);
+  std::span<const texture3d> texturesnow(textures, count);
+  // Pieces draw with the mode and texture of the object they come from.
+  const std::span<const uint16_t> from = rendersources();
+  if (!from.empty() && from.size() == size_t(numobjs) && from.size() <= size_t(maxobjs)) {
+    for (size_t i = 0; i < from.size(); i++) {
+      if (!modes.empty()) piecemodes[i] = modes[from[i] % modes.size()];
+      if (count > 0) piecetextures[i] = textures[from[i] % count];
+    }
+    if (!modes.empty()) modes = std::span<const uint8_t>(piecemodes, from.size());
+    if (count > 0) texturesnow = std::span<const texture3d>(piecetextures, from.size());
+  }
   lenstex1 = pic(renderflare32);
   lenstex2 = pic(renderflare);
   const int32_t n = supersampling.times;
@@ -170,7 +185,7 @@ void drawobjects(const scenepass& pass) {
   // render mode's frames are the page's too: a roll every C library computes alike.
   uselevels(pass.value);
   if (n == 1) {
-    drawframe3d(target, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear,
+    drawframe3d(target, pass.value, modes, texturesnow, pic(renderflare2), pass.clear,
                 cameraroll::portable);
     usefinest();
     return;
@@ -185,7 +200,7 @@ void drawobjects(const scenepass& pass) {
   // Sample (i, j) of a block stands at its place in the pixel: the blocks centre on the pixels.
   projshiftx = 0.5f * static_cast<float>(n - 1);
   projshifty = -projshiftx;
-  drawframe3d(big, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear,
+  drawframe3d(big, pass.value, modes, texturesnow, pic(renderflare2), pass.clear,
               cameraroll::portable);
   usefinest();
   projshiftx = projshifty = 0.0f;

@@ -421,6 +421,7 @@ struct levelstore {
   int32_t levels = 0, objects = 0, frames = 0;
   levelarrays at[maxrenderlevels][maxobjs];
   std::vector<uint8_t> pick;  // [frame * objects + object]
+  std::vector<uint16_t> source;
   bool swapped = false;
 };
 levelstore lod;
@@ -444,6 +445,7 @@ void droprenderlevels() {
   }
   lod.levels = lod.objects = lod.frames = 0;
   lod.pick.clear();
+  lod.source.clear();
 }
 
 namespace {
@@ -485,6 +487,7 @@ void readrenderlevels(int32_t set) {
   }
   freeobjs();
   lod.pick.assign(table.pick.begin(), table.pick.end());
+  lod.source = table.source;
   lod.levels = levels;
   lod.objects = objects;
   lod.frames = table.frames;
@@ -500,6 +503,8 @@ void uselevels(int32_t frame) {
   }
   lod.swapped = true;
 }
+
+std::span<const uint16_t> rendersources() { return lod.source; }
 
 void usefinest() {
   if (!lod.swapped) return;

@@ -27,6 +27,7 @@
 // first; every other item is held as its file has it.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "fx/anysize.h"
@@ -79,6 +80,9 @@ void readrenderlevels(int32_t set);
 void uselevels(int32_t frame);
 void usefinest();
 void droprenderlevels();
+// The design's object each object of the store stands for, so that it draws with that one's mode
+// and texture: its own index but for the pieces of a long object. Empty without levels.
+std::span<const uint16_t> rendersources();
 // The render list's capacities for the sets at this size: read once from their object files at
 // renderbegin, as the design's budget has it (points + 2 x faces + 2 x lights of the largest set,
 // so that every face clipped at once still fits), never below the design's (engine/showsetup.h).

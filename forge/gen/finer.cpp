@@ -245,11 +245,13 @@ levelset levelsfor(const sceneset& design, const showobjset& show, int32_t w, in
       const mesh fine = finermesh(d, design.track, v, w, h);
       const std::vector<piecelevel> chain = piecelevelsfor(d, d.pieces, fine.cols, fine.rows);
       for (int p = 0; p < d.pieces; ++p) {
+        l.source.push_back(static_cast<uint16_t>(&d - design.objects.data()));
         own.emplace_back();
         for (const piecelevel& c : chain) own.back().push_back(piecemesh(d, p, d.pieces, c, chain[0].sides));
       }
       continue;
     }
+    l.source.push_back(static_cast<uint16_t>(&d - design.objects.data()));
     own.emplace_back();
     own.back().push_back(finermesh(d, design.track, v, w, h));
     if (!d.refine) continue;
@@ -325,6 +327,7 @@ std::vector<uint8_t> levelbytes(const levelset& l, std::span<const std::vector<u
     putbytes(b, static_cast<uint32_t>(f.size()), 4);
     putbytes(b, levelsum(f), 8);
   }
+  for (int32_t i = 0; i < l.objects; ++i) putbytes(b, static_cast<size_t>(i) < l.source.size() ? l.source[static_cast<size_t>(i)] : static_cast<uint16_t>(i), 2);
   b.insert(b.end(), l.pick.begin(), l.pick.end());
   putbytes(b, levelsum(b), 8);
   return b;
@@ -343,7 +346,7 @@ bool readlevelbytes(std::span<const uint8_t> b, leveltable& t, const char*& why)
   const int64_t frames = static_cast<int64_t>(getbytes(b, 4, 4)), objects = static_cast<int64_t>(getbytes(b, 8, 2));
   const int32_t levels = static_cast<int32_t>(b[10]);
   if (frames < 1 || objects < 1 || levels < 1 || levels > maxlevels ||
-      static_cast<int64_t>(b.size()) != static_cast<int64_t>(tablehead + tablelevel * static_cast<size_t>(levels) + tablesum) + frames * objects) {
+      static_cast<int64_t>(b.size()) != static_cast<int64_t>(tablehead + tablelevel * static_cast<size_t>(levels) + tablesum) + objects * 2 + frames * objects) {
     why = "a level table of the wrong size";
     return false;
   }
@@ -356,7 +359,16 @@ bool readlevelbytes(std::span<const uint8_t> b, leveltable& t, const char*& why)
     t.filebytes[k] = static_cast<uint32_t>(getbytes(b, at, 4));
     t.filesums[k] = getbytes(b, at + 4, 8);
   }
-  t.pick = b.subspan(tablehead + tablelevel * static_cast<size_t>(levels), static_cast<size_t>(frames * objects));
+  const size_t sources = tablehead + tablelevel * static_cast<size_t>(levels);
+  t.source.resize(static_cast<size_t>(objects));
+  for (size_t i = 0; i < t.source.size(); ++i) {
+    t.source[i] = static_cast<uint16_t>(getbytes(b, sources + 2 * i, 2));
+    if (t.source[i] > i) {
+      why = "an object drawn as one after it";
+      return false;
+    }
+  }
+  t.pick = b.subspan(sources + 2 * static_cast<size_t>(objects), static_cast<size_t>(frames * objects));
   for (uint8_t p : t.pick) {
     if (p >= levels) {
       why = "a level past the set's levels";

@@ -64,6 +64,9 @@ struct levelset {
   std::vector<std::vector<mesh>> meshes;  // [level][object]
   int32_t frames = 0, objects = 0;
   std::vector<uint8_t> pick;              // [frame * objects + object]
+  // [object]: the design's object each one stands for (drawn with its mode and texture): its own
+  // index but for pieces, which all stand for their whole object.
+  std::vector<uint16_t> source;
   // The render list's entries the largest frame needs: points + 2 x faces of the levels it draws,
   // + 2 x lights (the engine's budget, so that every face clipped at once still fits).
   int64_t listentries = 0;
@@ -92,18 +95,21 @@ mesh piecemesh(const mesh& whole, int piece, int pieces, piecelevel l, int ends)
 // are written, so that a damaged file is found when the set is opened:
 //   "LODS", frames (u32 LE), objects (u16 LE), levels (u8), list entries (u32 LE),
 //   per level: its file's bytes (u32 LE) and levelsum (u64 LE),
+//   per object: the design's object it stands for (u16 LE),
 //   the picks (frames x objects bytes), then levelsum of every byte before it (u64 LE).
 std::vector<uint8_t> levelbytes(const levelset& l, std::span<const std::vector<uint8_t>> files);
 // FNV-1a, 64 bits.
 uint64_t levelsum(std::span<const uint8_t> bytes);
 
 // A pick table read back: false with the reason in why for one that is cut short, of the wrong
-// size, with a pick past its levels, or whose sum does not match.
+// size, with a pick past its levels or an object standing for a later one, or whose sum does not
+// match.
 struct leveltable {
   int32_t frames = 0, objects = 0, levels = 0;
   int64_t listentries = 0;
   uint32_t filebytes[maxlevels] = {};
   uint64_t filesums[maxlevels] = {};
+  std::vector<uint16_t> source;  // each at most its own index
   std::span<const uint8_t> pick;  // inside the bytes read
 };
 bool readlevelbytes(std::span<const uint8_t> bytes, leveltable& t, const char*& why);
