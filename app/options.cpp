@@ -34,8 +34,9 @@ CLI::Option* benchoption = nullptr;
 // --part FIRST:LAST as given.
 std::string partspan;
 
-// --render as given: read into the options once the whole command line is known.
+// --render and --aa as given: read into the options once the whole command line is known.
 std::string rendertext;
+int32_t aatimes = 1;
 
 // The longest span a recording may ask for: a day of virtual time.
 constexpr double maxseconds = 86400;
@@ -132,6 +133,11 @@ void adddemooptions(CLI::App& app, demooptions& options) {
                                          "at the screen's size (auto) or as designed (exact, the default)")
       ->option_text("WxH|exact|auto")
       ->group("Render size");
+  aatimes = 1;
+  app.add_option("--aa", aatimes, "with --render WxH: draw the 3D frame at N times the size each way and filter it down "
+                                  "(anti-aliasing; playing, up to a 3840x2160 3D frame)")
+      ->option_text("N (2..4)")
+      ->group("Render size");
   for (CLI::Option* option : app.get_options()) {
     if (option->get_group() == "Options") option->group(playinggroup);
   }
@@ -146,6 +152,10 @@ bool readrenderoption(const CLI::App& app, demooptions& options, const recordopt
     const renderrequest request{!record.capture.empty() || !record.frames.empty() || record.bench,
                                 app.count("--scale") > 0, options.host.noaspect, record.size};
     problem = renderconflict(render, request);
+    if (problem.empty() && app.count("--aa") > 0) {
+      problem = supersampleconflict(render, aatimes, request.recording);
+      render.aa = aatimes;
+    }
   }
   if (!problem.empty()) {
     std::fprintf(stderr, "nordlys: %s\n", problem.c_str());

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <string>
+
+#include "demo/rendermode.h"
+#include "demo/renderset.h"
 #include "engine/normals.h"
+#include "engine/showsetup.h"
 #include "engine/objfile.h"
 #include "engine/store.h"
 #include "engine/trackfile.h"
@@ -287,6 +292,12 @@ int32_t readobjset(const char* objectfile, const char* trackfile) {
   const int32_t frames = readtjafile(trackfile);
   for (int32_t i = 0; i < numobjs; i++) calcnormals(i);
   return frames;
+}
+
+int32_t readshowset(int32_t set) {
+  if (renderactive()) readrenderlevels(set);
+  const std::string objects = renderactive() ? renderobjectfile(set) : std::string(showobjsets[set].objfile);
+  return readobjset(objects.c_str(), showobjsets[set].trackfile);
 }
 
 void readrawmaps() {

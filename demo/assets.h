@@ -94,6 +94,9 @@ void loadpic(const char* name, uint32_t* dst, int32_t w, int32_t h);
 // Reads an object file and its camera track into the engine store, computes every object's
 // normals and returns the track's frame count.
 int32_t readobjset(const char* objectfile, const char* trackfile);
+// readobjset of show set s (engine/showsetup.h): the render set's objects for the size while the
+// render mode draws (demo/renderset.h), the exact set's otherwise; the track is the exact set's.
+int32_t readshowset(int32_t set);
 void readrawmaps();
 void makesinetab();
 

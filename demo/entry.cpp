@@ -65,8 +65,11 @@ void demostartup(const rendersetting& render, bool music) {
   focal = showfocal;
   zoffset = showzoffset;
   // Objects 1, 2 and 3 of the ball set are the glass ones.
+  if (rendering) {
+    renderstart(render.width, render.height, render.aa, render.scenebyscene);
+    trackframes = readshowset(0);
+  }
   for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
-  if (rendering) renderstart(render.width, render.height, render.scenebyscene);
   // The music starts after all loading.
   if (music) startplaying();
 }

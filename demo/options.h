@@ -18,6 +18,9 @@ struct rendersetting {
   int32_t width = 0;
   int32_t height = 0;
   bool automatic = false;
+  // --aa: the 3D frame (faces, glows, lens images) drawn at aa x W by aa x H and box-filtered into
+  // the W x H frame; 1 draws it at W x H.
+  int32_t aa = 1;
   // Its pictures drawn a scene at a time as the show reaches them (the web page), instead of the
   // whole set before the show (demo/renderset.h).
   bool scenebyscene = false;

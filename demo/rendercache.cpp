@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/showsetup.h"
 #include "forge/gen/renderset.h"
 #include "host/workers.h"
 #include "image/renderpic.h"
@@ -99,12 +100,18 @@ std::vector<keptset> keptsets(const fs::path& root) {
   return sets;
 }
 
-// Decodes every file of the set, one file a job over the worker pool; the first problem's text
-// (without the program's name) in why.
+// Checks every file of the set, one job a file over the worker pool: each picture, texture and
+// map decoded whole (size and checksum), each object set's level table and the level files it
+// names (sizes and sums); the first problem's text (without the program's name) in why.
 bool checkset(const std::string& dir, int32_t w, int32_t h, std::string& why) {
   const auto items = renderitems();
-  std::vector<std::string> problems(items.size());
-  runworkers(int32_t(items.size()), [&](int32_t i) {
+  const int32_t pictures = int32_t(items.size());
+  std::vector<std::string> problems(items.size() + numshowobjsets);
+  runworkers(pictures + numshowobjsets, [&](int32_t i) {
+    if (i >= pictures) {
+      checkrenderlevels(dir, i - pictures, problems[size_t(i)]);
+      return;
+    }
     int32_t iw = 0, ih = 0;
     renderitemsize(items[size_t(i)], w, h, iw, ih);
     checkrenderfile(renderitempath(dir, items[size_t(i)]).c_str(), iw, ih, renderitembytes(items[size_t(i)]),

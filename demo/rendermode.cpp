@@ -59,6 +59,18 @@ std::string renderconflict(const rendersetting& render, const renderrequest& req
   return {};
 }
 
+std::string supersampleconflict(const rendersetting& render, int32_t aa, bool recording) {
+  if (aa < 2 || aa > 4) return "--aa wants 2, 3 or 4, not " + std::to_string(aa);
+  if (render.automatic || !rendersized(render)) return "--aa goes with --render WxH only";
+  const int64_t pixels = int64_t(render.width) * aa * render.height * aa;
+  if (!recording && pixels > playsupersamplepixels) {
+    return "--aa " + std::to_string(aa) + " at " + std::to_string(render.width) + "x" + std::to_string(render.height) +
+           " draws the 3D frame at " + std::to_string(render.width * aa) + "x" + std::to_string(render.height * aa) +
+           ", more than 3840x2160 can be played; record it instead (--capture, --frames)";
+  }
+  return {};
+}
+
 rendersetting renderhost(hostoptions& host, const rendersetting& render, int32_t slotrate) {
   rendersetting size = render;
   if (render.automatic) {

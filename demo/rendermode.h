@@ -42,6 +42,11 @@ struct renderrequest {
 // The one line refusing the combination, or an empty string when it is fine.
 std::string renderconflict(const rendersetting& render, const renderrequest& request);
 
+// --aa N with the render setting: N from 2 to 4, with --render WxH only; playing, the supersampled
+// 3D frame may hold at most 3840 x 2160 pixels. The one line refusing it, or empty.
+inline constexpr int64_t playsupersamplepixels = int64_t(3840) * 2160;
+std::string supersampleconflict(const rendersetting& render, int32_t aa, bool recording);
+
 // The host's side of the setting: the frame size (auto resolved to the screen's size now, or
 // 1920x1080 without a screen) and, on the virtual clock, slotrate presents a second. Returns the
 // size the show is drawn at: 0 x 0 for the exact mode.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <span>
 
@@ -11,13 +13,16 @@
 #include "demo/rendermode.h"
 #include "demo/renderset.h"
 #include "engine/frame3d.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "fx/anysize.h"
 #include "fx/effects.h"
+#include "fx/supersample.h"
 #include "music/music.h"
 #include "pc/clock.h"
 #include "host/host.h"
 #include "pc/memory.h"
+#include "pc/pcexit.h"
 #include "host/workers.h"
 #include "video/present.h"
 #include "video/vmode.h"
@@ -41,6 +46,17 @@ stepstate steps;
 uint8_t workfourthzero[rendermaxheight];
 void forgetworkfourth() { std::fill(std::begin(workfourthzero), std::end(workfourthzero), uint8_t{0}); }
 uint8_t* workrows(int32_t height) { return height <= rendermaxheight ? workfourthzero : nullptr; }
+
+// The supersampled 3D frame: times x W by times x H (none at 1).
+struct supersampled {
+  int32_t times = 1;
+  uint32_t* frame = nullptr;
+};
+supersampled supersampling;
+
+// Each object's mode and texture as the object it stands for draws (render sets with pieces).
+uint8_t piecemodes[maxobjs];
+texture3d piecetextures[maxobjs];
 
 uint8_t masktable[65536];
 int32_t masktablesteps = -1;
@@ -150,12 +166,48 @@ void drawobjects(const scenepass& pass) {
   if (pass.target == renderwork) forgetworkfourth();
   texture3d textures[3] = {};
   const size_t count = passtextures(pass, pic, textures);
-  const std::span<const uint8_t> modes = passmodes(pass);
+  std::span<const uint8_t> modes = passmodes(pass);
+  std::span<const texture3d> texturesnow(textures, count);
+  // Pieces draw with the mode and texture of the object they come from.
+  const std::span<const uint16_t> from = rendersources();
+  if (!from.empty() && from.size() == size_t(numobjs) && from.size() <= size_t(maxobjs)) {
+    for (size_t i = 0; i < from.size(); i++) {
+      if (!modes.empty()) piecemodes[i] = modes[from[i] % modes.size()];
+      if (count > 0) piecetextures[i] = textures[from[i] % count];
+    }
+    if (!modes.empty()) modes = std::span<const uint8_t>(piecemodes, from.size());
+    if (count > 0) texturesnow = std::span<const texture3d>(piecetextures, from.size());
+  }
   lenstex1 = pic(renderflare32);
   lenstex2 = pic(renderflare);
-  // The render mode's frames are the page's too: a roll every C library computes alike.
-  drawframe3d(target, pass.value, modes, std::span(textures, count), pic(renderflare2), pass.clear,
+  const int32_t n = supersampling.times;
+  // Each object at the level this camera frame needs, the store's own again afterwards. The
+  // render mode's frames are the page's too: a roll every C library computes alike.
+  uselevels(pass.value);
+  if (n == 1) {
+    drawframe3d(target, pass.value, modes, texturesnow, pic(renderflare2), pass.clear,
+                cameraroll::portable);
+    usefinest();
+    return;
+  }
+  // Drawn at n times the size over the frame spread n x n (or cleared), then filtered back.
+  uint32_t* big = supersampling.frame;
+  const int32_t w = xres, h = yres;
+  if (!pass.clear) inbands(h, [&](int32_t first, int32_t end) { spreadsized(target, big, w, n, first, end); });
+  xres = w * n;
+  yres = h * n;
+  projxscale = static_cast<float>(yres);
+  // Sample (i, j) of a block stands at its place in the pixel: the blocks centre on the pixels.
+  projshiftx = 0.5f * static_cast<float>(n - 1);
+  projshifty = -projshiftx;
+  drawframe3d(big, pass.value, modes, texturesnow, pic(renderflare2), pass.clear,
               cameraroll::portable);
+  usefinest();
+  projshiftx = projshifty = 0.0f;
+  xres = w;
+  yres = h;
+  projxscale = static_cast<float>(h);
+  inbands(h, [&](int32_t first, int32_t end) { boxdownsized(big, target, w, n, first, end); });
 }
 
 // Scene 2's trails: the frame darkened by the mask n times (none without a mask) and the added
@@ -220,7 +272,7 @@ int32_t renderslide(int32_t designoffset, int32_t width) {
   return int32_t(std::lround(double(designoffset) * width / 320.0));
 }
 
-void renderstart(int32_t width, int32_t height, bool scenebyscene) {
+void renderstart(int32_t width, int32_t height, int32_t aa, bool scenebyscene) {
   hostkeepframe();
   forgetworkfourth();
   xres = width;
@@ -230,6 +282,18 @@ void renderstart(int32_t width, int32_t height, bool scenebyscene) {
   // Tiled face textures: their texels lie close together along every direction a span walks.
   settexturelayout3d(texlayout3d::tiled);
   renderbegin(width, height, scenebyscene);
+  supersampling.times = aa >= 2 && aa <= 4 ? aa : 1;
+  if (supersampling.times > 1) {
+    const size_t bytes = size_t(width) * size_t(height) * size_t(aa * aa) * 4;
+    supersampling.frame = static_cast<uint32_t*>(std::calloc(bytes / 4, 4));
+    if (!supersampling.frame) {
+      std::fprintf(stderr, "nordlys: not enough memory for the %ix%i supersampled 3D frame (%zu bytes)\n", width * aa, height * aa, bytes);
+      pcexit(1);
+    }
+  }
+  const renderlistsize list = renderlistcapacity();
+  freelist3d();
+  initlist3d(list.faces, list.points, list.draws);
   settexturesize3d(rendertexels());
   setspritesize3d(rendertexels());
 }
@@ -238,6 +302,10 @@ void renderstop() {
   // The host shows the last frame from its buffer until the next present: keep a copy first.
   hostkeepframe();
   renderend();
+  std::free(supersampling.frame);
+  supersampling = {};
+  freelist3d();
+  initlist3d(showmaxfaces, showmaxpoints, showmaxdraws);
   // The exact show's lens images, which start-up set.
   lenstex1 = flare32tex;
   lenstex2 = flaretex;

@@ -22,9 +22,13 @@
 // From start-up's end on, frames are width x height with square pixels, presented as they are:
 // xres and yres set to that size, the 3D projection widened with the frame, the textures, glows and
 // lens images of the size's power of two, the render set begun (demo/renderset.h). renderstop goes
-// back to the design's 320 x 200 and its lens images, and releases the set. scenebyscene: the
-// set's pictures drawn as the show reaches their scenes, where it is not made yet.
-void renderstart(int32_t width, int32_t height, bool scenebyscene = false);
+// back to the design's 320 x 200 and its lens images, and releases the set.
+// With aa from 2 to 4 the 3D frames are drawn at aa x width by aa x height into a buffer of their
+// own (taken here, kept to renderstop) and box-filtered into the frame (fx/supersample.h); where
+// a scene draws over its last frame, that frame is spread over the buffer first, so what no face
+// covers keeps its value exactly. scenebyscene: the set's pictures drawn as the show reaches their
+// scenes, where it is not made yet.
+void renderstart(int32_t width, int32_t height, int32_t aa = 1, bool scenebyscene = false);
 void renderstop();
 
 // The scene's steps of show time start again.

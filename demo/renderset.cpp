@@ -3,21 +3,29 @@
 #include "demo/renderset.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
 #include <mutex>
+#include <span>
+#include <stop_token>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 #include "demo/rendercache.h"
+#include "engine/normals.h"
+#include "engine/objfile.h"
+#include "engine/showsetup.h"
 #include "engine/store.h"
 #include "forge/gen/canvas.h"
+#include "forge/gen/finer.h"
 #include "forge/gen/renderset.h"
 #include "fx/anysize.h"
 #include "host/workers.h"
@@ -99,6 +107,7 @@ struct itemset {
 
 struct renderstate {
   int32_t width = 0, height = 0, texels = 256;
+  renderlistsize list = {showmaxfaces, showmaxpoints, showmaxdraws};
   texlayout3d layout = texlayout3d::rowmajor;  // of the face textures
   std::string cache;  // the cache folder the set lives in
   std::string dir;    // the set's folder, or while it is made a scene at a time its temporary one
@@ -441,6 +450,126 @@ void finishscenebyscene() {
 
 }  // namespace
 
+namespace {
+
+// One object's arrays at one level.
+struct levelarrays {
+  int32_t nfaces = 0, npoints = 0;
+  int32_t *fa = nullptr, *fb = nullptr, *fc = nullptr;
+  float *x = nullptr, *y = nullptr, *z = nullptr, *nx = nullptr, *ny = nullptr, *nz = nullptr, *u = nullptr, *v = nullptr;
+};
+
+levelarrays takearrays(const obj3d& o) {
+  return {o.nfaces, o.npoints, o.fa, o.fb, o.fc, o.x, o.y, o.z, o.nx, o.ny, o.nz, o.u, o.v};
+}
+
+void putarrays(obj3d& o, const levelarrays& a) {
+  o.nfaces = a.nfaces;
+  o.npoints = a.npoints;
+  o.fa = a.fa, o.fb = a.fb, o.fc = a.fc;
+  o.x = a.x, o.y = a.y, o.z = a.z;
+  o.nx = a.nx, o.ny = a.ny, o.nz = a.nz;
+  o.u = a.u, o.v = a.v;
+}
+
+constexpr int32_t maxrenderlevels = 8;
+
+// Level 0 is the store's own (taken while another level is in); the coarser ones are owned here.
+struct levelstore {
+  int32_t levels = 0, objects = 0, frames = 0;
+  levelarrays at[maxrenderlevels][maxobjs];
+  std::vector<uint8_t> pick;  // [frame * objects + object]
+  std::vector<uint16_t> source;
+  bool swapped = false;
+};
+levelstore lod;
+
+[[noreturn]] void levelfault(const std::string& path, const char* why) {
+  std::fprintf(stderr, "nordlys: %s: %s\n", path.c_str(), why);
+  pcexit(1);
+}
+
+}  // namespace
+
+void droprenderlevels() {
+  usefinest();
+  for (int32_t k = 1; k < lod.levels; k++) {
+    for (int32_t i = 0; i < lod.objects; i++) {
+      levelarrays& a = lod.at[k][i];
+      for (void* p : {static_cast<void*>(a.fa), static_cast<void*>(a.fb), static_cast<void*>(a.fc)}) std::free(p);
+      for (float* p : {a.x, a.y, a.z, a.nx, a.ny, a.nz, a.u, a.v}) std::free(p);
+      a = {};
+    }
+  }
+  lod.levels = lod.objects = lod.frames = 0;
+  lod.pick.clear();
+  lod.source.clear();
+}
+
+namespace {
+
+// The level table of set, or the run ends with its line.
+std::vector<uint8_t> readtable(int32_t set, leveltable& table) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!readleveltable(state.dir, set, bytes, table, why)) {
+    std::fprintf(stderr, "nordlys: %s\n", why.c_str());
+    pcexit(1);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void readrenderlevels(int32_t set) {
+  droprenderlevels();
+  leveltable table;
+  const std::vector<uint8_t> b = readtable(set, table);
+  const int32_t objects = table.objects, levels = table.levels;
+  if (objects > maxobjs || levels > maxrenderlevels) {
+    levelfault(renderpickpath(state.dir, set), "a level table of the wrong size");
+  }
+  // The coarser levels, each read whole and taken out of the store; the finest is read last.
+  for (int32_t k = levels - 1; k >= 1; k--) {
+    const std::string path = renderlevelpath(state.dir, set, k);
+    readobjfile(path.c_str());
+    if (numobjs != objects) {
+      // Arrays already taken are freed by the next drop; this level's go with the store's.
+      levelfault(path, "a level with another count of objects");
+    }
+    for (int32_t i = 0; i < objects; i++) {
+      calcnormals(i);
+      lod.at[k][i] = takearrays(objtab[i]);
+      putarrays(objtab[i], {});
+    }
+  }
+  freeobjs();
+  lod.pick.assign(table.pick.begin(), table.pick.end());
+  lod.source = table.source;
+  lod.levels = levels;
+  lod.objects = objects;
+  lod.frames = table.frames;
+}
+
+void uselevels(int32_t frame) {
+  if (lod.levels < 2 || lod.swapped || numobjs != lod.objects) return;
+  frame = std::clamp(frame, int32_t(0), lod.frames - 1);
+  const uint8_t* pick = lod.pick.data() + int64_t(frame) * lod.objects;
+  for (int32_t i = 0; i < lod.objects; i++) {
+    lod.at[0][i] = takearrays(objtab[i]);
+    if (pick[i] != 0) putarrays(objtab[i], lod.at[pick[i]][i]);
+  }
+  lod.swapped = true;
+}
+
+std::span<const uint16_t> rendersources() { return lod.source; }
+
+void usefinest() {
+  if (!lod.swapped) return;
+  for (int32_t i = 0; i < lod.objects; i++) putarrays(objtab[i], lod.at[0][i]);
+  lod.swapped = false;
+}
+
 void renderbegin(int32_t width, int32_t height, bool scenebyscene) {
   renderend();
   state.width = width;
@@ -465,15 +594,32 @@ void renderbegin(int32_t width, int32_t height, bool scenebyscene) {
       if (!why.empty()) std::fprintf(stderr, "nordlys: %s\n", why.c_str());
       pcexit(1);
     }
+    // The object sets first: start-up reads the first one, and the list is sized from them.
+    const rendermakeresult made = makerenderlevels(making, why);
+    if (made != rendermade) {
+      if (made == renderfailed) std::fprintf(stderr, "nordlys: %s\n", why.c_str());
+      pcexit(made == renderstopped ? 130 : 1);
+    }
     state.dir = making.folder;
-    state.open = true;
-    return;
+  } else {
+    state.dir = openrenderset(cache, width, height, stdout);
+    // Stopped while it was drawn: the run ends as an interrupted one does.
+    if (state.dir.empty()) pcexit(rendersetinterrupted() ? 130 : 1);
   }
-  state.dir = openrenderset(cache, width, height, stdout);
-  // Stopped while it was drawn: the run ends as an interrupted one does.
-  if (state.dir.empty()) pcexit(rendersetinterrupted() ? 130 : 1);
   state.open = true;
+  // Sized for the largest frame any set draws, as its level table has it (the levels it picks).
+  int64_t need = 0;
+  for (int32_t s = 0; s < numshowobjsets; s++) {
+    leveltable table;
+    readtable(s, table);
+    need = std::max(need, table.listentries);
+  }
+  const int32_t entries = int32_t(std::min<int64_t>(need, INT32_MAX / 8));
+  state.list = {std::max(showmaxfaces, entries), std::max(showmaxpoints, entries), showmaxdraws};
 }
+
+std::string renderobjectfile(int32_t set) { return renderobjectpath(state.dir, set); }
+renderlistsize renderlistcapacity() { return state.list; }
 
 void renderprepare(int32_t scene) {
   const uint16_t bit = scenebit(scene);
@@ -521,8 +667,10 @@ void renderend() {
   stopfetch(fetched);
   dropall(fetched);
   dropall(state.held);
+  droprenderlevels();
   closerenderset();
   state.open = false;
+  state.list = {showmaxfaces, showmaxpoints, showmaxdraws};
 }
 
 uint32_t* renderpic(renderpicture which) { return which < renderpicturecount ? state.held.pictures[which] : nullptr; }

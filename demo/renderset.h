@@ -39,6 +39,8 @@
 // every scene's items are drawn at its start.
 #pragma once
 #include <cstdint>
+#include <span>
+#include <string>
 
 #include "fx/anysize.h"
 
@@ -77,7 +79,31 @@ const uint8_t* rendermask(renderpicture which);
 const uint16_t* renderheimap();
 const uint16_t* renderyomap();
 
-// The textures' side at this render size (a power of two, 256 .. 2048).
+// The object file of show set s (engine/showsetup.h) tessellated for this size, in the render set.
+std::string renderobjectfile(int32_t set);
+
+// Levels of detail. readrenderlevels(set) reads set's coarser levels and its pick table from the
+// render set (after readobjset has read the finest into the store, or before: the store's objects
+// are not touched) and ends the run with one line on a missing or malformed file. uselevels(frame)
+// points every object in the store at the level that camera frame draws (held inside the table);
+// usefinest() points them back, as the store owns them: call it before anything frees or reads
+// the store's objects. droprenderlevels() frees the coarser levels (renderend does too).
+void readrenderlevels(int32_t set);
+void uselevels(int32_t frame);
+void usefinest();
+void droprenderlevels();
+// The design's object each object of the store stands for, so that it draws with that one's mode
+// and texture: its own index but for the pieces of a long object. Empty without levels.
+std::span<const uint16_t> rendersources();
+// The render list's capacities for the sets at this size: read once from their object files at
+// renderbegin, as the design's budget has it (points + 2 x faces + 2 x lights of the largest set,
+// so that every face clipped at once still fits), never below the design's (engine/showsetup.h).
+struct renderlistsize {
+  int32_t faces, points, draws;
+};
+renderlistsize renderlistcapacity();
+
+// The textures' side at this render size (a power of two, 256 .. 4096).
 int32_t rendertexels();
 // True once the run reads a whole set: opened whole, or made whole a scene at a time.
 bool renderwhole();

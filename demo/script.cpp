@@ -129,7 +129,7 @@ void firstmoduleswitch() {
   loadpic("dhcp2.bmp", allahpic, 320, 200);
   detectsound();
   startplaying();
-  trackframes = readobjset(showobjsets[2].objfile, showobjsets[2].trackfile);
+  trackframes = readshowset(2);
   addframeclock(laterclockperiod);
   framecount = 0.0f;
 }
@@ -161,7 +161,7 @@ void runscript() {
   runscene(3);
   runscene(4);
   addframeclock(laterclockperiod);
-  trackframes = readobjset(showobjsets[1].objfile, showobjsets[1].trackfile);
+  trackframes = readshowset(1);
   framecount = 0.0f;
   runscene(5);
   firstmoduleswitch();
@@ -169,7 +169,7 @@ void runscript() {
   runscene(7);
   loadscale = showobjsets[3].loadscale;
   nearz = showobjsets[3].nearz;
-  trackframes = readobjset(showobjsets[3].objfile, showobjsets[3].trackfile);
+  trackframes = readshowset(3);
   runscene(8);
   runscene(9);
   secondmoduleswitch();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
 #include "engine/bands.h"
 #include "engine/drawwide.h"
 #include "engine/flares.h"
@@ -251,44 +252,120 @@ inline void prefetchahead(int32_t k) {
   }
 }
 
-// Every face that reaches rows first .. end - 1, drawn there, in list order: from the prepared
-// items, or (the one band of one thread) preparing each position as it comes.
+// Per band, the list positions whose rows reach it, in list order, so that a band reads only its own
+// faces: counted per range of positions, then written at their places (into bandlist3d).
+constexpr int32_t maxbandrows = 4 * 4320, maxlistranges = 64;
+int16_t rowband[maxbandrows];
+int32_t bandcounts[maxlistranges * maxbands3d];
+int32_t bandstart[maxbands3d + 1];
+bool banded = false;  // the lists hold this frame's bands
+
+// The bands an item reaches, first .. last; false when it reaches none.
+inline bool itembands(const drawitem3d& item, int32_t& firstband, int32_t& lastband) {
+  if (item.face < 0 || item.bottom < 0 || item.top >= yres) return false;
+  firstband = rowband[static_cast<size_t>(std::max(item.top, 0))];
+  lastband = rowband[static_cast<size_t>(std::min(item.bottom, yres - 1))];
+  return true;
+}
+
+void listbands(int32_t bands, int32_t ranges) {
+  banded = false;
+  if (yres > maxbandrows) return;
+  ranges = std::min(ranges, maxlistranges);
+  for (int32_t b = 0; b < bands; b++) {
+    int32_t first, end;
+    bandrange(b, bands, yres, first, end);
+    for (int32_t y = first; y < end; y++) rowband[static_cast<size_t>(y)] = static_cast<int16_t>(b);
+  }
+  runworkers(ranges, [&](int32_t range) {
+    int32_t* count = bandcounts + static_cast<size_t>(range) * maxbands3d;
+    std::fill(count, count + bands, 0);
+    int32_t first, end, b0, b1;
+    bandrange(range, ranges, numfaces, first, end);
+    for (int32_t k = first; k < end; k++)
+      if (itembands(drawitems[k], b0, b1))
+        for (int32_t b = b0; b <= b1; b++) count[b]++;
+  });
+  // Band by band, each range's positions after the earlier ranges': list order within a band.
+  int64_t total = 0;
+  for (int32_t b = 0; b < bands; b++) {
+    bandstart[b] = total;
+    for (int32_t r = 0; r < ranges; r++) {
+      int32_t& c = bandcounts[static_cast<size_t>(r) * maxbands3d + static_cast<size_t>(b)];
+      const int32_t n = c;
+      c = static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+      total += n;
+    }
+    if (total > bandlistroom3d) return;
+  }
+  bandstart[bands] = static_cast<int32_t>(total);
+  banded = true;
+  runworkers(ranges, [&](int32_t range) {
+    int32_t* at = bandcounts + static_cast<size_t>(range) * maxbands3d;
+    int32_t first, end, b0, b1;
+    bandrange(range, ranges, numfaces, first, end);
+    for (int32_t k = first; k < end; k++)
+      if (itembands(drawitems[k], b0, b1))
+        for (int32_t b = b0; b <= b1; b++) bandlist3d[at[b]++] = k;
+  });
+}
+
+// One face at list position k, drawn in rows first .. end - 1.
+[[gnu::always_inline]] inline void drawitem(uint32_t* workbuffer, facerun3d& run, const drawitem3d& item, int32_t k,
+                                            int32_t band, int32_t first, int32_t end) {
+  const int32_t f = item.face, e = item.entry;
+  const texture3d tex = drawtex[e];
+  const uint8_t mode = drawmode[e];
+  const drawface3d& face = drawfacelist[f];
+  const int32_t corner[3] = {face.a, face.b, face.c};
+  if (mode == drawmodetex || mode == drawmodeshade || mode == drawmodeglass) {
+    if (run.count > 0 && run.mode != mode) drawrun(run, workbuffer, first, end);
+    run.mode = mode;
+    gatherface(run.face[run.count], corner, mode);
+    run.tex[run.count] = tex;
+    if (++run.count == rasterbatch) drawrun(run, workbuffer, first, end);
+    return;
+  }
+  drawrun(run, workbuffer, first, end);
+  if (mode == drawmodelight) {
+    drawlight(workbuffer, tex, corner[0], corner[1], k, band, first, end);
+    return;
+  }
+  facesetup setup;
+  gatherface(setup, corner, mode);
+  if (mode == drawmodeenv) {
+    envface(workbuffer, tex, setup, first, end);
+    return;
+  }
+  for (int i = 0; i < 3; i++) {  // mode 14: the corners as dots
+    int32_t column, row;
+    if (onscreen(setup.x[i], setup.y[i], column, row) && row >= first && row < end)
+      workbuffer[static_cast<int64_t>(row) * xres + column] = 0x00FFFFFFu;
+  }
+}
+
+// Every face that reaches rows first .. end - 1, drawn there, in list order: from the band's list of
+// prepared items, or (the one band of one thread) preparing each position as it comes.
 template <bool prepared>
 void drawband(uint32_t* workbuffer, int32_t band, int32_t first, int32_t end) {
   for (int32_t n = 0; n < maxlights; n++) bandmarks[band][n] = {-1, 0};
   facerun3d run;
-  for (int32_t k = 0; k < numfaces; k++) {
-    prefetchahead(k);
-    const drawitem3d item = prepared ? drawitems[k] : prepareitem(k, false);
-    if (item.face < 0 || item.bottom < first || item.top >= end) continue;
-    const int32_t f = item.face, e = item.entry;
-    const texture3d tex = drawtex[e];
-    const uint8_t mode = drawmode[e];
-    const drawface3d& face = drawfacelist[f];
-    const int32_t corner[3] = {face.a, face.b, face.c};
-    if (mode == drawmodetex || mode == drawmodeshade || mode == drawmodeglass) {
-      if (run.count > 0 && run.mode != mode) drawrun(run, workbuffer, first, end);
-      run.mode = mode;
-      gatherface(run.face[run.count], corner, mode);
-      run.tex[run.count] = tex;
-      if (++run.count == rasterbatch) drawrun(run, workbuffer, first, end);
-      continue;
+  if (prepared && banded) {
+    const int32_t from = bandstart[band], to = bandstart[band + 1];
+    for (int32_t i = from; i < to; i++) {
+      if (i + faceahead < to) __builtin_prefetch(drawitems + bandlist3d[i + faceahead]);
+      const int32_t k = bandlist3d[i];
+      prefetchahead(k);
+      const drawitem3d item = drawitems[k];
+      if (item.bottom < first || item.top >= end) continue;
+      drawitem(workbuffer, run, item, k, band, first, end);
     }
-    drawrun(run, workbuffer, first, end);
-    if (mode == drawmodelight) {
-      drawlight(workbuffer, tex, corner[0], corner[1], k, band, first, end);
-      continue;
-    }
-    facesetup setup;
-    gatherface(setup, corner, mode);
-    if (mode == drawmodeenv) {
-      envface(workbuffer, tex, setup, first, end);
-      continue;
-    }
-    for (int i = 0; i < 3; i++) {  // mode 14: the corners as dots
-      int32_t column, row;
-      if (onscreen(setup.x[i], setup.y[i], column, row) && row >= first && row < end)
-        workbuffer[static_cast<int64_t>(row) * xres + column] = 0x00FFFFFFu;
+  } else {
+    for (int32_t k = 0; k < numfaces; k++) {
+      prefetchahead(k);
+      const drawitem3d item = prepared ? drawitems[k] : prepareitem(k, false);
+      if (item.face < 0 || item.bottom < first || item.top >= end) continue;
+      drawitem(workbuffer, run, item, k, band, first, end);
     }
   }
   drawrun(run, workbuffer, first, end);
@@ -335,6 +412,7 @@ void drawfaces(uint32_t* workbuffer, bool clearfirst) {
       bandrange(range, ranges, numfaces, first, end);
       prepareitems(first, end);
     });
+    listbands(bands, ranges);
   }
   runworkers(bands, [&](int32_t band) {
     int32_t first, end;

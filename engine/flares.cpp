@@ -42,8 +42,8 @@ void addlight3d(int light, float ox, float oy, float oz) {
     return;
   }
   const float f = focal / d;
-  const float sx = column(0) * f + static_cast<float>(xres / 2);
-  const float sy = column(1) * f + static_cast<float>(yres / 2);
+  const float sx = column(0) * f + static_cast<float>(xres / 2) + projshiftx;
+  const float sy = column(1) * f + static_cast<float>(yres / 2) + projshifty;
   const float r = l.flaresize * 0.25f;
   const float rx = r * horizontalscale3d() * f;
   const float ry = r * static_cast<float>(yres) * f;

@@ -2,6 +2,7 @@
 #include "engine/store.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/fatal.h"
@@ -19,6 +20,7 @@ float nearz = 100.0f;
 float focal = 1.0f;
 float zoffset = 900.0f;
 float zfactor = 1.0f;
+float projshiftx = 0.0f, projshifty = 0.0f;
 uint8_t drawfront = 1;
 uint8_t drawback = 0;
 float lightrange = 10000.0f;
@@ -127,6 +129,8 @@ void memerror(int code) { fatal3d(true, "Memory allotcation failure %i....", cod
 
 sortentry3d* sortentries = nullptr;
 drawitem3d* drawitems = nullptr;
+int32_t* bandlist3d = nullptr;
+int32_t bandlistroom3d = 0;
 int32_t* faceentry = nullptr;
 drawface3d* drawfacelist = nullptr;
 drawpoint3d* drawpoints = nullptr;
@@ -135,6 +139,9 @@ cullpoint3d* cullpoints = nullptr;
 static void freeworklists3d() {
   if (sortentries) std::free(sortentries - sortpadding3d);
   std::free(drawitems);
+  std::free(bandlist3d);
+  bandlist3d = nullptr;
+  bandlistroom3d = 0;
   std::free(faceentry);
   std::free(drawfacelist);
   std::free(drawpoints);
@@ -157,7 +164,9 @@ static void allocworklists3d(int32_t facecount, int32_t pointcount) {
   // On whole cache lines: a face's corner is one line to read.
   drawpoints = static_cast<drawpoint3d*>(std::aligned_alloc(64, (points * sizeof(drawpoint3d) + 63) / 64 * 64));
   cullpoints = static_cast<cullpoint3d*>(std::aligned_alloc(64, (points * sizeof(cullpoint3d) + 63) / 64 * 64));
-  if (!drawitems || !faceentry || !drawfacelist || !drawpoints || !cullpoints) memerror(36);
+  bandlist3d = static_cast<int32_t*>(std::calloc(2 * n, sizeof(int32_t)));
+  bandlistroom3d = bandlist3d ? static_cast<int32_t>(std::min<size_t>(2 * n, INT32_MAX)) : 0;
+  if (!drawitems || !bandlist3d || !faceentry || !drawfacelist || !drawpoints || !cullpoints) memerror(36);
   sortentry3d* sorted = static_cast<sortentry3d*>(std::calloc(n + 2 * sortpadding3d, sizeof(sortentry3d)));
   if (!sorted) memerror(37);
   sortentries = sorted + sortpadding3d;
@@ -305,6 +314,7 @@ void resetscene3d() {
   focal = 1.0f;
   zoffset = 900.0f;
   zfactor = 1.0f;
+  projshiftx = projshifty = 0.0f;
   drawfront = 1;
   drawback = 0;
   lightrange = 10000.0f;

@@ -127,6 +127,9 @@ extern float nearz;         // 100.0: view depth of the near clipping plane
 extern float focal;         // 1.0: projection focal factor
 extern float zoffset;       // 900.0: added to every view depth
 extern float zfactor;       // 1.0: scale of the depth row of the projection
+// 0.0: moved onto the projection's centre, in pixels (x right, y up): a frame drawn at n times
+// the size shifts by (n - 1) / 2 so that each sample stands at its place in the frame's pixel.
+extern float projshiftx, projshifty;
 extern uint8_t drawfront;   // 1: accept triangles of non-positive screen winding
 extern uint8_t drawback;    // 0: accept triangles of screen winding at or above -1.0
 extern float lightrange;    // 10000.0: range of every scene light
@@ -218,6 +221,10 @@ struct cullpoint3d {  // pointx, pointy, pointz side by side, for the face test 
 constexpr int32_t sortpadding3d = 4;
 extern sortentry3d* sortentries;
 extern drawitem3d* drawitems;
+// Per row band, the list positions that reach it (engine/drawfaces.cpp): room for every face in
+// two bands; a frame whose faces reach more bands than that scans the whole list in every band.
+extern int32_t* bandlist3d;
+extern int32_t bandlistroom3d;
 extern int32_t* faceentry;  // owning entry of every face number, -1 for none or one that draws nothing
 extern drawface3d* drawfacelist;  // every face number's corners and faceentry (-1 on a bad corner)
 extern drawpoint3d* drawpoints;  // maxnumpoints

@@ -237,8 +237,8 @@ struct bothwindings3d {
 static void projectpoints3d(const obj3d& o, pointdata3d data, float tx, float ty, float tz, int start,
                             int first, int end) {
   const float(&m)[3][3] = projmatrix;
-  const float halfx = static_cast<float>(xres / 2);
-  const float halfy = static_cast<float>(yres / 2);
+  const float halfx = static_cast<float>(xres / 2) + projshiftx;
+  const float halfy = static_cast<float>(yres / 2) + projshifty;
   if (transformusewide) {
     projection3d p = {{}, tx, ty, tz, halfx, halfy, zoffset, focal};
     for (int r = 0; r < 3; r++)

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "forge/lib/objwriter.h"
-#include "forge/objsets.h"
+#include "forge/gen/objsets.h"
 #include "forge/gen/pictures.h"
 #include "forge/gen/rawmaps.h"
 #include "forge/gen/text.h"

@@ -13,7 +13,7 @@
 #include "engine/trackfile.h"
 #include "forge/assets.h"
 #include "forge/gen/canvas.h"
-#include "forge/objsets.h"
+#include "forge/gen/objsets.h"
 #include "forge/gen/text.h"
 #include "fx/tables.h"
 #include "image/bmp.h"

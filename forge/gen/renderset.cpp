@@ -1,7 +1,9 @@
 // renderset: the render set's items, their sizes and files, and the making of a set over the worker pool.
 #include "forge/gen/renderset.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include "forge/gen/canvas.h"
+#include "forge/gen/finer.h"
 #include "forge/gen/genversion.h"
+#include "forge/gen/objsets.h"
 #include "forge/gen/noise.h"
 #include "forge/gen/pictures.h"
 #include "forge/gen/rawmaps.h"
@@ -151,7 +155,7 @@ int32_t rendertexturesize(int32_t h) {
   // The exact set shows a 256-texel texture in 200 rows; keep that density, in powers of two.
   const double ideal = 256.0 * std::max<int32_t>(h, 1) / 200.0;
   const int bits = static_cast<int>(std::lround(std::log2(ideal)));
-  return int32_t{1} << std::clamp(bits, 8, 11);
+  return int32_t{1} << std::clamp(bits, 8, 12);
 }
 
 void renderitemsize(const renderitem& item, int32_t w, int32_t h, int32_t& iw, int32_t& ih) {
@@ -172,8 +176,75 @@ std::string rendersetdir(const std::string& datadir, int32_t w, int32_t h) {
       .string();
 }
 
+std::string renderobjectpath(const std::string& setdir, int32_t set) {
+  return setdir + "/" + showobjsets[set].objfile;
+}
+
+std::string renderlevelpath(const std::string& setdir, int32_t set, int32_t level) {
+  return level == 0 ? renderobjectpath(setdir, set) : renderobjectpath(setdir, set) + "." + std::to_string(level);
+}
+
+std::string renderpickpath(const std::string& setdir, int32_t set) { return renderobjectpath(setdir, set) + ".lod"; }
+
 std::string renderitempath(const std::string& setdir, const renderitem& item) {
   return (std::filesystem::path(setdir) / (std::string(item.name) + ".nrz")).string();
+}
+
+bool readlevelfile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why) {
+  bytes.clear();
+  // Non-blocking, so that a FIFO in a file's place is refused rather than waited on.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    why = path + ": not a plain file";
+    return false;
+  }
+  bytes.resize(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (got != bytes.size()) {
+    why = path + ": cannot be read whole";
+    return false;
+  }
+  return true;
+}
+
+bool readleveltable(const std::string& setdir, int32_t set, std::vector<uint8_t>& bytes, leveltable& table,
+                      std::string& why) {
+  const std::string path = renderpickpath(setdir, set);
+  if (!readlevelfile(path, bytes, why)) return false;
+  const char* what = nullptr;
+  if (!readlevelbytes(bytes, table, what)) {
+    why = path + ": " + what;
+    return false;
+  }
+  return true;
+}
+
+bool checkrenderlevels(const std::string& setdir, int32_t set, std::string& why) {
+  std::vector<uint8_t> bytes, file;
+  leveltable table;
+  if (!readleveltable(setdir, set, bytes, table, why)) return false;
+  for (int32_t k = 0; k < table.levels; k++) {
+    const std::string path = renderlevelpath(setdir, set, k);
+    if (!readlevelfile(path, file, why)) return false;
+    if (file.size() != table.filebytes[k] || levelsum(file) != table.filesums[k]) {
+      why = path + ": not the file its level table was written with (damaged)";
+      return false;
+    }
+  }
+  return true;
 }
 
 bool rendersetmade(const std::string& datadir, int32_t w, int32_t h) {
@@ -350,9 +421,42 @@ rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderp
   return rendermade;
 }
 
+rendermakeresult makerenderlevels(rendermaking& m, std::string& why) {
+  if (m.folder.empty()) {
+    why = "no render set is being made";
+    return renderfailed;
+  }
+  if (m.levelsmade) return rendermade;
+  for (int32_t k = 0; k < numobjectsets; k++) {
+    if (drawstopped()) return renderstopped;
+    const objectset& set = objectsets()[static_cast<size_t>(k)];
+    const sceneset design = set.make();
+    const levelset levels = levelsfor(design, set.show, m.width, m.height);
+    sceneset scene = design;
+    std::vector<std::vector<uint8_t>> files;
+    for (int32_t level = 0; level < levels.levels; level++) {
+      scene.objects = levels.meshes[static_cast<size_t>(level)];
+      files.push_back(writesetbytes(scene).objbytes);
+      const std::string path = renderlevelpath(m.folder, k, level);
+      if (!savebytes(path.c_str(), files.back())) {
+        why = "cannot write " + path;
+        return renderfailed;
+      }
+    }
+    const std::string path = renderpickpath(m.folder, k);
+    if (!savebytes(path.c_str(), levelbytes(levels, files))) {
+      why = "cannot write " + path;
+      return renderfailed;
+    }
+  }
+  if (drawstopped()) return renderstopped;
+  m.levelsmade = true;
+  return rendermade;
+}
+
 bool finishrendermaking(rendermaking& m, std::string& why) {
   namespace fs = std::filesystem;
-  if (m.folder.empty() || rendermakingleft(m, ~0u) > 0) {
+  if (m.folder.empty() || rendermakingleft(m, ~0u) > 0 || !m.levelsmade) {
     why = "the render set is not whole";
     return false;
   }
@@ -395,7 +499,8 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   const std::string size = sizename(w, h);
   const renderprogress counting{what.c_str(), progress, program, size.c_str()};
   const rendermakeresult made = makerenderitems(m, ~0u, &counting, nullptr, why);
-  if (made == renderstopped || (made == rendermade && drawstopped())) {
+  const rendermakeresult levels = made == rendermade ? makerenderlevels(m, why) : made;
+  if (levels == renderstopped || (levels == rendermade && drawstopped())) {
     // A stop ends the progress line, and nothing half-made stays.
     laststopped = true;
     if (progress) {
@@ -405,7 +510,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
     droprendermaking(m);
     return fail(program, "interrupted while the pictures for " + sizename(w, h) + " were drawn: nothing of them was kept");
   }
-  if (made == renderfailed) {
+  if (levels == renderfailed) {
     if (terminal) std::fputc('\n', progress);
     droprendermaking(m);
     return fail(program, why);

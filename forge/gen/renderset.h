@@ -56,6 +56,9 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
+
+struct leveltable;  // forge/gen/finer.h
 
 enum renderkind : int32_t { renderframe, rendertexture, rendermap };
 
@@ -79,7 +82,7 @@ struct renderframing {
 renderframing renderframingfor(int32_t w, int32_t h);
 
 // The textures' side for a render height: 256 x H / 200 rounded to the nearest power of two (in
-// log2), 256 at least and 2048 at most: 256 at 200, 1024 at 1080, 2048 at 1440 and 2160.
+// log2), 256 at least and 4096 at most: 256 at 200, 1024 at 1080, 2048 at 1440 and 2160, 4096 at 4320.
 int32_t rendertexturesize(int32_t h);
 // Width and height of an item at render size w x h (T x T for textures, w x h otherwise).
 void renderitemsize(const renderitem& item, int32_t w, int32_t h, int32_t& iw, int32_t& ih);
@@ -94,6 +97,22 @@ constexpr const char* rendersetformat = "z";
 std::string rendersetdir(const std::string& datadir, int32_t w, int32_t h);
 // setdir/<name>.nrz
 std::string renderitempath(const std::string& setdir, const renderitem& item);
+// setdir/bally.32d and the others (engine/showsetup.h's sets 0 .. 3): the object sets tessellated
+// for the size (forge/gen/finer.h), as object files; their tracks are the exact set's.
+std::string renderobjectpath(const std::string& setdir, int32_t set);
+// The same set at a coarser level (bally.32d.1 ...; level 0 is renderobjectpath's, the finest), and
+// its pick table (bally.32d.lod: forge/gen/finer.h's levelbytes): which level each frame draws.
+std::string renderlevelpath(const std::string& setdir, int32_t set, int32_t level);
+std::string renderpickpath(const std::string& setdir, int32_t set);
+// A file of a set read whole: false with "<path>: <reason>" in why.
+bool readlevelfile(const std::string& path, std::vector<uint8_t>& bytes, std::string& why);
+// Set's level table read into bytes and table (forge/gen/finer.h's readlevelbytes): false with
+// "<path>: <what is wrong>" in why.
+bool readleveltable(const std::string& setdir, int32_t set, std::vector<uint8_t>& bytes, leveltable& table,
+                      std::string& why);
+// The level table and every level file it names: each file of the size and sum the table holds.
+// False with the first problem in why. The set's object files are checked so when it is opened.
+bool checkrenderlevels(const std::string& setdir, int32_t set, std::string& why);
 // True when the set for w x h of this version is made (its folder exists).
 bool rendersetmade(const std::string& datadir, int32_t w, int32_t h);
 
@@ -117,6 +136,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
 //   rendermaking m;
 //   beginrendermaking(m, cache, 1920, 1080, why);       // the temporary folder
 //   makerenderitems(m, 1u << 2, &progress, &stop, why);  // scene 2's items not made yet
+//   makerenderlevels(m, why);                          // the object sets, before any scene reads them
 //   ...read them from m.folder...
 //   if (rendermakingleft(m, ~0u) == 0) finishrendermaking(m, why);   // the set, whole, in place
 //
@@ -127,6 +147,7 @@ struct rendermaking {
   int32_t width = 0, height = 0;
   std::string folder;  // the temporary folder; empty: none begun
   uint64_t made = 0;   // bit i: item i of renderitems() is written
+  bool levelsmade = false;  // the object sets' levels and tables (makerenderlevels) are written
 };
 enum rendermakeresult : int32_t { rendermade, renderstopped, renderfailed };
 // How a making counts its items, with 0 of total before the first and after each one: on the host
@@ -151,6 +172,10 @@ int32_t rendermakingleft(const rendermaking& m, uint32_t scenes);
 // renderfailed with the reason in why.
 rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderprogress* progress,
                                  const std::atomic<bool>* stop, std::string& why);
+// Writes the four object sets tessellated for the size, their levels and level tables, unless
+// written already: before any scene reads its objects (start-up reads the first set). Stops between
+// sets on drawstop (renderstopped); a file that cannot be written gives renderfailed and why.
+rendermakeresult makerenderlevels(rendermaking& m, std::string& why);
 // Moves the whole set into place and removes the other versions' sets of its size; m is empty
 // after it. False with the reason in why when items are missing or the folder cannot be moved.
 bool finishrendermaking(rendermaking& m, std::string& why);

@@ -114,13 +114,20 @@ TEST(rendercache, aDamagedOrBlockingSetIsMadeAgainAtTheStartOrRefusedWhereAnothe
   closerenderset();
   const std::string sos4 = renderitempath(dir, *findrenderitem("sos4"));
   const std::string jen3 = renderitempath(dir, *findrenderitem("jen3"));
-  std::string whole;
-  {
-    std::ifstream in(jen3, std::ios::binary);
-    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::string flipped = whole;
-  flipped[flipped.size() / 2] ^= 0x10;
+  // The object sets' files too: an object file, a level table, a coarser level.
+  const std::string objects = renderlevelpath(dir, 0, 0), table = renderpickpath(dir, 1);
+  std::string level = renderlevelpath(dir, 3, 0);
+  for (int32_t set = 0; set < 4; set++)
+    if (fs::exists(renderlevelpath(dir, set, 1))) level = renderlevelpath(dir, set, 1);
+  auto bytesof = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto flip = [](std::string b) {
+    b[b.size() / 2] ^= 0x10;
+    return b;
+  };
+  const std::string whole = bytesof(jen3), tablebytes = bytesof(table);
   const struct {
     const char* what;
     std::string path;
@@ -128,8 +135,11 @@ TEST(rendercache, aDamagedOrBlockingSetIsMadeAgainAtTheStartOrRefusedWhereAnothe
     const char* says;
   } cases[] = {
       {"cut short", jen3, whole.substr(0, whole.size() - 9), "cut short"},
-      {"a byte changed", jen3, flipped, "damaged"},
+      {"a byte changed", jen3, flip(whole), "damaged"},
       {"a FIFO", sos4, "", "not a plain file"},
+      {"an object file's byte changed", objects, flip(bytesof(objects)), "damaged"},
+      {"a level table cut short", table, tablebytes.substr(0, tablebytes.size() - 9), "damaged"},
+      {"a FIFO for a level", level, "", "not a plain file"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -182,25 +182,27 @@ class renderframes : public pcfixture {
     pcfixture::TearDown();
   }
 
-  // The object set and the textures the show holds when it comes to the scene.
-  void sceneset(int32_t scene) {
-    const capturedrun r = runcapturing([scene] {
-      if (scene == 2) trackframes = readobjset("bally.32d", "bally.tja");
+  // The object set and the textures the show holds when it comes to the scene: the render set's
+  // objects while the render mode is on.
+  static void loadsceneset(int32_t scene) {
+      if (scene == 2) trackframes = readshowset(0);
       if (scene == 2)
         for (int32_t i = 1; i <= 3 && i < numobjs; i++) objtab[i].altmode = 1;
-      if (scene == 5) trackframes = readobjset("yo.32d", "yo.tja");
+      if (scene == 5) trackframes = readshowset(1);
       if (scene == 6) {
         loadpic("bah.bmp", objtex[0], 256, 256);
         loadpic("dhcp1.bmp", quispic, 320, 200);
         loadpic("dhcp2.bmp", allahpic, 320, 200);
-        trackframes = readobjset("str.32d", "str.tja");
+        trackframes = readshowset(2);
       }
       if (scene == 8) {
         loadscale = 5.0f;
         nearz = 200.0f;
-        trackframes = readobjset("yoman.32d", "yoman.tja");
+        trackframes = readshowset(3);
       }
-    });
+  }
+  void sceneset(int32_t scene) {
+    const capturedrun r = runcapturing([scene] { loadsceneset(scene); });
     ASSERT_FALSE(r.exited) << r.out;
   }
 
@@ -234,6 +236,7 @@ class renderframes : public pcfixture {
         if (presentdirect) renderstop();
         std::fill(workbuffer, workbuffer + 64000, 0u);
       }
+      loadsceneset(m.scene);
       sceneframe(m.scene);
     });
     EXPECT_FALSE(r.exited) << r.out;

@@ -88,6 +88,26 @@ TEST(rendermode, optionsThatDoNotGoWithItAreRefused) {
   }
 }
 
+TEST(rendermode, supersamplingGoesWithASizeAndPlaysUpToA4kFrame) {
+  const rendersetting hd{1920, 1080, false}, uhd{3840, 2160, false}, automatic{0, 0, true}, exact{};
+  struct aacase {
+    rendersetting render;
+    int32_t aa;
+    bool recording, refused;
+  };
+  const aacase cases[] = {
+      {hd, 2, false, false},  {hd, 3, false, true},  {hd, 3, true, false},     {uhd, 2, false, true},
+      {uhd, 4, true, false},  {hd, 1, true, true},   {hd, 5, true, true},      {exact, 2, true, true},
+      {automatic, 2, false, true},
+  };
+  for (const aacase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.render.width) + " aa " + std::to_string(c.aa) + (c.recording ? " recording" : ""));
+    const std::string line = supersampleconflict(c.render, c.aa, c.recording);
+    EXPECT_EQ(!line.empty(), c.refused) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+  }
+}
+
 TEST(rendermode, aScreensSizeBecomesTheLargestDrawableSizeInIt) {
   struct screencase {
     int32_t sw, sh, w, h;

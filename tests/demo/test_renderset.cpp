@@ -285,7 +285,9 @@ TEST_F(renderset, aSetMadeASceneAtATimeIsTheSetMadeFirstAndIsNeverSeenHalfMade) 
   const capturedrun early = runcapturing([&] {
     renderbegin(width, height, true);
     EXPECT_FALSE(renderwhole());
-    EXPECT_TRUE(std::filesystem::is_empty(making)) << "nothing is drawn before the first scene";
+    // Only the object sets (start-up reads the first) come before the first scene.
+    for (const auto& entry : std::filesystem::directory_iterator(making))
+      EXPECT_NE(entry.path().extension(), ".nrz") << entry.path() << ": no picture is drawn before the first scene";
     renderprepare(1);
     expectscene(1);
     renderend();

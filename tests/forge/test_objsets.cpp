@@ -16,7 +16,7 @@
 #include "engine/trackfile.h"
 #include "engine/transform.h"
 #include "forge/lib/objwriter.h"
-#include "forge/objsets.h"
+#include "forge/gen/objsets.h"
 #include "forge/sheet.h"
 #include "tests/support/runcapture.h"
 #include "video/vmode.h"

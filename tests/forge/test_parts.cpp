@@ -10,11 +10,11 @@
 #include "engine/store.h"
 #include "forge/gen/canvas.h"
 #include "forge/gen/fmath.h"
-#include "forge/mesh.h"
+#include "forge/gen/mesh.h"
 #include "forge/gen/noise.h"
 #include "forge/gen/rawmaps.h"
 #include "forge/gen/text.h"
-#include "forge/tracks.h"
+#include "forge/gen/tracks.h"
 #include "image/bmp.h"
 #include "tests/support/runcapture.h"
 

@@ -264,7 +264,7 @@ TEST_F(renderitemtest, sharedGeneratorsKeepEveryByteOfTheExactSet) {
 }
 
 TEST(rendersizes, textureSidesAndFraming) {
-  const std::pair<int32_t, int32_t> sides[] = {{200, 256}, {400, 512}, {720, 1024}, {1080, 1024}, {1440, 2048}, {2160, 2048}, {4320, 2048}};
+  const std::pair<int32_t, int32_t> sides[] = {{200, 256}, {400, 512}, {720, 1024}, {1080, 1024}, {1440, 2048}, {2160, 2048}, {3240, 4096}, {4320, 4096}};
   for (auto [h, side] : sides) EXPECT_EQ(rendertexturesize(h), side) << h;
   renderframing f = renderframingfor(1920, 1080);
   EXPECT_DOUBLE_EQ(f.left, 240.0);

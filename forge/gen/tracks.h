@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "forge/lib/trackwriter.h"
-#include "forge/mesh.h"
+#include "forge/gen/mesh.h"
 
 std::vector<trackframe> splinetrack(std::span<const vec3> camerakeys, std::span<const vec3> targetkeys, int frames,
                                     bool loop, float rollamplitude, int rollwaves);

@@ -1,5 +1,5 @@
 // mesh: vector helpers, oriented faces, and the sphere, torus and capsule surfaces.
-#include "forge/mesh.h"
+#include "forge/gen/mesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +41,8 @@ void addoriented(mesh& m, const std::vector<vec3>& out, int a, int b, int c) {
 }
 
 mesh spheremesh(std::string name, vec3 centre, vec3 r, int slices, int stacks, float uvrepeat) {
-  return gridmesh(std::move(name), slices, stacks, uvrepeat > 0.0f, [&](float fu, float fv) {
+  refinefn refine = [=](int c, int s) { return spheremesh(name, centre, r, c, s, uvrepeat); };
+  mesh m = gridmesh(std::move(name), slices, stacks, uvrepeat > 0.0f, [=](float fu, float fv) {
     float lon = fu * twopi, lat = fv * pi;
     vec3 d{dsin(lat) * dcos(lon), dsin(lat) * dsin(lon), dcos(lat)};
     vec3 p{centre.x + r.x * d.x, centre.y + r.y * d.y, centre.z + r.z * d.z};
@@ -49,21 +50,35 @@ mesh spheremesh(std::string name, vec3 centre, vec3 r, int slices, int stacks, f
     vec3 out{d.x / r.x, d.y / r.y, d.z / r.z};
     return surfacepoint{p, out, fu * 256.0f * uvrepeat, fv * 128.0f * uvrepeat};
   });
+  m.refine = std::move(refine);
+  return m;
 }
 
 mesh torusmesh(std::string name, vec3 centre, frame3 f, float big, float small, int segs, int sides, float uvrepeat) {
-  return gridmesh(std::move(name), segs, sides, uvrepeat > 0.0f, [&](float fu, float fv) {
+  refinefn refine = [=](int c, int r) { return torusmesh(name, centre, f, big, small, c, r, uvrepeat); };
+  mesh m = gridmesh(std::move(name), segs, sides, uvrepeat > 0.0f, [=](float fu, float fv) {
     float a = fu * twopi, b = fv * twopi;
     vec3 radial = f.u * dcos(a) + f.v * dsin(a);
     vec3 out = radial * dcos(b) + f.w * dsin(b);
     return surfacepoint{centre + radial * big + out * small, out, fu * 256.0f * uvrepeat, fv * 256.0f};
   });
+  m.refine = std::move(refine);
+  return m;
 }
 
-mesh capsulemesh(std::string name, vec3 a, float ra, vec3 b, float rb, int sides, int caprows, float uvrepeat) {
+mesh capsulemesh(std::string name, vec3 a, float ra, vec3 b, float rb, int sides, int caprows, float uvrepeat,
+                 int uvcaprows) {
+  const int uc = uvcaprows > 0 ? uvcaprows : caprows;
+  refinefn refine = [=](int c, int r) { return capsulemesh(name, a, ra, b, rb, c, std::max(1, r / 2), uvrepeat, uc); };
   frame3 f = frameabout(b - a);
   int rows = 2 * caprows + 1;
-  return gridmesh(std::move(name), sides, rows, uvrepeat > 0.0f, [&](float fu, float fv) {
+  // The texture's v of a cap angle on the capsule of uc rows a cap.
+  auto texv = [=](bool top, float theta) {
+    float row = top ? theta / (pi * 0.5f) * static_cast<float>(uc)
+                    : static_cast<float>(uc + 1) + (theta - pi * 0.5f) / (pi * 0.5f) * static_cast<float>(uc);
+    return row / static_cast<float>(2 * uc + 1) * 256.0f;
+  };
+  mesh m = gridmesh(std::move(name), sides, rows, uvrepeat > 0.0f, [=](float fu, float fv) {
     int row = static_cast<int>(std::lround(fv * static_cast<float>(rows)));
     // Rows 0 .. caprows: the cap at b, from its pole to its equator; the rest: the cap at a.
     bool top = row <= caprows;
@@ -72,14 +87,32 @@ mesh capsulemesh(std::string name, vec3 a, float ra, vec3 b, float rb, int sides
     float lon = fu * twopi;
     vec3 out = (f.u * dcos(lon) + f.v * dsin(lon)) * dsin(theta) + f.w * dcos(theta);
     vec3 p = (top ? b : a) + out * (top ? rb : ra);
-    return surfacepoint{p, out, fu * 256.0f * uvrepeat, fv * 256.0f};
+    return surfacepoint{p, out, fu * 256.0f * uvrepeat, uc == caprows ? fv * 256.0f : texv(top, theta)};
   });
+  // Between the grid's rows: the caps' spheres, and the cone straight from one equator to the other.
+  m.surface = [=](float fu, float fv) {
+    float row = fv * static_cast<float>(rows), lon = fu * twopi;
+    vec3 around = f.u * dcos(lon) + f.v * dsin(lon);
+    auto cap = [&](bool top, float theta) {
+      return (top ? b : a) + (around * dsin(theta) + f.w * dcos(theta)) * (top ? rb : ra);
+    };
+    float fc = static_cast<float>(caprows);
+    if (row <= fc) return cap(true, (pi * 0.5f) * row / fc);
+    if (row >= fc + 1.0f) return cap(false, pi * 0.5f + (pi * 0.5f) * (row - fc - 1.0f) / fc);
+    float w = row - fc;
+    return cap(true, pi * 0.5f) * (1.0f - w) + cap(false, pi * 0.5f) * w;
+  };
+  m.refine = std::move(refine);
+  return m;
 }
 
 void appendmesh(mesh& a, const mesh& b) {
   int base = static_cast<int>(a.points.size());
   a.points.insert(a.points.end(), b.points.begin(), b.points.end());
   for (objface f : b.faces) a.faces.push_back({f.a + base, f.b + base, f.c + base});
+  a.cols = a.rows = 0;
+  a.surface = nullptr;
+  a.refine = nullptr;
 }
 
 vec3 rotatepoint(vec3 p, const frame3& f) { return f.u * p.x + f.v * p.y + f.w * p.z; }
@@ -90,6 +123,14 @@ void rotatemesh(mesh& m, const frame3& f) {
     p.x = q.x;
     p.y = q.y;
     p.z = q.z;
+  }
+  if (m.surface) m.surface = [s = m.surface, f](float fu, float fv) { return rotatepoint(s(fu, fv), f); };
+  if (m.refine) {
+    m.refine = [r = m.refine, f](int c, int rr) {
+      mesh n = r(c, rr);
+      rotatemesh(n, f);
+      return n;
+    };
   }
 }
 

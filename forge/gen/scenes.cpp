@@ -4,8 +4,8 @@
 
 #include "forge/gen/fmath.h"
 #include "forge/gen/noise.h"
-#include "forge/objsets.h"
-#include "forge/tracks.h"
+#include "forge/gen/objsets.h"
+#include "forge/gen/tracks.h"
 
 namespace {
 
@@ -103,6 +103,9 @@ sceneset makestr() {
         if (k < 2) s.objects.push_back(capsulemesh("strut", node(i, j, k), 5, node(i, j, k + 1), 5, 6, 1, 1.0f));
       }
   s.objects.push_back(tubemesh("crown", [](float t) { return torusknot(t, 2, 3, 500, 60, 90); }, 22, 180, 10, 10.0f, 1.0f));
+  // The camera passes the crown close by: in the render sets it comes in pieces along its length,
+  // so that only those near the camera are fine.
+  s.objects.back().pieces = 24;
   for (mesh& m : s.objects) rotatemesh(m, turn);
   // Lights in cell centres off the camera's rows, so their flares show between the struts.
   const vec3 lights[] = {{-160, 160, 80}, {160, 160, -80}, {0, 0, 80}, {-160, -160, -80}, {0, 160, -80}, {160, -160, 80}};

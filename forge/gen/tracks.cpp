@@ -1,5 +1,5 @@
 // tracks: Catmull-Rom camera and target splines, sampled at constant camera speed.
-#include "forge/tracks.h"
+#include "forge/gen/tracks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 
 #include "engine/showsetup.h"
 #include "forge/lib/trackwriter.h"
-#include "forge/mesh.h"
+#include "forge/gen/mesh.h"
 
 struct sceneset {
   std::vector<mesh> objects;

@@ -1,5 +1,5 @@
 // objsets: the set table and the file bytes of a set.
-#include "forge/objsets.h"
+#include "forge/gen/objsets.h"
 
 #include <string>
 
