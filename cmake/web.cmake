@@ -41,6 +41,8 @@ endforeach()
 # stands in for it.
 list(REMOVE_ITEM web_srcs ${CMAKE_SOURCE_DIR}/host/host.cpp ${CMAKE_SOURCE_DIR}/host/hostaudio.cpp
      ${CMAKE_SOURCE_DIR}/host/hostwatch.cpp ${CMAKE_SOURCE_DIR}/image/png.cpp)
+# The object and track writers: the render sets' object sets for their size (forge/gen/objsets.h).
+list(APPEND web_srcs ${CMAKE_SOURCE_DIR}/forge/lib/objwriter.cpp ${CMAKE_SOURCE_DIR}/forge/lib/trackwriter.cpp)
 # Of the recordings, the recorded run itself and the scene names.
 list(APPEND web_srcs ${CMAKE_SOURCE_DIR}/record/recordedrun.cpp ${CMAKE_SOURCE_DIR}/record/progress.cpp
      ${CMAKE_SOURCE_DIR}/app/webmain.cpp ${CMAKE_SOURCE_DIR}/app/webpng.cpp)

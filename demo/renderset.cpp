@@ -10,7 +10,6 @@
 #include <atomic>
 #include <mutex>
 #include <span>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>

@@ -115,9 +115,15 @@ bool wholefileopen(wholefile& file, const std::string& given) {
     file.temporary.clear();
     return fail(file, errno);
   }
-  // mkstemp makes the file 0600: give it the permissions a newly created file would get.
+  // mkstemp makes the file 0600: give it the permissions a newly created file would get. The web
+  // page's file system starts with a umask of 0777, which would leave the file unreadable: there
+  // it is the owner's to read and write.
+#if defined(__EMSCRIPTEN__)
+  const mode_t mask = 0022;
+#else
   const mode_t mask = umask(0);
   umask(mask);
+#endif
   if (fchmod(file.fd, 0666 & ~mask) != 0) return fail(file, errno);
   return true;
 }
