@@ -252,7 +252,7 @@ hostwebcommand runshow(const hostwebcommand& command) {
       hostwebmessage(line);
       return {};
     }
-    demo.render = {command.width, command.height, false, true};
+    demo.render = {.width = command.width, .height = command.height, .scenebyscene = true};
   }
 #if defined(__EMSCRIPTEN_PTHREADS__)
   startworkers(command.threads > 0 ? command.threads : machinethreads());
