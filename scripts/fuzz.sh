@@ -10,7 +10,8 @@
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_WORKERS (processes per target,
 # sharing its corpus, default 1; FUZZ_WORKERS_<target> for one target), FUZZ_PARALLEL (processes
 # at once, default the number of cores), FUZZ_RUNS (runs per target, shared out over its
-# workers: each stops after its share or at the time limit, whichever comes first).
+# workers: each stops after its share or at the time limit, whichever comes first; FUZZ_RUNS_<target>
+# for one target, 0 for none: only the time limit).
 # The corpus grows in FUZZ_BUILD/fuzz/corpus/<target>/ and is kept between runs (a campaign goes
 # on from where the last one stopped); the seeds are made fresh with the forge's writers; the
 # inputs in tests/fuzz/regressions/<target>/ join the starting corpus. A finding is written to
@@ -94,8 +95,11 @@ for target in "${targets[@]}"; do
   count=$workers
   override=FUZZ_WORKERS_$target
   [ -n "${!override:-}" ] && count=${!override}
+  runs=$totalruns
+  override=FUZZ_RUNS_$target
+  [ -n "${!override:-}" ] && runs=${!override}
   share=-1
-  [ "$totalruns" -gt 0 ] && share=$(((totalruns + count - 1) / count))
+  [ "$runs" -gt 0 ] && share=$(((runs + count - 1) / count))
   for ((w = 0; w < count; w++)); do
     if [ ${#pids[@]} -ge "$parallel" ]; then wait_one; fi
     launch "$target" "$w" "$share"

@@ -68,6 +68,20 @@ edgeoffsets walkoffsets(const mesh& m, std::span<const trackframe> track, const 
                       pointof(m.points[static_cast<size_t>(m.faces[f].c)]) - corner[f]);
   }
   const float halfw = 0.5f * static_cast<float>(w) + 1.0f, halfh = 0.5f * static_cast<float>(h) + 1.0f;
+  // A sphere round the object (its points and the surface under its edges) and the largest gap
+  // between an edge's midpoint and the surface under it bound every offset a frame can show: a
+  // frame whose bound is well under the tolerance is passed over (its worst counted as 0).
+  vec3 centre{0, 0, 0};
+  for (const objpoint& p : m.points) centre = centre + pointof(p);
+  centre = centre * (1.0f / static_cast<float>(std::max<size_t>(m.points.size(), 1)));
+  float radius = 0.0f, gap = 0.0f;
+  for (const objpoint& p : m.points) radius = std::max(radius, length(pointof(p) - centre));
+  for (const gridedge& e : edges) {
+    const vec3 mid = (pointof(m.points[static_cast<size_t>(e.a)]) + pointof(m.points[static_cast<size_t>(e.b)])) * 0.5f;
+    radius = std::max(radius, length(e.under - centre));
+    gap = std::max(gap, length(mid - e.under));
+  }
+  constexpr float passbelow = 0.3f;  // pixels; the tolerance is silhouettepixels
   // The frames in interleaved jobs over the worker pool, a few a thread (nearby frames cost alike).
   const int32_t jobs = static_cast<int32_t>(std::clamp<size_t>(track.size(), 1, size_t(4) * size_t(workerthreads())));
   std::vector<edgeoffsets> worst(static_cast<size_t>(jobs), edgeoffsets{0, 0, 0});
@@ -82,6 +96,26 @@ edgeoffsets walkoffsets(const mesh& m, std::span<const trackframe> track, const 
       // Distances on the frame do not depend on the roll: any square frame across the view serves.
       const vec3 right = normalize(cross(std::fabs(fwd.z) < 0.9f ? vec3{0, 0, 1} : vec3{1, 0, 0}, fwd));
       const vec3 up = cross(fwd, right);
+      {
+        // Every point counted lies at a depth of at least low (an edge counts only with both
+        // corners past the near plane, the surface under its midpoint within the gap of it), so
+        // two points the gap apart project at most bound pixels apart.
+        const vec3 q = (centre - cam) * v.loadscale;
+        const float zc = dot(q, fwd), r = radius * v.loadscale, d = gap * v.loadscale;
+        const float low = std::max(zc - r, v.nearz - d);
+        if (zc + r < v.nearz) {
+          if (perframe) perframe[k] = 0.0f;
+          continue;
+        }
+        if (low > 0.0f) {
+          const float bx = v.pixels * d / low * (1.0f + (std::fabs(dot(q, right)) + r) / low);
+          const float by = v.pixels * d / low * (1.0f + (std::fabs(dot(q, up)) + r) / low);
+          if (std::hypot(bx, by) < passbelow) {
+            if (perframe) perframe[k] = 0.0f;
+            continue;
+          }
+        }
+      }
       for (size_t f = 0; f < m.faces.size(); ++f) facing[f] = dot(normal[f], cam - corner[f]) > 0.0f;
       auto project = [&](vec3 p, float& x, float& y) {
         const vec3 q = (p - cam) * v.loadscale;
