@@ -594,7 +594,7 @@ void renderbegin(int32_t width, int32_t height, bool scenebyscene) {
       pcexit(1);
     }
     // The object sets first: start-up reads the first one, and the list is sized from them.
-    const rendermakeresult made = makerenderlevels(making, why);
+    const rendermakeresult made = makerenderlevels(making, "the 3D objects for this size", why);
     if (made != rendermade) {
       if (made == renderfailed) std::fprintf(stderr, "nordlys: %s\n", why.c_str());
       pcexit(made == renderstopped ? 130 : 1);

@@ -421,13 +421,14 @@ rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderp
   return rendermade;
 }
 
-rendermakeresult makerenderlevels(rendermaking& m, std::string& why) {
+rendermakeresult makerenderlevels(rendermaking& m, const char* what, std::string& why) {
   if (m.folder.empty()) {
     why = "no render set is being made";
     return renderfailed;
   }
   if (m.levelsmade) return rendermade;
   for (int32_t k = 0; k < numobjectsets; k++) {
+    if (what) hostprogress(what, k, numobjectsets);
     if (drawstopped()) return renderstopped;
     const objectset& set = objectsets()[static_cast<size_t>(k)];
     const sceneset design = set.make();
@@ -449,6 +450,7 @@ rendermakeresult makerenderlevels(rendermaking& m, std::string& why) {
       return renderfailed;
     }
   }
+  if (what) hostprogress(what, numobjectsets, numobjectsets);
   if (drawstopped()) return renderstopped;
   m.levelsmade = true;
   return rendermade;
@@ -499,7 +501,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
   const std::string size = sizename(w, h);
   const renderprogress counting{what.c_str(), progress, program, size.c_str()};
   const rendermakeresult made = makerenderitems(m, ~0u, &counting, nullptr, why);
-  const rendermakeresult levels = made == rendermade ? makerenderlevels(m, why) : made;
+  const rendermakeresult levels = made == rendermade ? makerenderlevels(m, nullptr, why) : made;
   if (levels == renderstopped || (levels == rendermade && drawstopped())) {
     // A stop ends the progress line, and nothing half-made stays.
     laststopped = true;

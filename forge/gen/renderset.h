@@ -136,7 +136,7 @@ bool makerenderset(const std::string& datadir, int32_t w, int32_t h, std::FILE* 
 //   rendermaking m;
 //   beginrendermaking(m, cache, 1920, 1080, why);       // the temporary folder
 //   makerenderitems(m, 1u << 2, &progress, &stop, why);  // scene 2's items not made yet
-//   makerenderlevels(m, why);                          // the object sets, before any scene reads them
+//   makerenderlevels(m, "the 3D objects", why);       // the object sets, before any scene reads them
 //   ...read them from m.folder...
 //   if (rendermakingleft(m, ~0u) == 0) finishrendermaking(m, why);   // the set, whole, in place
 //
@@ -173,9 +173,10 @@ int32_t rendermakingleft(const rendermaking& m, uint32_t scenes);
 rendermakeresult makerenderitems(rendermaking& m, uint32_t scenes, const renderprogress* progress,
                                  const std::atomic<bool>* stop, std::string& why);
 // Writes the four object sets tessellated for the size, their levels and level tables, unless
-// written already: before any scene reads its objects (start-up reads the first set). Stops between
-// sets on drawstop (renderstopped); a file that cannot be written gives renderfailed and why.
-rendermakeresult makerenderlevels(rendermaking& m, std::string& why);
+// written already: before any scene reads its objects (start-up reads the first set), counted on the
+// host's progress bar as what (null: not counted). Stops between sets on drawstop (renderstopped); a
+// file that cannot be written gives renderfailed and why.
+rendermakeresult makerenderlevels(rendermaking& m, const char* what, std::string& why);
 // Moves the whole set into place and removes the other versions' sets of its size; m is empty
 // after it. False with the reason in why when items are missing or the folder cannot be moved.
 bool finishrendermaking(rendermaking& m, std::string& why);
